@@ -1,0 +1,34 @@
+// The capture-history data set that the program holds.
+#pragma once
+
+#include <string>
+
+#include "common/types.hpp"
+
+namespace tallix::data {
+
+// One data set: histories X (N x K), counts effX (N x g) and what the program derives
+// and keeps beside them. Invariants: X.rows() == effX.rows(); X holds whole numbers >= 0.
+// N, K and g are always the shapes of X and effX; nsite and group follow their own rules
+// (nsite is recomputed only after a load and "Recode strata", group by the data summary).
+struct HistorySet {
+  HistoryMatrix X;
+  CountMatrix effX;
+  int nsite = 0;           // number of sites, max(max(X)) at load time
+  std::string name;        // base name of the loaded file (up to its first '.')
+  std::string kind_file;   // "Verdane" or "Mark"
+  int group = 0;           // 1 when some row stands for more than one animal
+
+  Index N() const { return X.rows(); }
+  Index K() const { return X.cols(); }
+  Index g() const { return effX.cols(); }
+  bool empty() const { return X.size() == 0; }
+};
+
+// max(max(X)), 0 for an empty matrix.
+int max_site(const HistoryMatrix& X);
+
+// 1 when some |effX(i, j)| > 1, else 0.
+int grouped_flag(const CountMatrix& effX);
+
+}  // namespace tallix::data
