@@ -1,0 +1,100 @@
+// The command loop and the program state it owns.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ui_port.hpp"
+#include "common/types.hpp"
+#include "data/history_set.hpp"
+
+namespace tallix::app {
+
+class Program;
+
+// What a command does; it reads and changes the program state and talks to the user
+// through program.ui. It sets program.affd (0 nothing to show, 1 data summary,
+// 2 m-array listing, 3 result listing) or leaves it as the previous command left it.
+using Handler = std::function<void(Program&)>;
+using HandlerMap = std::map<int, Handler>;
+
+// Display selectors.
+inline constexpr int k_show_nothing = 0;
+inline constexpr int k_show_summary = 1;
+inline constexpr int k_show_marray = 2;
+inline constexpr int k_show_result = 3;
+
+// The 43-asterisk line that follows each group's lines in per-group listings.
+inline constexpr std::string_view k_group_separator = "*******************************************";
+
+class Program {
+ public:
+  explicit Program(UiPort& ui);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Performs one posted command code: reads the group selection, dispatches, runs the
+  // display step. Returns false when the code is Exit (1), after closing everything.
+  bool post(int code);
+
+  // True when a handler exists for the code.
+  bool handles(int code) const { return m_handlers.count(code) > 0; }
+
+  // --- helpers for handlers ---
+
+  // Error box captioned "TALLIX ERROR"; the command shows nothing afterwards (affd = 0).
+  void fail(const std::string& message);
+
+  // Runs body(j) for each selected group j (1-based, in selection order) and builds the
+  // result listing: each group's lines followed by the asterisk line (unless
+  // with_separator is false). Sets title and affd = 3.
+  void run_per_group(const std::string& listing_title, const std::function<Lines(int)>& body,
+                     bool with_separator = true);
+
+  // Shows a listing under a title through the current output device (screen, single
+  // step file or global file).
+  void show_through_device(const std::string& listing_title, const Lines& lines);
+
+  // The data changed: called by every handler that stores a new data set.
+  void data_changed();
+
+  // --- program state ---
+  UiPort& ui;
+  data::HistorySet data;      // current data set; empty before the first Open
+  bool loaded = false;        // a successful Open happened in this run
+  Lines logbook;              // transformations since the last Open
+  int affd = k_show_nothing;  // display selector left by the last command
+  Lines strresult;            // lines of the last result listing
+  std::string title;          // title of the last result listing
+  int mod_affd = 1;           // output device: 1 screen, 2 single step file, 3 global file
+  std::FILE* global_file = nullptr;  // open file of "New global file"
+  std::vector<int> ggg;       // selected groups (1-based); empty before the first summary
+  bool summary_shown = false;
+  std::string maindir;        // folder of the last data file read
+  std::string help_command;   // the help command line (setting)
+
+ private:
+  void dispatch(int code);
+  void display();
+  void read_selection();
+  void close_global_file();
+
+  HandlerMap m_handlers;
+};
+
+// Lines of the data summary (six lines) for a data set.
+Lines summary_lines(const data::HistorySet& d);
+
+// The History listing: a header line with 1..K+g, then X(i,:) and effX(i,:) per row,
+// every value as "%4d".
+Lines history_listing(const data::HistorySet& d);
+
+// Handler registration, one function per subsystem, each in its own commands_*.cpp.
+void register_data_commands(HandlerMap& handlers);
+
+}  // namespace tallix::app

@@ -1,0 +1,87 @@
+// Everything the command loop asks of a user or shows to one. The Qt window and the
+// terminal front end implement it; tests use a scripted implementation.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/types.hpp"
+
+namespace tallix::app {
+
+// An open-file or save-file dialog.
+struct FileRequest {
+  std::string title;          // dialog title, exact
+  std::string filter;         // "*.rh", "*.inp", "*.*", ...
+  std::string start_dir;      // folder it opens in (maindir); empty: the current folder
+  std::string proposed_name;  // save dialogs: the name proposed; may be empty
+};
+
+// An input dialog with one answer line per prompt.
+struct InputRequest {
+  std::string title;
+  std::vector<std::string> prompts;
+  std::vector<std::string> defaults;  // one per prompt
+};
+
+// Captions of message boxes.
+enum class Caption { Error, Message, Warning, WarningUpper };
+
+// "TALLIX ERROR", "TALLIX MESSAGE", "TALLIX Warning", "TALLIX WARNING".
+const char* caption_text(Caption caption);
+
+// The six lines of the data summary and the entries of the group pop-up.
+struct SummaryView {
+  Lines lines;                 // the six summary lines
+  std::vector<std::string> group_entries;  // "1", ..., "g", "all"
+};
+
+class UiPort {
+ public:
+  virtual ~UiPort() = default;
+
+  // File dialogs: the chosen path, or nothing when cancelled.
+  virtual std::optional<std::string> open_file(const FileRequest& request) = 0;
+  virtual std::optional<std::string> save_file(const FileRequest& request) = 0;
+
+  // Input dialog: one answer per prompt, or nothing when cancelled. Waits for the user.
+  virtual std::optional<std::vector<std::string>> input(const InputRequest& request) = 0;
+
+  // Message box; never waits: the command goes on and the box stays until closed.
+  virtual void message(Caption caption, const std::string& text) = 0;
+
+  // Shows a listing in the results window (created when none is open) under its title.
+  virtual void show_listing(const std::string& title, const Lines& lines) = 0;
+
+  // Creates the summary panel at the first call, updates it afterwards; selects the
+  // first entry of the group pop-up.
+  virtual void show_summary(const SummaryView& summary) = 0;
+
+  // Number (1-based) of the entry selected in the group pop-up; 0 when no summary
+  // panel exists yet.
+  virtual int group_selection() = 0;
+
+  // Enables the entries that need data and the output device pop-up (first Open).
+  virtual void enable_data_commands() = 0;
+
+  // The output device entry now selected: 1 "Screen", 2 "Single step file",
+  // 3 "New global file".
+  virtual int output_device_selection() = 0;
+
+  // One line of console diagnostics.
+  virtual void console(const std::string& line) = 0;
+
+  // Progress window: opened at a fraction with a message, moved, closed.
+  virtual void progress_open(const std::string& message) = 0;
+  virtual void progress_set(double fraction) = 0;
+  virtual void progress_close() = 0;
+
+  // Runs the help command line (a setting) through the shell.
+  virtual void run_help(const std::string& command_line) = 0;
+
+  // Closes the results window, if open (Exit).
+  virtual void close_results_window() = 0;
+};
+
+}  // namespace tallix::app
