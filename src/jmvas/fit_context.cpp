@@ -1,0 +1,219 @@
+#include "jmvas/fit_context.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "common/stats.hpp"
+
+namespace tallix::jmvas {
+
+namespace {
+
+double logprot(double v) { return v > k_eps ? std::log(v) : std::log(k_eps); }
+
+// Clipping bounds of the inverse links: beyond them exp() would make a probability of
+// exactly 0 or 1 (or overflow), which the deviance could not take the log of.
+double logitg_bound(int s) { return std::log((1.0 - s * k_eps) / k_eps); }
+const double k_li_bound = std::log(4503599627370495.0);
+
+double li_one(double x) {
+  const double e = std::exp(std::clamp(x, -k_li_bound, k_li_bound));
+  return e / (1.0 + e);
+}
+
+}  // namespace
+
+ModelCounts initvar(int ns, int nc, Model types) {
+  ModelCounts c;
+  c.ncm1 = nc - 1;
+  c.npg = ns * c.ncm1;
+  c.nphi = ns * c.npg;
+  if (types == Model::JMV) {
+    c.npg *= ns;
+  }
+  c.npar = c.nphi + c.npg;
+  c.nmathphi = c.nphi;
+  c.nfix = types == Model::JMV ? ns * ns : ns;
+  return c;
+}
+
+MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const ConsoleFn& console) {
+  assert(eff.size() == X.rows() && X.cols() >= 2 && s >= 1);
+  const Index K = X.cols();
+  const Index T = K - 1;
+  const Index C = coorcoh(T) - coorcoh(T - 1);
+  const Index s2 = Index{s} * s;
+  MArray out;
+  out.R = Mat::Zero(s, T);
+  out.m = Vec::Zero(s2 * C);
+  std::vector<Index> dates;
+  for (Index i = 0; i < X.rows(); ++i) {
+    dates.clear();
+    for (Index t = 0; t < K; ++t) {
+      if (X(i, t) != 0) {
+        dates.push_back(t);
+      }
+    }
+    if (dates.empty()) {
+      continue;
+    }
+    const double e = eff(i);
+    const double ae = std::abs(e);
+    for (size_t q = 0; q + 1 < dates.size(); ++q) {
+      const Index t = dates[q];
+      const Index u = dates[q + 1];
+      const Index a = X(i, t) - 1;
+      const Index b = X(i, u) - 1;
+      out.R(a, t) += ae;
+      out.m(a + s * b + s2 * coorpim(T, t, u - 1)) += ae;
+    }
+    const Index last = dates.back();
+    if (last < T) {
+      out.R(X(i, last) - 1, last) += (e + ae) / 2;
+    }
+  }
+  out.never = Vec::Zero(Index{s} * T);
+  for (Index t = 0; t < T; ++t) {
+    for (Index a = 0; a < s; ++a) {
+      double seen = 0;
+      for (Index c = coorpim(T, t, t); c <= coorpim(T, t, T - 1); ++c) {
+        for (Index b = 0; b < s; ++b) {
+          seen += out.m(a + s * b + s2 * c);
+        }
+      }
+      out.never(a + s * t) = out.R(a, t) - seen;
+    }
+  }
+  // Row bounds: cells to the right of jmarray[i] in row i hold no count, so the deviance
+  // can skip their products.
+  out.imarray.assign(static_cast<size_t>(T), 0);
+  out.jmarray.assign(static_cast<size_t>(T), 0);
+  out.imarray[0] = -1;
+  for (Index j = 1; j < T; ++j) {
+    Index i = 0;
+    while (i < j && out.m.segment(s2 * coorpim(T, i, j), s2).isZero(0)) {
+      ++i;
+    }
+    out.imarray[static_cast<size_t>(j)] = static_cast<int>(i);
+  }
+  for (Index j = 0; j < T; ++j) {
+    int last = 0;
+    for (Index jp = 0; jp < T; ++jp) {
+      if (out.imarray[static_cast<size_t>(jp)] <= j) {
+        last = static_cast<int>(jp);
+      }
+    }
+    out.jmarray[static_cast<size_t>(j)] = last;
+  }
+  if (console) {
+    // Shown the way an unnamed text result is displayed.
+    console("");
+    console("ans =");
+    console("");
+    console("Calcul des m-array effectue");
+    console("");
+  }
+  return out;
+}
+
+FitContext make_fit_context(const GroupData& data, Model types, const ConsoleFn& console) {
+  assert(data.ns >= 1 && data.nc >= 2 && data.his.cols() == data.nc);
+  FitContext ctx;
+  ctx.ns = data.ns;
+  ctx.nc = data.nc;
+  ctx.types = types;
+  ctx.counts = initvar(data.ns, data.nc, types);
+  ctx.data = marraygenter(data.his, data.eff, data.ns, console);
+  for (Index k = 0; k < ctx.data.m.size(); ++k) {
+    if (ctx.data.m(k) != 0) {
+      ctx.counted_cells.push_back(k);
+    }
+  }
+  for (Index k = 0; k < ctx.data.never.size(); ++k) {
+    if (ctx.data.never(k) != 0) {
+      ctx.counted_never.push_back(k);
+    }
+  }
+  return ctx;
+}
+
+Mat li(const Mat& P) {
+  return P.unaryExpr([](double x) { return li_one(x); });
+}
+
+Mat logitg(const Mat& V) {
+  const double bound = logitg_bound(static_cast<int>(V.rows()));
+  Mat E = V.unaryExpr([bound](double x) { return std::exp(std::clamp(x, -bound, bound)); });
+  for (Index c = 0; c < E.cols(); ++c) {
+    const double d = 1.0 / (1.0 + E.col(c).sum());
+    E.col(c) *= d;
+  }
+  return E;
+}
+
+Vec logitgen(const Vec& b) {
+  const double rest = logprot(1.0 - b.sum());
+  return b.unaryExpr([rest](double v) { return logprot(v) - rest; });
+}
+
+Mat logitx(const Mat& q) {
+  return q.unaryExpr([](double v) { return logprot(v) - logprot(1.0 - v); });
+}
+
+void biol4_into(const FitContext& ctx, const double* b, double* B) {
+  const int s = ctx.ns;
+  const int T = ctx.T();
+  const int nfree = ctx.nfree();
+  const double bound = logitg_bound(s);
+  for (int t = 0; t < T; ++t) {
+    for (int r = 0; r < s; ++r) {
+      const int base = r + s * s * t;
+      double total = 0;
+      for (int u = 0; u < s; ++u) {
+        const double e = std::exp(std::clamp(b[base + s * u], -bound, bound));
+        B[base + s * u] = e;
+        total += e;
+      }
+      const double d = 1.0 / (1.0 + total);
+      for (int u = 0; u < s; ++u) {
+        B[base + s * u] *= d;
+      }
+    }
+  }
+  for (int k = ctx.counts.nphi; k < nfree; ++k) {
+    B[k] = li_one(b[k]);
+  }
+  for (int k = nfree; k < ctx.counts.npar; ++k) {
+    B[k] = 1.0;
+  }
+}
+
+Vec biol4(const FitContext& ctx, const Vec& b) {
+  assert(b.size() == ctx.nfree());
+  Vec B(ctx.counts.npar);
+  biol4_into(ctx, b.data(), B.data());
+  return B;
+}
+
+Vec math3(const FitContext& ctx, const Vec& B) {
+  assert(B.size() == ctx.counts.npar);
+  const int s = ctx.ns;
+  Vec out(B.size());
+  Vec row(s);
+  for (int t = 0; t < ctx.T(); ++t) {
+    for (int r = 0; r < s; ++r) {
+      for (int u = 0; u < s; ++u) {
+        row(u) = B(r + s * u + s * s * t);
+      }
+      const Vec link = logitgen(row);
+      for (int u = 0; u < s; ++u) {
+        out(r + s * u + s * s * t) = link(u);
+      }
+    }
+  }
+  out.tail(ctx.counts.npg) = logitx(B.tail(ctx.counts.npg));
+  return out;
+}
+
+}  // namespace tallix::jmvas

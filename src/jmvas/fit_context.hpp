@@ -1,0 +1,135 @@
+// Structure shared by the AS and JMV model fits: dimensions, parameter layout on the
+// biological and link scales, the link functions both ways, packed m-array cells and the
+// observed multisite m-array of one group.
+//
+// Notation: s sites, K occasions, T = K - 1 intervals, C = T(T+1)/2 packed cells. Indices
+// in code are 0-based (site r = 0..s-1, interval t = 0..T-1); anything printed keeps the
+// 1-based meaning.
+//
+// Biological vector B (length npar):
+//   phi block  B[r + s*u + s^2*t]          phi(r, u, t): from site r at occasion t+1 to site
+//                                            u at occasion t+2 (1-based occasions)
+//   AS p       B[nphi + u + s*t]           p(u, t): capture in site u at occasion t+2
+//   JMV p      B[nphi + r + s*u + s^2*t]   p(r, u, t): same, for an animal that was in r
+// The last nfix = s (AS) or s^2 (JMV) entries, the capture probabilities of the last
+// occasion, are fixed to 1. The link-scale vector has the same layout; the minimiser works
+// on the free part b = its first npar - nfix entries (the full link vector is b followed by
+// nfix ones). The constraint matrix of the model is the identity, so the selections of
+// free and fixed positions are plain leading and trailing ranges.
+#pragma once
+
+#include <Eigen/Dense>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/types.hpp"
+
+namespace tallix::jmvas {
+
+// Receives console diagnostic lines; may be empty (lines are then dropped).
+using ConsoleFn = std::function<void(const std::string&)>;
+
+// Model code (`types`).
+enum class Model { AS = 0, JMV = 2 };
+
+// The data of one group as the fits see it.
+struct GroupData {
+  HistoryMatrix his;  // N x K histories (all groups' rows)
+  Vec eff;            // N counts of the group under test (negative: removed at last capture)
+  int ns = 0;         // number of sites, max(max(his)); >= 1
+  int nc = 0;         // number of occasions K; >= 2
+};
+
+// Dimensions of one model (`initvar`).
+struct ModelCounts {
+  int ncm1 = 0;      // T = K - 1
+  int nphi = 0;      // s^2 T
+  int npg = 0;       // s T (AS) or s^2 T (JMV)
+  int npar = 0;      // nphi + npg
+  int nmathphi = 0;  // nphi (one group)
+  int nfix = 0;      // s (AS) or s^2 (JMV): fixed capture probabilities of the last occasion
+  int nfree() const { return npar - nfix; }
+};
+
+// Counts of a model with ns sites and nc occasions.
+ModelCounts initvar(int ns, int nc, Model types);
+
+// The observed multisite m-array of one group (`marraygenter`).
+struct MArray {
+  Mat R;                     // s x T releases: R(a, t) animals released in site a at occasion t
+  Vec m;                     // s^2 C first recaptures, m[a + s*b + s^2*c] for packed cell c
+  Vec never;                 // s T released and never seen again, never[a + s*t]
+  std::vector<int> imarray;  // T entries: first release occasion with a count in column j
+                             // (j itself when none before j); imarray[0] = -1
+  std::vector<int> jmarray;  // T entries: last column of row i that can hold a count
+};
+
+// Builds the m-array of histories X with one count column eff and s sites: each pair of
+// consecutive captures (t, u) of a history adds |count| to R(X(t), t) and to the cell
+// (X(t), X(u), coorpim(T, t, u - 1)); its last capture t < K adds the count to R when it is
+// positive (animals removed at their last capture are not released). never = R minus the
+// row sums of m. Rows without capture add nothing. Writes "Calcul des m-array effectue" to
+// the console as an unnamed result is displayed. Preconditions: X holds 0..s, eff.size() ==
+// X.rows(), K >= 2.
+MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const ConsoleFn& console);
+
+// Packed cell of (release occasion i, next capture at occasion j + 1), 0-based, for
+// 0 <= i <= j < T: i(2T - i - 1)/2 + j. Row i holds j = i..T-1 contiguously.
+inline Index coorpim(Index T, Index i, Index j) { return i * (2 * T - i - 1) / 2 + j; }
+
+// Tetrahedral number i(i+1)(i+2)/6; coorcoh(T) - coorcoh(T - 1) = T(T+1)/2 cells.
+inline Index coorcoh(Index i) { return i * (2 + i * (i + 3)) / 6; }
+
+// The state of one fit: its model and the observed m-array, built afresh for each fit
+// and never shared with the program's own m-array.
+struct FitContext {
+  int ns = 0;
+  int nc = 0;
+  int ng = 1;
+  int cohorte = 1;
+  Model types = Model::AS;
+  ModelCounts counts;
+  MArray data;
+  std::vector<Index> counted_cells;  // positions of m with a non-zero count
+  std::vector<Index> counted_never;  // positions of never with a non-zero count
+
+  int T() const { return counts.ncm1; }
+  Index ncell() const { return coorcoh(T()) - coorcoh(T() - 1); }
+  int nfree() const { return counts.nfree(); }
+};
+
+// Sets up the fit of one model on one group: counts, observed m-array (with its console
+// line). Preconditions: data.ns >= 1, data.nc >= 2.
+FitContext make_fit_context(const GroupData& data, Model types, const ConsoleFn& console);
+
+// Inverse logit, element by element, after clipping to +-log(2^52 - 1):
+// li(x) = exp(x) / (1 + exp(x)).
+Mat li(const Mat& P);
+
+// Generalised inverse logit of each column of an s x n matrix of link values, death the
+// reference category: after clipping to +-log((1 - s eps)/eps),
+// result(u, c) = exp(V(u, c)) / (1 + sum_v exp(V(v, c))). s = V.rows().
+Mat logitg(const Mat& V);
+
+// Generalised logit of the s transition probabilities of one departure site:
+// result(u) = logprot(b(u)) - logprot(1 - sum(b)), logprot(v) = log(max(v, eps)) (log(eps)
+// for v <= eps, so sums >= 1 and values 0 still map to finite numbers).
+Vec logitgen(const Vec& b);
+
+// Logit of probabilities, element by element: logprot(q) - logprot(1 - q).
+Mat logitx(const Mat& q);
+
+// Full biological vector from the free link-scale vector b (b.size() == nfree): the
+// generalised inverse logit per departure site and interval for phi, the inverse logit
+// for capture probabilities, and exactly 1 for the fixed ones.
+Vec biol4(const FitContext& ctx, const Vec& b);
+
+// Same into a buffer of npar doubles (no allocation; the hot path of the objective).
+void biol4_into(const FitContext& ctx, const double* b, double* B);
+
+// Full link-scale vector from a full biological vector B (B.size() == npar), through
+// logitgen per departure site and interval and logitx for capture probabilities.
+Vec math3(const FitContext& ctx, const Vec& B);
+
+}  // namespace tallix::jmvas

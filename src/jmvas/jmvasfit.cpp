@@ -1,0 +1,131 @@
+#include "jmvas/jmvasfit.hpp"
+
+#include <Eigen/SVD>
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+
+#include "common/stats.hpp"
+#include "common/text.hpp"
+
+namespace tallix::jmvas {
+
+Vec as_start(const FitContext& ctx) {
+  Vec full = Vec::Constant(ctx.counts.npar, 0.5);
+  full.head(ctx.counts.nmathphi) /= ctx.ns;
+  return full.head(ctx.nfree());
+}
+
+Vec jmv_start(const FitContext& jmv, const Vec& B_as) {
+  assert(jmv.types == Model::JMV);
+  const int s = jmv.ns;
+  const int nphi = jmv.counts.nphi;
+  assert(B_as.size() == nphi + s * jmv.T());
+  Vec full(jmv.counts.npar);
+  full.head(nphi) = B_as.head(nphi);
+  for (int t = 0; t < jmv.T(); ++t) {
+    for (int u = 0; u < s; ++u) {
+      const double p = B_as(nphi + u + s * t);
+      for (int r = 0; r < s; ++r) {
+        full(nphi + r + s * u + s * s * t) = p;
+      }
+    }
+  }
+  full = full.cwiseMax(0.1).cwiseMin(0.9);
+  return full.head(jmv.nfree());
+}
+
+Vec link_start(const FitContext& ctx, const Vec& start) {
+  assert(start.size() == ctx.nfree());
+  Vec full(ctx.counts.npar);
+  full.head(ctx.nfree()) = start;
+  full.tail(ctx.counts.nfix).setOnes();
+  return math3(ctx, full).head(ctx.nfree());
+}
+
+int numerical_rank(const Mat& M) {
+  if (M.size() == 0) {
+    return 0;
+  }
+  Eigen::BDCSVD<Mat> svd(M);
+  const Vec& sv = svd.singularValues();
+  const double tol = static_cast<double>(std::max(M.rows(), M.cols())) * sv(0) * k_eps;
+  return static_cast<int>((sv.array() > tol).count());
+}
+
+ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, Uniform53& rng,
+                   const Options& options) {
+  ModelFit out;
+  out.type = ctx.types;
+  DevianceObjective objective(ctx);
+  MinimizeResult res = fminunc_bis(objective, b0, options, rng, hooks.console);
+  out.x = res.x;
+  out.summary = res.summary;
+  out.B = biol4(ctx, out.x);
+  out.deviance = v11marray(ctx, out.x);
+  out.hessian = 0.5 * hessien_grad(ctx, out.x, hooks.progress);
+  out.rank = numerical_rank(out.hessian);
+  return out;
+}
+
+JmvasFits jmvasfit(const GroupData& data, const FitHooks& hooks, Uniform53& rng, const Options& options) {
+  JmvasFits out;
+  const FitContext as = make_fit_context(data, Model::AS, hooks.console);
+  out.as = fit_model(as, link_start(as, as_start(as)), hooks, rng, options);
+  const FitContext jmv = make_fit_context(data, Model::JMV, hooks.console);
+  out.jmv = fit_model(jmv, link_start(jmv, jmv_start(jmv, out.as.B)), hooks, rng, options);
+  return out;
+}
+
+std::optional<double> parse_rank(std::string_view text) {
+  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && is_blank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && is_blank(text.back())) {
+    text.remove_suffix(1);
+  }
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  const double rank = std::trunc(value);
+  if (rank < 0) {
+    return std::nullopt;
+  }
+  return rank + 0.0;  // -0 (from "-0.5") becomes 0
+}
+
+Ranks validate_ranks(const Ranks& computed, const RankDialog& ask) {
+  const std::vector<std::string> defaults = {num2str(computed.jmv), num2str(computed.as)};
+  while (true) {
+    const auto answer = ask(defaults);
+    if (!answer) {
+      return computed;
+    }
+    if (answer->size() == 2) {
+      const auto jmv = parse_rank((*answer)[0]);
+      const auto as = parse_rank((*answer)[1]);
+      if (jmv && as) {
+        return {*jmv, *as};
+      }
+    }
+  }
+}
+
+Lines lrt_lines(double devAS, double dfAS, double devJMV, double dfJMV) {
+  const double stat = devAS - devJMV;
+  const double df = dfJMV - dfAS;
+  // The upper tail at a statistic below 0 is 1: a JMV fit worse than the AS fit (rounding,
+  // or a fit stopped early) must not give a p-value above 1.
+  const double p = chi2_upper_tail(stat, std::abs(df));
+  return {"========== Likelihood Ratio Test between the JMV and the AS models ==========",
+          format_values("%7.3f", {stat, p, df})};
+}
+
+}  // namespace tallix::jmvas

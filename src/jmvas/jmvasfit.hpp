@@ -1,0 +1,112 @@
+// The likelihood-ratio test between the JMV model (capture depends on the previous and the
+// current site) and the AS model (capture depends on the current site): both fits of one
+// group, their deviances and ranks, the rank validation and the listing lines.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/types.hpp"
+#include "jmvas/fit_context.hpp"
+#include "jmvas/likelihood.hpp"
+#include "jmvas/minimizer.hpp"
+#include "jmvas/uniform.hpp"
+
+namespace tallix::jmvas {
+
+// The objective of a fit (`f`): the deviance of the context's model at the free link-scale
+// vector, with its analytic gradient when asked for. Never fails.
+class DevianceObjective : public Objective {
+ public:
+  explicit DevianceObjective(const FitContext& ctx) : m_ev(ctx) {}
+  bool evaluate(const Vec& x, double& f, Vec* gradient) override {
+    f = gradient != nullptr ? m_ev.deviance_and_gradient(x, *gradient) : m_ev.deviance(x);
+    return true;
+  }
+
+ private:
+  DevianceEvaluator m_ev;
+};
+
+// Where a fit's diagnostics go: console lines ("Calcul des m-array effectue", the
+// minimiser's table and stopping message) and the progress window of the Hessians.
+struct FitHooks {
+  ConsoleFn console;
+  ProgressFns progress;
+};
+
+// One fitted model.
+struct ModelFit {
+  Model type = Model::AS;
+  Vec x;  // free link-scale estimates
+  Vec B;  // full biological vector at x
+  double deviance = 0;
+  Mat hessian;   // He: half the Hessian of the deviance, that is of minus the log-likelihood
+  int rank = 0;  // numerical rank of He
+  Summary summary;
+};
+
+struct JmvasFits {
+  ModelFit as;
+  ModelFit jmv;
+};
+
+// Start of the AS fit on the biological scale, free parameters only: every phi(r, u, t) at
+// 0.5 / s, every capture probability at 0.5.
+Vec as_start(const FitContext& ctx);
+
+// Start of the JMV fit on the biological scale, free parameters only, from the full AS
+// estimates B_as: the phi block unchanged, p(r, u, t) = p(u, t) for every previous site r,
+// then every entry clipped to [0.1, 0.9]. jmv is the JMV context.
+Vec jmv_start(const FitContext& jmv, const Vec& B_as);
+
+// Free link-scale vector of a biological start: math3 of the start followed by the fixed
+// ones, without the fixed positions.
+Vec link_start(const FitContext& ctx, const Vec& start);
+
+// Number of singular values of M above max(rows, cols) * sigma_max * eps; 0 for an empty
+// or all-zero matrix.
+int numerical_rank(const Mat& M);
+
+// Fits one model from the free link-scale start b0: minimiser, deviance (v11marray at the
+// point returned), He = 0.5 hessien_grad, rank. A fit stopped by a limit is not an error.
+ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, Uniform53& rng,
+                   const Options& options = {});
+
+// Both fits of one group (`jmvasfit` up to the rank dialog): AS from as_start, then JMV from
+// the AS estimates. Preconditions: data.ns >= 1, data.nc >= 2, data.his holds 0..ns.
+JmvasFits jmvasfit(const GroupData& data, const FitHooks& hooks, Uniform53& rng, const Options& options = {});
+
+// --- rank validation ---
+
+inline constexpr std::string_view k_rank_dialog_title = "Validation of ranks";
+inline constexpr std::string_view k_rank_prompt_jmv = "Rank of the JMV model:";
+inline constexpr std::string_view k_rank_prompt_as = "Rank of the AS model:";
+
+struct Ranks {
+  double jmv = 0;
+  double as = 0;
+};
+
+// A rank typed by the user: a decimal number, blanks around it allowed, truncated toward
+// zero. Nothing when the text is not a number, or not a finite number >= 0 after
+// truncation (a rank cannot be negative).
+std::optional<double> parse_rank(std::string_view text);
+
+// Asks for the two ranks (JMV first, then AS), the computed ones as defaults written as
+// whole numbers. A cancelled dialog keeps the computed ranks; an answer that is not two
+// valid ranks asks again. ask(defaults) shows the dialog and returns the answers, or
+// nothing when cancelled.
+using RankDialog = std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>& defaults)>;
+Ranks validate_ranks(const Ranks& computed, const RankDialog& ask);
+
+// The two lines of one group of "LRT BETWEEN JMV && AS": the title line, then the
+// statistic devAS - devJMV, its p-value (upper chi-square tail with |dfJMV - dfAS| degrees
+// of freedom: NaN for 0 degrees of freedom, 1 for a statistic <= 0) and dfJMV - dfAS, each
+// as "%7.3f".
+Lines lrt_lines(double devAS, double dfAS, double devJMV, double dfJMV);
+
+}  // namespace tallix::jmvas

@@ -1,0 +1,93 @@
+#include "fixtures.hpp"
+
+#include <Eigen/Eigenvalues>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "jmvas/likelihood.hpp"
+
+namespace tallix::jmvas::test {
+
+namespace {
+
+GroupData from_strings(const std::vector<std::string>& hs, const std::vector<double>& cs) {
+  GroupData g;
+  g.nc = static_cast<int>(hs.front().size());
+  g.his.resize(static_cast<Index>(hs.size()), g.nc);
+  g.eff.resize(static_cast<Index>(hs.size()));
+  for (size_t i = 0; i < hs.size(); ++i) {
+    for (int t = 0; t < g.nc; ++t) {
+      g.his(static_cast<Index>(i), t) = hs[i][static_cast<size_t>(t)] - '0';
+    }
+    g.eff(static_cast<Index>(i)) = cs[i];
+  }
+  g.ns = g.his.maxCoeff();
+  return g;
+}
+
+}  // namespace
+
+GroupData load_inp(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> hs;
+  std::vector<double> cs;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string h;
+    double c = 0;
+    if (fields >> h >> c) {
+      hs.push_back(h);
+      cs.push_back(c);
+    }
+  }
+  return from_strings(hs, cs);
+}
+
+GroupData group_of(std::initializer_list<std::pair<const char*, double>> rows) {
+  std::vector<std::string> hs;
+  std::vector<double> cs;
+  for (const auto& [h, c] : rows) {
+    hs.emplace_back(h);
+    cs.push_back(c);
+  }
+  return from_strings(hs, cs);
+}
+
+double polished_deviance(const FitContext& ctx, const Vec& start) {
+  DevianceEvaluator ev(ctx);
+  Vec x = start;
+  Vec g;
+  double f = ev.deviance_and_gradient(x, g);
+  double mu = 1e-6;  // Levenberg damping: flat or negative curvature gets a short step
+  for (int it = 0; it < 200; ++it) {
+    const Mat H = hessien_grad(ctx, x, {});
+    Eigen::SelfAdjointEigenSolver<Mat> es(H);
+    const Vec y = es.eigenvectors().transpose() * g;
+    bool lowered = false;
+    for (int k = 0; k < 60 && !lowered; ++k) {
+      const Vec z = y.array() / (es.eigenvalues().array().max(0.0) + mu);
+      const Vec xn = x - es.eigenvectors() * z;
+      Vec gn;
+      const double fn = ev.deviance_and_gradient(xn, gn);
+      if (fn < f) {
+        x = xn;
+        f = fn;
+        g = gn;
+        lowered = true;
+        mu = std::max(mu / 10, 1e-12);
+      } else {
+        mu *= 10;
+      }
+    }
+    if (!lowered) {
+      break;
+    }
+  }
+  return f;
+}
+
+}  // namespace tallix::jmvas::test
