@@ -100,6 +100,8 @@ ValuesScan scan_values(std::string_view text, double* out, Index keep) {
   return r;
 }
 
+std::string values_text(Index n) { return n == 1 ? "1 value" : std::to_string(n) + " values"; }
+
 std::string bad_value(Index line, const ValuesScan& v) {
   return on_line(line) + "'" + shown(v.bad) + "' " +
          (v.status == NumberStatus::out_of_range ? "is out of range" : "is not a number");
@@ -185,8 +187,8 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
       return Failure{no, bad_value(no, v)};
     }
     if (v.count != shape.g0) {
-      return Failure{no, on_line(no) + std::to_string(v.count) + " values after the history where the first " +
-                             "history line has " + std::to_string(shape.g0)};
+      return Failure{no, on_line(no) + values_text(v.count) + " after the history where the first history line has " +
+                             std::to_string(shape.g0)};
     }
     visitor.history(no, s.substr(0, K), values.data());
   }
