@@ -17,6 +17,11 @@ namespace {
 
 std::string on_line(Index line) { return " Error on the line :" + std::to_string(line) + ", "; }
 
+// "1 value", "3 values".
+std::string counted(Index n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string bad_integer(Index line, std::string_view token, NumberStatus status) {
   return on_line(line) + "'" + shown(token) + "' " +
          (status == NumberStatus::out_of_range ? "is too large" : "is not an integer");
@@ -106,8 +111,8 @@ Expected<VerdaneTable> parse_verdane(std::string_view text) {
   // values than that is refused before the table is allocated.
   const Index max_values = static_cast<Index>(body.size() / 2 + 1);
   if (t.nh > 0 && (t.nc > max_values || t.nh > max_values / t.nc)) {
-    return Error{on_line(1) + "the header announces " + std::to_string(t.nh) + " histories of " +
-                 std::to_string(t.nc) + " values, more than the file holds"};
+    return Error{on_line(1) + "the header announces " + counted(t.nh, "history", "histories") + " of " +
+                 counted(t.nc, "value", "values") + ", more than the file holds"};
   }
   try {
     t.table.resize(t.nh, t.nc);
@@ -127,9 +132,9 @@ Expected<VerdaneTable> parse_verdane(std::string_view text) {
       ++p;
     }
     if (p == end) {
-      return Error{" Error at the end of the file, " + std::to_string(k) + " values found where the header announces " +
-                   std::to_string(total) + " (" + std::to_string(t.nh) + " histories of " + std::to_string(t.nc) +
-                   " values)"};
+      return Error{" Error at the end of the file, " + counted(k, "value", "values") +
+                   " found where the header announces " + std::to_string(total) + " (" +
+                   counted(t.nh, "history", "histories") + " of " + counted(t.nc, "value", "values") + ")"};
     }
     const char* const begin = p;
     while (p < end && !is_blank(*p) && *p != '\n') {
