@@ -108,11 +108,35 @@ std::string_view drop_plus(std::string_view token) {
   return token;
 }
 
+// Most values in data files are a few digits long: read those directly. Up to 18 digits
+// cannot overflow 64 bits; longer tokens and anything else go to from_chars.
+bool parse_short_integer(std::string_view token, std::int64_t& value) {
+  const bool negative = !token.empty() && token[0] == '-';
+  const std::size_t start = negative ? 1 : 0;
+  if (token.size() <= start || token.size() - start > 18) {
+    return false;
+  }
+  std::int64_t v = 0;
+  for (std::size_t i = start; i < token.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(token[i]) - unsigned{'0'};
+    if (d > 9) {
+      return false;
+    }
+    v = v * 10 + d;
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 ParsedInteger parse_integer(std::string_view token) {
   token = drop_plus(token);
   ParsedInteger r;
+  if (parse_short_integer(token, r.value)) {
+    r.status = NumberStatus::ok;
+    return r;
+  }
   const char* end = token.data() + token.size();
   const auto [ptr, ec] = std::from_chars(token.data(), end, r.value);
   if (ptr != end || token.empty()) {
@@ -128,6 +152,13 @@ ParsedInteger parse_integer(std::string_view token) {
 ParsedNumber parse_number(std::string_view token) {
   token = drop_plus(token);
   ParsedNumber r;
+  std::int64_t whole = 0;
+  // Up to 15 digits a whole number converts to double exactly.
+  if (token.size() <= 15 && parse_short_integer(token, whole)) {
+    r.value = static_cast<double>(whole);
+    r.status = NumberStatus::ok;
+    return r;
+  }
   const char* end = token.data() + token.size();
   const auto [ptr, ec] = std::from_chars(token.data(), end, r.value, std::chars_format::general);
   if (ptr != end || token.empty()) {
