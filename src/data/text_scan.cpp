@@ -128,6 +128,17 @@ bool parse_short_integer(std::string_view token, std::int64_t& value) {
   return true;
 }
 
+// A token is a number only when from_chars used all of it.
+NumberStatus status_of(std::string_view token, std::from_chars_result r) {
+  if (token.empty() || r.ptr != token.data() + token.size()) {
+    return NumberStatus::not_a_number;
+  }
+  if (r.ec == std::errc::result_out_of_range) {
+    return NumberStatus::out_of_range;
+  }
+  return r.ec == std::errc() ? NumberStatus::ok : NumberStatus::not_a_number;
+}
+
 }  // namespace
 
 ParsedInteger parse_integer(std::string_view token) {
@@ -137,15 +148,7 @@ ParsedInteger parse_integer(std::string_view token) {
     r.status = NumberStatus::ok;
     return r;
   }
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, r.value);
-  if (ptr != end || token.empty()) {
-    r.status = NumberStatus::not_a_number;
-  } else if (ec == std::errc::result_out_of_range) {
-    r.status = NumberStatus::out_of_range;
-  } else if (ec == std::errc()) {
-    r.status = NumberStatus::ok;
-  }
+  r.status = status_of(token, std::from_chars(token.data(), token.data() + token.size(), r.value));
   return r;
 }
 
@@ -159,15 +162,8 @@ ParsedNumber parse_number(std::string_view token) {
     r.status = NumberStatus::ok;
     return r;
   }
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, r.value, std::chars_format::general);
-  if (ptr != end || token.empty()) {
-    r.status = NumberStatus::not_a_number;
-  } else if (ec == std::errc::result_out_of_range) {
-    r.status = NumberStatus::out_of_range;
-  } else if (ec == std::errc()) {
-    r.status = NumberStatus::ok;
-  }
+  r.status =
+      status_of(token, std::from_chars(token.data(), token.data() + token.size(), r.value, std::chars_format::general));
   return r;
 }
 
