@@ -1,6 +1,8 @@
 #include "transform/group.hpp"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -89,6 +91,58 @@ Grouped group_data(const HistoryMatrix& X, const CountMatrix& effX) {
     for (Index l = 0; l < g; ++l) {
       out.effY(r, l) = sums[static_cast<size_t>(r * g + l)];
     }
+  }
+  return out;
+}
+
+Grouped ungroup_data(const HistoryMatrix& X, const CountMatrix& effX) {
+  assert(X.rows() == effX.rows());
+  const Index N = X.rows();
+  const Index g = effX.cols();
+  const auto animals = [&](Index row, Index l) { return static_cast<Index>(std::llround(std::abs(effX(row, l)))); };
+
+  // Blocks of one row or of a pair of equal rows, and the output rows each one needs.
+  struct Block {
+    Index row;
+    Index size;   // 1 or 2 input rows
+    Index height; // output rows
+  };
+  std::vector<Block> blocks;
+  Index total = 0;
+  for (Index r = 0; r < N;) {
+    const Index size = (r + 1 < N && same_history(X, r, r + 1)) ? 2 : 1;
+    Index height = 0;
+    for (Index l = 0; l < g; ++l) {
+      Index n = 0;
+      for (Index q = r; q < r + size; ++q) {
+        n += animals(q, l);
+      }
+      height = std::max(height, n);
+    }
+    blocks.push_back({r, size, height});
+    total += height;
+    r += size;
+  }
+
+  Grouped out;
+  out.Y.resize(total, X.cols());
+  out.effY = CountMatrix::Zero(total, g);
+  Index r0 = 0;
+  for (const Block& b : blocks) {
+    // Both rows of a pair hold the same history.
+    for (Index k = 0; k < b.height; ++k) {
+      out.Y.row(r0 + k) = X.row(b.row);
+    }
+    for (Index l = 0; l < g; ++l) {
+      Index at = r0;
+      for (Index q = b.row; q < b.row + b.size; ++q) {
+        const double sign = effX(q, l) > 0 ? 1.0 : -1.0;
+        for (Index n = animals(q, l); n > 0; --n) {
+          out.effY(at++, l) = sign;
+        }
+      }
+    }
+    r0 += b.height;
   }
   return out;
 }
