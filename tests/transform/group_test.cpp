@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 
 #include "matrices.hpp"
@@ -74,6 +76,37 @@ TEST(GroupData, UngroupingThenGroupingAgainGivesTheGroupedData) {
   const Grouped again = group_data(individuals.Y, individuals.effY);
   EXPECT_EQ(again.Y, grouped.Y);
   EXPECT_EQ(again.effY, grouped.effY);
+}
+
+TEST(SortedHistoryOrder, MatchesAPlainStableLexicographicSortForEveryKeyWidth) {
+  // Histories are packed into machine words for speed; whatever the number of occasions
+  // and of sites, the order must be that of a stable sort comparing values one by one.
+  struct Shape {
+    Index K;
+    int max_site;
+  };
+  std::mt19937 rng(11);
+  for (const Shape shape : {Shape{4, 2}, Shape{40, 1}, Shape{70, 1}, Shape{20, 300}, Shape{3, 0}}) {
+    SCOPED_TRACE(testing::Message() << "K = " << shape.K << ", sites up to " << shape.max_site);
+    std::uniform_int_distribution<int> site(0, shape.max_site);
+    HistoryMatrix X(3000, shape.K);
+    for (Index i = 0; i < X.rows(); ++i) {
+      // Few distinct prefixes so that ties and long equal runs occur.
+      const Index copy_from = i > 0 && i % 3 == 0 ? i - 1 : -1;
+      for (Index t = 0; t < X.cols(); ++t) {
+        X(i, t) = copy_from >= 0 && t < X.cols() - 1 ? X(copy_from, t) : site(rng) * (site(rng) % 2);
+      }
+    }
+    std::vector<Index> expected(static_cast<size_t>(X.rows()));
+    std::iota(expected.begin(), expected.end(), Index{0});
+    std::stable_sort(expected.begin(), expected.end(), [&](Index a, Index b) {
+      for (Index t = 0; t < X.cols(); ++t) {
+        if (X(a, t) != X(b, t)) return X(a, t) < X(b, t);
+      }
+      return false;
+    });
+    EXPECT_EQ(sorted_history_order(X), expected);
+  }
 }
 
 }  // namespace
