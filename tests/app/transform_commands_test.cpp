@@ -1,6 +1,5 @@
 // The write and transform commands through the command loop, with scripted dialogs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -225,23 +224,16 @@ TEST_F(CommandsTest, KorvoAsksOnceForEachGroupAndCohortFilesFollowTheChosenName)
 
 TEST_F(CommandsTest, AFailedWriteShowsWhatFailedAndKeepsTheOlderFile) {
   open_verdane("o.rh", "1 4\n$\n$\n1 0 1 2\n", "3");
-  const fs::path out_dir = dir / "out";
-  fs::create_directory(out_dir);
-  const fs::path target = out_dir / "o.rh";
+  // A name of 250 characters is legal, but the temporary file beside it would exceed the
+  // file-name limit: the write fails whatever the user's rights (the tests may run as root).
+  const fs::path target = dir / (std::string(247, 'o') + ".rh");
   test::write_bytes(target, "older file");
-  // Root ignores folder permissions: write into a missing folder instead.
-  const bool root = geteuid() == 0;
-  const fs::path path = root ? dir / "missing" / "o.rh" : target;
-  if (!root) {
-    fs::permissions(out_dir, fs::perms::owner_read | fs::perms::owner_exec);
-  }
-  post(12, {path.string()});
-  fs::permissions(out_dir, fs::perms::owner_all);
+  post(12, {target.string()});
   const auto errors = messages(Caption::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind(" cannot ", 0), 0u) << errors[0];
   EXPECT_EQ(test::read_bytes(target), "older file");
-  EXPECT_EQ(std::distance(fs::directory_iterator(out_dir), {}), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);  // o.rh and the older file
 }
 
 }  // namespace
