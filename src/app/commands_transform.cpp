@@ -59,10 +59,9 @@ void recode(Program& p) {
   const int S = data::max_site(p.data.X);
   std::vector<int> new_numbers(static_cast<size_t>(S), 0);
   for (int s = 1; s <= S; ++s) {
-    auto answer = ask_whole_number(p.ui, "give new numbers for old strata", "new number in place of? ",
-                                   std::to_string(s), [](long long n) {
-                                     return n >= 0 && n <= std::numeric_limits<std::int32_t>::max();
-                                   });
+    auto answer =
+        ask_whole_number(p.ui, "give new numbers for old strata", "new number in place of? ", std::to_string(s),
+                         [](long long n) { return n >= 0 && n <= std::numeric_limits<std::int32_t>::max(); });
     new_numbers[static_cast<size_t>(s - 1)] = answer ? static_cast<int>(*answer) : 0;
   }
   store_histories(p, transform::recode_strata(p.data.X, new_numbers), "recode strata");
@@ -97,8 +96,8 @@ void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
     return;
   }
   const long long i1 = *first;
-  auto last = ask_whole_number(p.ui, c.title, "Enter the number of the last group:",
-                               c.last_defaults_to_g ? std::to_string(g) : "1",
+  auto last = ask_whole_number(p.ui, c.title,
+                               "Enter the number of the last group:", c.last_defaults_to_g ? std::to_string(g) : "1",
                                [g, i1](long long i) { return i >= i1 && i <= g; });
   if (!last) {
     return;
@@ -126,13 +125,13 @@ const RangeCommand k_suppress{" There is only one group to suppress.", "Suppress
 
 void register_transform_commands(HandlerMap& handlers) {
   handlers[200] = clean;
-  handlers[21] = [](Program& p) {
-    store(p, transform::sup1cap(p.data.X, p.data.effX), "suppress first capture");
-  };
+  handlers[21] = [](Program& p) { store(p, transform::sup1cap(p.data.X, p.data.effX), "suppress first capture"); };
   handlers[22] = reverse;
   handlers[23] = one_stratum;
   handlers[24] = recode;
-  handlers[25] = [](Program& p) { store(p, transform::preptrap(p.data.X, p.data.effX), "split for trap-dep analysis"); };
+  handlers[25] = [](Program& p) {
+    store(p, transform::preptrap(p.data.X, p.data.effX), "split for trap-dep analysis");
+  };
   handlers[26] = [](Program& p) {
     store(p, transform::prepagetrap(p.data.X, p.data.effX), "split for age & trap-dep analysis");
   };

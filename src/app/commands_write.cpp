@@ -80,8 +80,8 @@ void write_cohort_files(Program& p) {
 void register_write_commands(HandlerMap& handlers) {
   handlers[12] = write_verdane;
   handlers[13] = [](Program& p) {
-    write_one_digit_format(p, data::release_text(p.data.g(), p.data.X, p.data.effX), "file name for release format: ",
-                           ".rel");
+    write_one_digit_format(p, data::release_text(p.data.g(), p.data.X, p.data.effX),
+                           "file name for release format: ", ".rel");
   };
   handlers[14] = write_korvo;
   handlers[15] = [](Program& p) {

@@ -155,13 +155,14 @@ Grouped group_data(const HistoryMatrix& X, const CountMatrix& effX) {
     if (W == 0) {
       return same_history(X, order[p], order[q]);
     }
-    return std::equal(sorted.keys.begin() + static_cast<Index>(p) * W, sorted.keys.begin() + static_cast<Index>(p + 1) * W,
+    return std::equal(sorted.keys.begin() + static_cast<Index>(p) * W,
+                      sorted.keys.begin() + static_cast<Index>(p + 1) * W,
                       sorted.keys.begin() + static_cast<Index>(q) * W);
   };
 
   // First pass sizes the output, second fills it: no row is copied twice.
-  std::vector<Index> out_src;       // source row (first of its run) of each output row
-  std::vector<double> sums;         // g sums per output row
+  std::vector<Index> out_src;  // source row (first of its run) of each output row
+  std::vector<double> sums;    // g sums per output row
   out_src.reserve(order.size());
   sums.reserve(order.size() * static_cast<size_t>(g));
   std::vector<double> pos(static_cast<size_t>(g)), neg(static_cast<size_t>(g));
@@ -220,8 +221,8 @@ Grouped ungroup_data(const HistoryMatrix& X, const CountMatrix& effX) {
   // Blocks of one row or of a pair of equal rows, and the output rows each one needs.
   struct Block {
     Index row;
-    Index size;   // 1 or 2 input rows
-    Index height; // output rows
+    Index size;    // 1 or 2 input rows
+    Index height;  // output rows
   };
   std::vector<Block> blocks;
   Index total = 0;

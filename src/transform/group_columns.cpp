@@ -6,8 +6,7 @@ namespace tallix::transform {
 
 namespace {
 
-void check_range([[maybe_unused]] const CountMatrix& effX, [[maybe_unused]] Index first,
-                 [[maybe_unused]] Index last) {
+void check_range([[maybe_unused]] const CountMatrix& effX, [[maybe_unused]] Index first, [[maybe_unused]] Index last) {
   assert(0 <= first && first <= last && last < effX.cols());
 }
 

@@ -61,7 +61,8 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   EXPECT_EQ(program.data.nsite, 2);
 
   post(22);  // a removed animal: refused, nothing changes
-  EXPECT_EQ(messages(Caption::Error), (std::vector<std::string>{" Non positive size of classes, reverse time forbidden "}));
+  EXPECT_EQ(messages(Caption::Error),
+            (std::vector<std::string>{" Non positive size of classes, reverse time forbidden "}));
   EXPECT_EQ(program.affd, k_show_nothing);
   EXPECT_EQ(program.data.X(0, 2), 2);
 

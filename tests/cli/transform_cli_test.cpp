@@ -11,17 +11,16 @@ namespace {
 
 TEST(CliTransform, ScriptedTransformationsAndWriters) {
   test::TempDir dir;
-  test::write_bytes(dir / "ms.rh",
-                    "4 6\n$\n$\n1 0 2 1 3 0\n0 2 0 0 0 2\n0 0 0 0 5 1\n2 2 0 1 -1 0\n");
-  const std::string script = "open-verdane " + (dir / "ms.rh").string() + " 4\n" +
+  test::write_bytes(dir / "ms.rh", "4 6\n$\n$\n1 0 2 1 3 0\n0 2 0 0 0 2\n0 0 0 0 5 1\n2 2 0 1 -1 0\n");
+  const std::string script = "open-verdane " + (dir / "ms.rh").string() +
+                             " 4\n"
                              "clean\n"
                              "recode-strata 1 1\n"
                              "one-stratum\n"
                              "group\n"
                              "pool-groups 1 2\n"
-                             "write-mark " + (dir / "out.inp").string() + "\n" +
-                             "cohort-files " + (dir / "coh").string() + "\n" +
-                             "logbook\n";
+                             "write-mark " +
+                             (dir / "out.inp").string() + "\ncohort-files " + (dir / "coh").string() + "\nlogbook\n";
   std::istringstream in(script);
   std::ostringstream out, err;
   char arg0[] = "tallix-cli", arg1[] = "--script", arg2[] = "-";

@@ -34,8 +34,8 @@ void expect_cases(const std::function<Histories(const HistoryMatrix&, const Coun
 TEST(Cleanhist, DropsRowsWithoutCaptureOrWithoutAnimals) {
   expect_cases(cleanhist,
                {
-                   {"nothing to delete", hist({{1, 0, 1}, {0, 2, 0}}), counts({{2}, {-1}}), hist({{1, 0, 1}, {0, 2, 0}}),
-                    counts({{2}, {-1}})},
+                   {"nothing to delete", hist({{1, 0, 1}, {0, 2, 0}}), counts({{2}, {-1}}),
+                    hist({{1, 0, 1}, {0, 2, 0}}), counts({{2}, {-1}})},
                    {"never caught", hist({{0, 0, 0}, {1, 1, 0}}), counts({{5}, {1}}), hist({{1, 1, 0}}), counts({{1}})},
                    {"no animal in any group, mixed signs kept", hist({{1, 0, 1}, {1, 0, 1}}), counts({{0, 0}, {2, -2}}),
                     hist({{1, 0, 1}}), counts({{2, -2}})},

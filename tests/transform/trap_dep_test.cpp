@@ -28,8 +28,8 @@ TEST(Preptrap, CutsHistoriesIntoReleaseRecapturePieces) {
       {"seen once and released", hist({{0, 2, 0}}), counts({{5}}), hist({{0, 2, 0}}), counts({{5}})},
       {"seen once and removed, and never seen", hist({{0, 2, 0}, {0, 0, 0}}), counts({{-5}, {7}}), hist({}, 3),
        counts({}, 1)},
-      {"two groups of opposite signs, sites kept", hist({{2, 1, 0}}), counts({{3, -1}}),
-       hist({{2, 1, 0}, {0, 1, 0}}), counts({{-3, -1}, {3, 0}})},
+      {"two groups of opposite signs, sites kept", hist({{2, 1, 0}}), counts({{3, -1}}), hist({{2, 1, 0}, {0, 1, 0}}),
+       counts({{-3, -1}, {3, 0}})},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.what);
