@@ -1,8 +1,11 @@
 #include "data/history_writers.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <random>
+
+#include "data/mark.hpp"
+#include "data/verdane.hpp"
 #include "test_util.hpp"
 
 namespace tallix::data {
@@ -95,6 +98,32 @@ TEST(WriteFiles, WriteTheTextAndLeaveAnOlderFileWhenRefusedOrFailing) {
   ASSERT_TRUE(failed);
   EXPECT_NE(failed->find("missing"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(RoundTrip, VerdaneAndMarkFilesReadBackAsWritten) {
+  // Sites 0 to 9 and signed counts in three groups; the Verdane reader is given the true
+  // number of occasions, as the user confirms it.
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> site(0, 9), count(-20, 40);
+  HistoryMatrix X(300, 6);
+  CountMatrix effX(300, 3);
+  for (Index i = 0; i < X.rows(); ++i) {
+    for (Index t = 0; t < X.cols(); ++t) X(i, t) = site(rng) % 3 == 0 ? site(rng) : 0;
+    for (Index l = 0; l < effX.cols(); ++l) effX(i, l) = count(rng);
+  }
+  auto verdane = parse_verdane(verdane_text(X, effX));
+  ASSERT_TRUE(verdane.ok()) << verdane.error();
+  auto split = split_verdane(*verdane, X.cols());
+  ASSERT_TRUE(split.ok()) << split.error();
+  EXPECT_EQ(split->X, X);
+  EXPECT_EQ(split->effX, effX);
+
+  auto mark = parse_mark(*mark_text(X, effX));
+  ASSERT_TRUE(mark.ok()) << mark.error();
+  auto counts = mark_group_counts(*mark, 0);
+  ASSERT_TRUE(counts.ok()) << counts.error();
+  EXPECT_EQ(mark->X, X);
+  EXPECT_EQ(*counts, effX);
 }
 
 }  // namespace
