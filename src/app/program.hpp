@@ -11,6 +11,7 @@
 #include "app/ui_port.hpp"
 #include "common/types.hpp"
 #include "data/history_set.hpp"
+#include "jmvas/uniform.hpp"
 
 namespace tallix::app {
 
@@ -81,6 +82,7 @@ class Program {
   bool summary_shown = false;
   std::string maindir;        // folder of the last data file read
   std::string help_command;   // the help command line (setting)
+  jmvas::Uniform53 uniform;   // uniform numbers of the run (the fits' random restarts), never reseeded
 
  private:
   void dispatch(int code);
@@ -102,5 +104,6 @@ Lines history_listing(const data::HistorySet& d);
 void register_data_commands(HandlerMap& handlers);
 void register_write_commands(HandlerMap& handlers);
 void register_transform_commands(HandlerMap& handlers);
+void register_jmvas_commands(HandlerMap& handlers);
 
 }  // namespace tallix::app

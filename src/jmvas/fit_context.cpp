@@ -39,7 +39,7 @@ ModelCounts initvar(int ns, int nc, Model types) {
 }
 
 MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const ConsoleFn& console) {
-  assert(eff.size() == X.rows() && X.cols() >= 2 && s >= 1);
+  assert(eff.size() == X.rows() && X.cols() >= 2 && s >= 0);
   const Index K = X.cols();
   const Index T = K - 1;
   const Index C = coorcoh(T) - coorcoh(T - 1);
@@ -118,7 +118,7 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
 }
 
 FitContext make_fit_context(const GroupData& data, Model types, const ConsoleFn& console) {
-  assert(data.ns >= 1 && data.nc >= 2 && data.his.cols() == data.nc);
+  assert(data.ns >= 0 && data.nc >= 2 && data.his.cols() == data.nc);
   FitContext ctx;
   ctx.ns = data.ns;
   ctx.nc = data.nc;

@@ -37,7 +37,7 @@ enum class Model { AS = 0, JMV = 2 };
 struct GroupData {
   HistoryMatrix his;  // N x K histories (all groups' rows)
   Vec eff;            // N counts of the group under test (negative: removed at last capture)
-  int ns = 0;         // number of sites, max(max(his)); >= 1
+  int ns = 0;         // number of sites, max(max(his)); 0 when nobody was caught
   int nc = 0;         // number of occasions K; >= 2
 };
 
@@ -100,7 +100,8 @@ struct FitContext {
 };
 
 // Sets up the fit of one model on one group: counts, observed m-array (with its console
-// line). Preconditions: data.ns >= 1, data.nc >= 2.
+// line). Preconditions: data.nc >= 2; data.ns = max(max(data.his)) (0 gives a model
+// without parameters).
 FitContext make_fit_context(const GroupData& data, Model types, const ConsoleFn& console);
 
 // Inverse logit, element by element, after clipping to +-log(2^52 - 1):

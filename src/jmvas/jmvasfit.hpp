@@ -77,7 +77,8 @@ ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, 
                    const Options& options = {});
 
 // Both fits of one group (`jmvasfit` up to the rank dialog): AS from as_start, then JMV from
-// the AS estimates. Preconditions: data.ns >= 1, data.nc >= 2, data.his holds 0..ns.
+// the AS estimates. Preconditions: data.nc >= 2, data.ns = max(max(data.his)). Without any
+// capture (ns = 0) both models have no parameter: deviances 0, ranks 0.
 JmvasFits jmvasfit(const GroupData& data, const FitHooks& hooks, Uniform53& rng, const Options& options = {});
 
 // --- rank validation ---

@@ -1,0 +1,115 @@
+// The JMV-versus-AS test through the command loop, with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/program.hpp"
+#include "app/scripted_ui.hpp"
+#include "test_util.hpp"
+
+namespace tallix::app {
+namespace {
+
+const std::string k_lrt_title = "========== Likelihood Ratio Test between the JMV and the AS models ==========";
+
+class JmvasCommandsTest : public ::testing::Test {
+ protected:
+  ScriptedUi ui;
+  Program program{ui};
+
+  void post(int code, std::vector<std::string> answers = {}) {
+    ui.set_answers(std::move(answers));
+    program.post(code);
+  }
+
+  void open_mark(const std::string& file) {
+    post(110, {test::example(file).string()});
+    ASSERT_TRUE(program.loaded);
+  }
+
+  // The three "%7.3f" fields of a result line.
+  static std::vector<std::string> fields(const std::string& line) {
+    EXPECT_EQ(line.size(), 21u) << line;
+    return {line.substr(0, 7), line.substr(7, 7), line.substr(14, 7)};
+  }
+
+  long console_count(const std::string& line) const {
+    return std::count(ui.console_lines.begin(), ui.console_lines.end(), line);
+  }
+};
+
+TEST_F(JmvasCommandsTest, FitsBothModelsAndListsTheTestWithTheTypedRanks) {
+  open_mark("geese.inp");
+  post(46, {"12.7", "9.2"});
+  ASSERT_FALSE(ui.input_requests.empty());
+  const InputRequest& dialog = ui.input_requests.back();
+  EXPECT_EQ(dialog.title, "Validation of ranks");
+  EXPECT_EQ(dialog.prompts, (std::vector<std::string>{"Rank of the JMV model:", "Rank of the AS model:"}));
+  // Defaults: the computed ranks as whole numbers, at most the numbers of free parameters
+  // of 3 sites and 6 occasions (2 s^2 T - s^2 = 81 for JMV, s^2 T + s T - s = 57 for AS).
+  ASSERT_EQ(dialog.defaults.size(), 2u);
+  EXPECT_LE(std::stoi(dialog.defaults[0]), 81);
+  EXPECT_LE(std::stoi(dialog.defaults[1]), 57);
+  EXPECT_EQ(std::to_string(std::stoi(dialog.defaults[0])), dialog.defaults[0]);
+
+  const ScriptedUi::Listing& listing = ui.listings.back();
+  EXPECT_EQ(listing.title, "LRT between JMV & AS");
+  ASSERT_EQ(listing.lines.size(), 2u);  // no asterisk line after the group
+  EXPECT_EQ(listing.lines[0], k_lrt_title);
+  const auto f = fields(listing.lines[1]);
+  EXPECT_GT(std::stod(f[0]), 0);  // JMV fits better
+  EXPECT_EQ(f[1], "  0.000");     // far out in the tail of chi-square with 3 df
+  EXPECT_EQ(f[2], "  3.000");     // 12.7 and 9.2 taken as 12 and 9
+  EXPECT_EQ(program.affd, k_show_result);
+
+  EXPECT_EQ(console_count("Calcul des m-array effectue"), 2);
+  EXPECT_EQ(console_count(" Iteration  Func-count     f(x)         Step-size      derivative "), 2);
+  EXPECT_EQ(console_count("Optimization terminated successfully:"), 2);
+}
+
+TEST_F(JmvasCommandsTest, CancelledRankDialogKeepsTheComputedRanks) {
+  open_mark("titis.inp");
+  post(46, {ScriptedUi::k_cancel});
+  const InputRequest& dialog = ui.input_requests.back();
+  const double df = std::stod(dialog.defaults[0]) - std::stod(dialog.defaults[1]);
+  std::ostringstream expected;
+  expected.setf(std::ios::fixed);
+  expected.precision(3);
+  expected << df;
+  EXPECT_EQ(fields(ui.listings.back().lines[1])[2], std::string(7 - expected.str().size(), ' ') + expected.str());
+}
+
+TEST_F(JmvasCommandsTest, EachSelectedGroupIsFittedInTurn) {
+  // Two groups of single-site data: AS and JMV are then the same model, so with equal
+  // ranks the test has 0 degrees of freedom and no p-value.
+  open_mark("dipper.inp");
+  ui.select_group(3);  // "all"
+  post(46, {"11", "11", "11", "9"});
+  const Lines& lines = ui.listings.back().lines;
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], k_lrt_title);
+  EXPECT_EQ(lines[2], k_lrt_title);
+  const auto first = fields(lines[1]);
+  EXPECT_LT(std::abs(std::stod(first[0])), 0.01);
+  EXPECT_EQ(first[1], "    NaN");
+  EXPECT_EQ(first[2], "  0.000");
+  EXPECT_EQ(fields(lines[3])[2], "  2.000");
+}
+
+TEST_F(JmvasCommandsTest, OneOccasionIsRefused) {
+  test::TempDir dir;
+  test::write_bytes(dir / "one.inp", "1 5 ;\n2 3 ;\n");
+  post(110, {(dir / "one.inp").string()});
+  ASSERT_TRUE(program.loaded);
+  post(46);
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(
+      ui.messages.back(),
+      std::make_pair(Caption::Error, std::string(" You can not make LRT between JMV and AS if number of occasion <2")));
+  EXPECT_EQ(program.affd, k_show_nothing);
+}
+
+}  // namespace
+}  // namespace tallix::app
