@@ -108,7 +108,6 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
   }
   if (console) {
     // Shown the way an unnamed text result is displayed.
-    console("");
     console("ans =");
     console("");
     console("Calcul des m-array effectue");
