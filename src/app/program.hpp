@@ -11,6 +11,7 @@
 #include "app/ui_port.hpp"
 #include "common/types.hpp"
 #include "data/history_set.hpp"
+#include "gofms/group_view.hpp"
 
 namespace tallix::app {
 
@@ -81,6 +82,8 @@ class Program {
   bool summary_shown = false;
   std::string maindir;        // folder of the last data file read
   std::string help_command;   // the help command line (setting)
+  gofms::GroupView group_view;  // the view of one group the multistate tests run on (his, eff, ng, ns, nc,
+                                // cohorte), published per group; it keeps its last value between commands
 
  private:
   void dispatch(int code);
@@ -100,5 +103,6 @@ Lines history_listing(const data::HistorySet& d);
 
 // Handler registration, one function per subsystem, each in its own commands_*.cpp.
 void register_data_commands(HandlerMap& handlers);
+void register_gofms_commands(HandlerMap& handlers);
 
 }  // namespace tallix::app
