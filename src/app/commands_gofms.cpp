@@ -38,9 +38,8 @@ void test_wbwa(Program& p) {
   }
   publish_data(p);
   const auto console = console_of(p);
-  p.run_per_group("Test WBWA", [&](int j) {
-    return gofms::strtwbwa(j, gofms::test3g(publish_group(p, j), console).wbwa);
-  });
+  p.run_per_group("Test WBWA",
+                  [&](int j) { return gofms::strtwbwa(j, gofms::test3g(publish_group(p, j), console).wbwa); });
 }
 
 void test3g(Program& p) {
@@ -50,9 +49,8 @@ void test3g(Program& p) {
   }
   publish_data(p);
   const auto console = console_of(p);
-  p.run_per_group("Test 3G", [&](int j) {
-    return gofms::strt3g(j, gofms::test3gbis(publish_group(p, j), console).test3g);
-  });
+  p.run_per_group("Test 3G",
+                  [&](int j) { return gofms::strt3g(j, gofms::test3gbis(publish_group(p, j), console).test3g); });
 }
 
 void testm(Program& p) {

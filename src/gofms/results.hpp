@@ -12,11 +12,11 @@ namespace tallix::gofms {
 // are {NaN, NaN, 0, t, s, NaN}; summaries skip rows whose statistic is NaN.
 struct ComponentRow {
   double statistic = std::numeric_limits<double>::quiet_NaN();  // Pearson chi-square, or the
-                                                                 // equivalent of an exact p-value
+                                                                // equivalent of an exact p-value
   double p_value = std::numeric_limits<double>::quiet_NaN();
   double df = 0;
-  int occasion = 0;  // t, 1-based
-  int site = 0;      // s, 1-based
+  int occasion = 0;                                         // t, 1-based
+  int site = 0;                                             // s, 1-based
   double exact = std::numeric_limits<double>::quiet_NaN();  // 1 exact test, 0 Pearson, NaN untested
 };
 using ComponentTable = std::vector<ComponentRow>;

@@ -271,8 +271,7 @@ Test3gbisResult test3gbis(const GroupView& view, const Console& console) {
 
 namespace {
 
-Lines summary(const std::string& title, int gg, const char* header, const char* sum_line,
-              const ComponentTable& rows) {
+Lines summary(const std::string& title, int gg, const char* header, const char* sum_line, const ComponentTable& rows) {
   Lines out;
   out.push_back(title + num2str(gg));
   out.emplace_back(header);
@@ -295,9 +294,10 @@ Lines strt3g(int gg, const ComponentTable& test3gg) {
 }
 
 Lines strtwbwa(int gg, const ComponentTable& wbwa) {
-  return summary("TEST WBWA, group =", gg,
-                 "========== Summary of TestWBWA results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
-                 "------------- sum of Test WBWA(sta, pval, df) ----------------------------------", wbwa);
+  return summary(
+      "TEST WBWA, group =", gg,
+      "========== Summary of TestWBWA results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
+      "------------- sum of Test WBWA(sta, pval, df) ----------------------------------", wbwa);
 }
 
 }  // namespace tallix::gofms

@@ -58,8 +58,8 @@ ComponentRow test_component(const PooledTable& pooled, int t, int s, const Conso
 struct ReleaseTables {
   int K = 0;
   int a = 0;
-  std::vector<Mat> tables;      // index (t - 2) * a + (s - 1), t = 2..K-1, s = 1..a
-  std::vector<char> nonempty;   // same index: some animal of the batch is released
+  std::vector<Mat> tables;     // index (t - 2) * a + (s - 1), t = 2..K-1, s = 1..a
+  std::vector<char> nonempty;  // same index: some animal of the batch is released
   const Mat& table(int t, int s) const { return tables[static_cast<size_t>((t - 2) * a + (s - 1))]; }
   bool has_batch(int t, int s) const { return nonempty[static_cast<size_t>((t - 2) * a + (s - 1))] != 0; }
 };

@@ -349,7 +349,8 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
 Lines strtmtec(int gg, const TestMTable& testm) {
   Lines out;
   out.push_back("TEST M, group =" + num2str(gg));
-  out.emplace_back("========== Summary of TestM results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========");
+  out.emplace_back(
+      "========== Summary of TestM results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========");
   for (const auto& r : testm) {
     out.push_back(format_values("%7.3f", {r.statistic, r.p_value, r.df, static_cast<double>(r.occasion)}));
   }

@@ -71,8 +71,7 @@ TEST_F(GofmsCommandsTest, PreconditionsRefuseWithTheirMessages) {
 
 TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
   // Two groups; group 2 has no animal in site 2 at occasion 2 (an empty batch there).
-  open_mark(fixture("two.inp",
-                    "1212 3 0 ;\n2121 2 0 ;\n1122 4 2 ;\n2211 1 0 ;\n0121 2 0 ;\n1111 0 3 ;\n2202 5 0 ;\n"));
+  open_mark(fixture("two.inp", "1212 3 0 ;\n2121 2 0 ;\n1122 4 2 ;\n2211 1 0 ;\n0121 2 0 ;\n1111 0 3 ;\n2202 5 0 ;\n"));
   ui.select_group(3);  // all
   post(42);
   ASSERT_EQ(ui.listings.back().title, "Test 3G");

@@ -72,7 +72,8 @@ TEST(PoolComponent, MergesDownToTwoByTwoThenAsksForTheExactTest) {
   const PooledTable p = pool_component(mat({{0, 2, 0, 0, 0, 0}, {0, 0, 0, 3, 0, 0}, {1, 0, 0, 0, 0, 0}}), rec.sink());
   EXPECT_EQ(p.table, mat({{0, 3}, {3, 0}}));
   EXPECT_TRUE(p.exact);
-  EXPECT_EQ(rec.lines, (Lines{"pooling maximal i.e. table 2 x 2 mais encore des valeurs attendues < 2, on fait un fisher"}));
+  EXPECT_EQ(rec.lines,
+            (Lines{"pooling maximal i.e. table 2 x 2 mais encore des valeurs attendues < 2, on fait un fisher"}));
 
   // An all-zero 3 x 3 table merges rows, then columns, down to 2 x 2.
   const PooledTable z = pool_component(Mat::Zero(3, 3), nullptr);
@@ -143,14 +144,13 @@ TEST(Test3g, SmSrAndWbwaOfTheSmallFileAtOccasion2Site1) {
   // compo3GSR = [2 0; 4 0]: nobody left unseen, so an empty column: [0, 0, 0, t, s, 1].
   expect_exact_row(r.sr[0], 0, 0, 2, 1);
   expect_exact_row(r.wbwa[0], 0.25, 1, 2, 1);
-  const auto sr_line = std::find(rec.lines.begin(), rec.lines.end(),
-                                 "component test3G SR (transients), occasion:2 sites:1");
+  const auto sr_line =
+      std::find(rec.lines.begin(), rec.lines.end(), "component test3G SR (transients), occasion:2 sites:1");
   ASSERT_NE(sr_line, rec.lines.end());
   EXPECT_EQ(*(sr_line + 1), "compo3GSR =");
   EXPECT_EQ(*(sr_line + 3), "     2     0");
   EXPECT_EQ(*(sr_line + 4), "     4     0");
-  EXPECT_NE(std::find(rec.lines.begin(), rec.lines.end(), "component test3G Sm, occasion:2 sites:1"),
-            rec.lines.end());
+  EXPECT_NE(std::find(rec.lines.begin(), rec.lines.end(), "component test3G Sm, occasion:2 sites:1"), rec.lines.end());
 }
 
 TEST(Test3g, EmptyBatchesGiveNaNRowsInEveryResult) {
@@ -195,8 +195,7 @@ TEST(Strt3g, SummaryLinesSkipNaNRowsInTheSums) {
   EXPECT_EQ(lines, (Lines{"TEST 3G, group =2",
                           "========== Summary of Test3G results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) "
                           "==========",
-                          "  1.500  0.221  1.000  2.000  1.000  0.000",
-                          "    NaN    NaN  0.000  2.000  2.000    NaN",
+                          "  1.500  0.221  1.000  2.000  1.000  0.000", "    NaN    NaN  0.000  2.000  2.000    NaN",
                           "------------- sum of Test 3G(sta, pval, df) ----------------------------------",
                           "  1.500  0.221  1.000"}));
   const Lines w = strtwbwa(1, {empty});

@@ -70,9 +70,8 @@ TEST(PoolTestm, HandTracedPoolingOfTheSmallFile) {
   Recorder rec;
   // Occasion 2 of the small file: mixtures (released at 1) then bases (released at 2),
   // next captures at (3,1) ... (5,2).
-  const TestMPooled p = pool_testm(mat({{1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 2, 0, 3, 0, 0},
-                                        {0, 0, 0, 0, 0, 4}}),
-                                   2, rec.sink());
+  const TestMPooled p =
+      pool_testm(mat({{1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 2, 0, 3, 0, 0}, {0, 0, 0, 0, 0, 4}}), 2, rec.sink());
   // The empty mixture row joins the other one; empty columns, then the first, then the
   // second are merged; at 3 x 3 nothing can shrink further.
   EXPECT_EQ(p.table, mat({{1, 0, 0}, {3, 3, 0}, {0, 0, 4}}));
@@ -127,8 +126,14 @@ TEST(Testmbis, SmallFileOccasionByOccasion) {
   EXPECT_EQ(sta[1].df, 1);
   EXPECT_EQ(sta[1].occasion, 3);
 
-  const Lines head{"pooling maximal", "occasion :2, last column : 1 for basis and 0 for mixture", "data =", "",
-                   "     1     0     0     0", "     3     3     0     1", "     0     0     4     1", ""};
+  const Lines head{"pooling maximal",
+                   "occasion :2, last column : 1 for basis and 0 for mixture",
+                   "data =",
+                   "",
+                   "     1     0     0     0",
+                   "     3     3     0     1",
+                   "     0     0     4     1",
+                   ""};
   ASSERT_GE(rec.lines.size(), head.size());
   EXPECT_EQ(Lines(rec.lines.begin(), rec.lines.begin() + static_cast<long>(head.size())), head);
 }
@@ -137,8 +142,8 @@ TEST(Testmbis, MissingBasisMakesTheOccasionUnavailable) {
   // K = 4: one occasion (t = 2), mixtures from occasion 1 only. Nobody released at 2 in
   // site 2 is seen again.
   Recorder rec;
-  const TestMTable sta = testmbis(view_of(hist({{1, 1, 1, 0}, {2, 0, 1, 1}, {0, 2, 0, 0}}), vec({3, 2, 1})),
-                                  rec.sink());
+  const TestMTable sta =
+      testmbis(view_of(hist({{1, 1, 1, 0}, {2, 0, 1, 1}, {0, 2, 0, 0}}), vec({3, 2, 1})), rec.sink());
   ASSERT_EQ(sta.size(), 1u);
   EXPECT_TRUE(std::isnan(sta[0].statistic));
   EXPECT_TRUE(std::isnan(sta[0].p_value));

@@ -40,8 +40,8 @@ TEST(Chi2, PearsonStatisticOfAFullTable) {
 }
 
 TEST(Chi2, TablesWithoutTwoNonEmptyRowsAndColumnsGiveZeros) {
-  for (const Mat& M : {mat({{3, 4, 5}}), mat({{3}, {4}}), mat({{0, 0}, {0, 0}}), mat({{0, 5}, {0, 7}}),
-                       mat({{2, 3}, {0, 0}})}) {
+  for (const Mat& M :
+       {mat({{3, 4, 5}}), mat({{3}, {4}}), mat({{0, 0}, {0, 0}}), mat({{0, 5}, {0, 7}}), mat({{2, 3}, {0, 0}})}) {
     const ChiResult r = chi2(M);
     EXPECT_EQ(r.statistic, 0);
     EXPECT_EQ(r.p_value, 0);
