@@ -9,7 +9,7 @@
 set -eu
 
 build=${1:-build}
-sim=$build/bench/gofms_simulate
+sim=$build/bench/tools/gofms_simulate
 cli=$build/src/cli/tallix-cli
 for tool in "$sim" "$cli"; do
   if [ ! -x "$tool" ]; then
