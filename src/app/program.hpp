@@ -63,6 +63,10 @@ class Program {
   // The data changed: called by every handler that stores a new data set.
   void data_changed();
 
+  // Output device changed (code 1004): reads the pop-up, closes the global file, and
+  // for "New global file" asks for a new one.
+  void change_output_device();
+
   // --- program state ---
   UiPort& ui;
   data::HistorySet data;      // current data set; empty before the first Open

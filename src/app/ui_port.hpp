@@ -54,6 +54,10 @@ class UiPort {
   // Shows a listing in the results window (created when none is open) under its title.
   virtual void show_listing(const std::string& title, const Lines& lines) = 0;
 
+  // False when the front end does not show the History listing (it is as long as the
+  // data), so the loop need not build it.
+  virtual bool history_wanted() const { return true; }
+
   // Creates the summary panel at the first call, updates it afterwards; selects the
   // first entry of the group pop-up.
   virtual void show_summary(const SummaryView& summary) = 0;

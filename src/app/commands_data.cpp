@@ -1,0 +1,212 @@
+// Commands that load or check data files, and the commands of the main window's
+// buttons and output device.
+#include <filesystem>
+
+#include "app/command_table.hpp"
+#include "app/dialogs.hpp"
+#include "app/program.hpp"
+#include "common/text.hpp"
+#include "data/file_name.hpp"
+#include "data/mark.hpp"
+#include "data/verdane.hpp"
+
+namespace tallix::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const FileRequest k_history_dialog_rh{"file with capture histories ", "*.rh", "", ""};
+const FileRequest k_history_dialog_inp{"file with capture histories ", "*.inp", "", ""};
+
+FileRequest in_maindir(FileRequest request, const Program& p) {
+  request.start_dir = p.maindir;
+  return request;
+}
+
+std::string folder_of(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+// A Verdane file read and split into histories and counts, as Open and Append take it.
+struct LoadedFile {
+  HistoryMatrix X;
+  CountMatrix effX;
+  std::string name;
+};
+
+enum class Outcome { Loaded, Nothing, Failed };
+
+// Read, then "Confirm occasions and split". Nothing when the dialog is cancelled or the
+// file announces no history; Failed after an error box.
+Outcome load_verdane(Program& p, LoadedFile& out) {
+  auto path = p.ui.open_file(in_maindir(k_history_dialog_rh, p));
+  if (!path) {
+    return Outcome::Nothing;
+  }
+  auto table = data::read_verdane(*path);
+  if (!table) {
+    p.ui.message(Caption::Error, table.error());
+    return Outcome::Failed;
+  }
+  if (table->nh == 0) {
+    return Outcome::Nothing;
+  }
+  p.maindir = folder_of(*path);
+  const Index nc = table->nc;
+  auto K = ask_whole_number(p.ui, "Input number of occasion",
+                            "Enter the number of occasion if the estimation is not correct:",
+                            num2str(static_cast<double>(data::infer_occasions(*table))),
+                            [nc](long long k) { return k >= 1 && k <= nc; });
+  if (!K) {
+    return Outcome::Nothing;
+  }
+  auto split = data::split_verdane(*table, static_cast<Index>(*K));
+  if (!split) {
+    p.ui.message(Caption::Error, split.error());
+    return Outcome::Failed;
+  }
+  out.X = std::move(split->X);
+  out.effX = std::move(split->effX);
+  out.name = data::base_name(*path);
+  return Outcome::Loaded;
+}
+
+// What every successful Open does after the reader.
+void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind) {
+  p.data.X = std::move(X);
+  p.data.effX = std::move(effX);
+  p.data.name = std::move(name);
+  p.data.kind_file = kind;
+  p.data.nsite = data::max_site(p.data.X);
+  p.data.group = 0;
+  p.logbook.clear();
+  if (!p.loaded) {
+    p.loaded = true;
+    p.ui.enable_data_commands();
+  }
+  p.data_changed();
+  p.affd = k_show_summary;
+}
+
+void open_verdane(Program& p) {
+  LoadedFile file;
+  switch (load_verdane(p, file)) {
+    case Outcome::Loaded:
+      store_opened(p, std::move(file.X), std::move(file.effX), std::move(file.name), "Verdane");
+      break;
+    case Outcome::Nothing:
+    case Outcome::Failed:
+      p.affd = k_show_nothing;
+      break;
+  }
+}
+
+void open_mark(Program& p) {
+  p.affd = k_show_nothing;
+  auto path = p.ui.open_file(in_maindir(k_history_dialog_inp, p));
+  if (!path) {
+    return;
+  }
+  auto file = data::read_mark(*path);
+  if (!file) {
+    p.ui.message(Caption::Error, file.error());
+    return;
+  }
+  if (file->X.rows() == 0) {
+    return;
+  }
+  const Index g0 = file->g0;
+  auto covariates = ask_whole_number(p.ui, "How many columns do we extract from the data",
+                                     "Is there externals variables in the file ?:", "0",
+                                     [g0](long long e) { return e >= 0 && e <= g0 - 1; });
+  if (!covariates) {
+    return;
+  }
+  auto counts = data::mark_group_counts(*file, static_cast<Index>(*covariates));
+  if (!counts) {
+    p.ui.message(Caption::Error, counts.error());
+    return;
+  }
+  p.maindir = folder_of(*path);
+  store_opened(p, std::move(file->X), std::move(*counts), data::base_name(*path), "Mark");
+}
+
+// Append leaves the display selector as the previous command left it.
+void append_verdane(Program& p) {
+  LoadedFile file;
+  switch (load_verdane(p, file)) {
+    case Outcome::Failed:
+      return;
+    case Outcome::Nothing:
+      p.ui.message(Caption::Error, " FILE is empty");
+      return;
+    case Outcome::Loaded:
+      break;
+  }
+  data::HistorySet& d = p.data;
+  if (file.X.cols() != d.K()) {
+    p.ui.message(Caption::Error, " DATA has incompatible histories size");
+    return;
+  }
+  const Index N = d.N(), N2 = file.X.rows(), g = d.g(), g2 = file.effX.cols();
+  HistoryMatrix X(N + N2, d.K());
+  X << d.X, file.X;
+  CountMatrix effX = CountMatrix::Zero(N + N2, g + g2);
+  effX.topLeftCorner(N, g) = d.effX;
+  effX.bottomRightCorner(N2, g2) = file.effX;
+  d.X = std::move(X);
+  d.effX = std::move(effX);
+  d.name = std::move(file.name);
+  // The m-array of the old data no longer describes the data set.
+  p.data_changed();
+}
+
+template <typename Verifier>
+void verify(Program& p, const FileRequest& dialog, Verifier verifier) {
+  auto path = p.ui.open_file(in_maindir(dialog, p));
+  if (!path) {
+    return;
+  }
+  const data::VerifyReport report = verifier(*path);
+  for (const auto& warning : report.warnings) {
+    p.ui.message(Caption::WarningUpper, warning);
+  }
+  if (report.error) {
+    p.ui.message(Caption::Error, *report.error);
+  } else {
+    p.ui.message(Caption::Message, " FILE seems OK ");
+  }
+}
+
+void show_logbook(Program& p) {
+  p.strresult = p.logbook;
+  p.title = "log-book since the last load";
+  p.affd = k_show_result;
+}
+
+void help(Program& p) {
+  p.ui.run_help(p.help_command);
+  p.affd = k_show_nothing;
+}
+
+}  // namespace
+
+void register_data_commands(HandlerMap& handlers) {
+  handlers[11] = open_verdane;
+  handlers[110] = open_mark;
+  handlers[112] = append_verdane;
+  handlers[114] = [](Program& p) {
+    verify(p, k_history_dialog_rh, [](const std::string& path) { return data::verify_verdane(path); });
+  };
+  handlers[116] = [](Program& p) {
+    verify(p, k_history_dialog_inp, [](const std::string& path) { return data::verify_mark(path); });
+  };
+  handlers[k_code_logbook] = show_logbook;
+  handlers[k_code_help] = help;
+  handlers[k_code_output_device] = [](Program& p) { p.change_output_device(); };
+  handlers[k_code_results_closed] = [](Program& p) { p.ui.console("plus d'ecran"); };
+}
+
+}  // namespace tallix::app

@@ -1,0 +1,232 @@
+#include "app/program.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <numeric>
+
+#include "app/command_table.hpp"
+#include "common/file_write.hpp"
+#include "common/text.hpp"
+
+namespace tallix::app {
+
+const char* caption_text(Caption caption) {
+  switch (caption) {
+    case Caption::Error:
+      return "TALLIX ERROR";
+    case Caption::Message:
+      return "TALLIX MESSAGE";
+    case Caption::Warning:
+      return "TALLIX Warning";
+    case Caption::WarningUpper:
+      return "TALLIX WARNING";
+  }
+  return "TALLIX ERROR";
+}
+
+namespace {
+
+// The help command line: the setting TALLIX_HELP_COMMAND, else the desktop's opener on
+// the help page shipped with the program.
+std::string default_help_command() {
+  if (const char* setting = std::getenv("TALLIX_HELP_COMMAND"); setting != nullptr && *setting != '\0') {
+    return setting;
+  }
+  std::string page = std::string(TALLIX_DOC_DIR) + "/help.html";
+  std::string quoted = "'";
+  for (char c : page) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return "xdg-open " + quoted + "'";
+}
+
+}  // namespace
+
+Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) {
+  register_data_commands(m_handlers);
+}
+
+Program::~Program() { close_global_file(); }
+
+bool Program::post(int code) {
+  read_selection();
+  if (code == k_code_exit) {
+    close_global_file();
+    ui.close_results_window();
+    return false;
+  }
+  try {
+    dispatch(code);
+    display();
+  } catch (const std::bad_alloc&) {
+    fail(" Not enough memory for this command.");
+  } catch (const std::exception& e) {
+    fail(std::string(" The command failed: ") + e.what());
+  }
+  return true;
+}
+
+void Program::dispatch(int code) {
+  auto it = m_handlers.find(code);
+  if (it == m_handlers.end()) {
+    return;  // matches no command: the display step repeats the previous display
+  }
+  const CommandInfo* info = find_command(code);
+  if (info != nullptr && info->needs_data && !loaded) {
+    return;  // its menu entry is still disabled
+  }
+  it->second(*this);
+}
+
+void Program::fail(const std::string& message) {
+  ui.message(Caption::Error, message);
+  affd = k_show_nothing;
+}
+
+void Program::run_per_group(const std::string& listing_title, const std::function<Lines(int)>& body,
+                            bool with_separator) {
+  Lines out;
+  for (int j : ggg) {
+    Lines lines = body(j);
+    out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    if (with_separator) {
+      out.emplace_back(k_group_separator);
+    }
+  }
+  strresult = std::move(out);
+  title = listing_title;
+  affd = k_show_result;
+}
+
+void Program::data_changed() {
+  // Hook for derived state (the m-array) that must follow the data set.
+}
+
+void Program::show_through_device(const std::string& listing_title, const Lines& lines) {
+  ui.show_listing(listing_title, lines);
+  if (mod_affd == 2) {
+    auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});
+    if (!path) {
+      return;
+    }
+    std::string bytes;
+    for (const auto& line : lines) {
+      bytes += line;
+      bytes += '\n';
+    }
+    if (auto error = write_file_atomic(*path, bytes)) {
+      ui.message(Caption::Error, " " + *error);
+    }
+  } else if (mod_affd == 3 && global_file != nullptr) {
+    for (const auto& line : lines) {
+      std::fwrite(line.data(), 1, line.size(), global_file);
+      std::fputc('\n', global_file);
+    }
+    if (std::fflush(global_file) != 0 || std::ferror(global_file)) {
+      ui.message(Caption::Error, std::string(" Cannot write the global results file: ") + std::strerror(errno));
+      std::clearerr(global_file);
+    }
+  }
+}
+
+void Program::display() {
+  switch (affd) {
+    case k_show_summary: {
+      data.group = data::grouped_flag(data.effX);
+      SummaryView view;
+      view.lines = summary_lines(data);
+      for (Index j = 1; j <= data.g(); ++j) {
+        view.group_entries.push_back(std::to_string(j));
+      }
+      view.group_entries.emplace_back("all");
+      ui.show_summary(view);
+      summary_shown = true;
+      if (ui.history_wanted()) {
+        ui.show_listing("History", history_listing(data));
+      }
+      data_changed();
+      break;
+    }
+    case k_show_result:
+      show_through_device(title, strresult);
+      break;
+    default:
+      break;
+  }
+}
+
+void Program::read_selection() {
+  if (!summary_shown) {
+    return;
+  }
+  const int g = static_cast<int>(data.g());
+  int v = ui.group_selection();
+  if (v > g + 1 || v < 1) {
+    v = 1;
+  }
+  ggg.clear();
+  if (v == g + 1) {
+    ggg.resize(static_cast<size_t>(g));
+    std::iota(ggg.begin(), ggg.end(), 1);
+  } else {
+    ggg.push_back(v);
+  }
+}
+
+void Program::close_global_file() {
+  if (global_file != nullptr) {
+    std::fclose(global_file);
+    global_file = nullptr;
+  }
+}
+
+void Program::change_output_device() {
+  mod_affd = ui.output_device_selection();
+  close_global_file();
+  if (mod_affd == 3) {
+    auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});
+    if (path) {
+      global_file = std::fopen(path->c_str(), "w");
+      if (global_file == nullptr) {
+        ui.message(Caption::Error, " Cannot create " + *path + ": " + std::strerror(errno));
+      }
+    }
+  }
+  affd = k_show_nothing;
+}
+
+Lines summary_lines(const data::HistorySet& d) {
+  return {
+      join_trimmed({"Name of the file => ", d.name}),
+      join_trimmed({"File of type : ", d.kind_file}),
+      join_trimmed({"Number of occasions = ", std::to_string(d.K())}),
+      join_trimmed({"Number of groups = ", std::to_string(d.g())}),
+      join_trimmed({"Number of sites = ", std::to_string(d.nsite)}),
+      d.group == 1 ? "Grouped is on" : "Grouped is off",
+  };
+}
+
+Lines history_listing(const data::HistorySet& d) {
+  const Index K = d.K();
+  const Index g = d.g();
+  Lines lines;
+  lines.reserve(static_cast<size_t>(d.N()) + 1);
+  std::vector<double> row(static_cast<size_t>(K + g));
+  std::iota(row.begin(), row.end(), 1.0);
+  lines.push_back(format_values("%4d", row));
+  for (Index i = 0; i < d.N(); ++i) {
+    for (Index t = 0; t < K; ++t) {
+      row[static_cast<size_t>(t)] = d.X(i, t);
+    }
+    for (Index l = 0; l < g; ++l) {
+      row[static_cast<size_t>(K + l)] = d.effX(i, l);
+    }
+    lines.push_back(format_values("%4d", row));
+  }
+  return lines;
+}
+
+}  // namespace tallix::app

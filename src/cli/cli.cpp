@@ -1,0 +1,389 @@
+#include "cli/cli.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "app/command_table.hpp"
+#include "app/program.hpp"
+#include "app/scripted_ui.hpp"
+
+namespace tallix::cli {
+
+namespace {
+
+using app::Caption;
+
+// The scripted port with its output sent to the terminal.
+class TerminalUi : public app::ScriptedUi {
+ public:
+  TerminalUi(std::ostream& out, std::ostream& err, bool quiet, bool history)
+      : m_out(out), m_err(err), m_quiet(quiet), m_history(history) {}
+
+  bool error_shown = false;
+
+  void message(Caption caption, const std::string& text) override {
+    m_err << app::caption_text(caption) << ": " << text << '\n';
+    if (caption == Caption::Error) {
+      error_shown = true;
+    }
+  }
+  void show_listing(const std::string& title, const Lines& lines) override {
+    m_out << "#### " << title << '\n';
+    for (const auto& line : lines) {
+      m_out << line << '\n';
+    }
+    m_out.flush();
+  }
+  bool history_wanted() const override { return m_history; }
+  void show_summary(const app::SummaryView& summary) override {
+    ScriptedUi::show_summary(summary);
+    summaries.clear();  // nothing to keep: it is printed
+    show_listing("Summary", summary.lines);
+  }
+  void console(const std::string& line) override {
+    if (!m_quiet) {
+      m_err << line << '\n';
+    }
+  }
+  void run_help(const std::string& command_line) override {
+    m_err << "help: " << command_line << '\n';
+    if (std::system(command_line.c_str()) != 0) {
+      m_err << "help: the help command failed\n";
+    }
+  }
+
+ private:
+  std::ostream& m_out;
+  std::ostream& m_err;
+  bool m_quiet;
+  bool m_history;
+};
+
+void print_usage(std::ostream& os) {
+  os << "Usage: tallix-cli [--quiet] [--history] FILE [COMMAND [ANSWER ...] ...]\n"
+        "       tallix-cli [--quiet] [--history] --script SCRIPT   (SCRIPT '-' reads standard input)\n"
+        "       tallix-cli --help | --version\n"
+        "\n"
+        "FILE is opened first (\".rh\" as a Verdane file with the occasions it shows, any other as a MARK\n"
+        "file with no covariate column) and every group is selected. On the command line, words that\n"
+        "are not command names are the answers of the command before them. In a script, one command a\n"
+        "line: NAME [ANSWER ...]; answers with blanks go in double quotes; '#' starts a comment.\n"
+        "Each dialog of a command takes the next answer of its line; with none left an input dialog\n"
+        "takes its default answer and a file dialog is cancelled. The answer !cancel cancels a dialog.\n"
+        "\n"
+        "Listings go to standard output after a line '#### <title>'; message boxes to standard error as\n"
+        "'<caption>: <text>'; diagnostics to standard error (--quiet drops them). --history also prints\n"
+        "the History listing of every data summary. Exit status: 0; 1 when a command ended on a\n"
+        "\"TALLIX ERROR\" message; 2 for a usage error or an unknown command.\n"
+        "\n"
+        "Commands (name, code, answers):\n"
+        "  select N|all                     the group the tests run on (the group pop-up)\n"
+        "  output screen|single|global [FILE]  the OUTPUT device (global: FILE receives every listing)\n";
+  for (const auto& c : app::command_table()) {
+    std::string head = "  " + std::string(c.cli_name) + " (" + std::to_string(c.code) + ")";
+    if (head.size() < 35) {
+      head.resize(35, ' ');
+    } else {
+      head += ' ';
+    }
+    os << head << c.answers << '\n';
+  }
+}
+
+// One command to run: a code of the command table or one of the two front-end words.
+struct Step {
+  int line_number = 0;
+  std::string name;
+  int code = 0;                     // 0 for select and output
+  std::vector<std::string> answers;
+};
+
+std::optional<int> as_code(std::string_view word) {
+  int code = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), code);
+  if (ec != std::errc() || end != word.data() + word.size()) {
+    return std::nullopt;
+  }
+  return code;
+}
+
+// Resolves a command word; nothing when it names no command this program handles.
+std::optional<Step> resolve(const std::string& word, bool accept_codes, const app::Program& program) {
+  Step step;
+  step.name = word;
+  if (word == "select" || word == "output") {
+    return step;
+  }
+  const app::CommandInfo* info = app::find_command(std::string_view(word));
+  if (info == nullptr && accept_codes) {
+    if (auto code = as_code(word)) {
+      info = app::find_command(*code);
+      if (info == nullptr && program.handles(*code)) {
+        step.code = *code;
+        return step;
+      }
+    }
+  }
+  if (info == nullptr || (info->code != app::k_code_exit && !program.handles(info->code))) {
+    return std::nullopt;
+  }
+  step.code = info->code;
+  return step;
+}
+
+// True when the command opens dialogs, so that the words after it can be its answers.
+bool takes_answers(const Step& step) {
+  if (step.code == 0) {
+    return true;  // select, output
+  }
+  const app::CommandInfo* info = app::find_command(step.code);
+  return info == nullptr || !info->answers.empty();
+}
+
+class Runner {
+ public:
+  Runner(std::ostream& out, std::ostream& err, bool quiet, bool history)
+      : m_err(err), m_ui(out, err, quiet, history), m_program(m_ui) {}
+
+  const app::Program& program() const { return m_program; }
+
+  // Runs the steps; returns the exit status.
+  int run(const std::vector<Step>& steps) {
+    for (const auto& step : steps) {
+      if (!run_step(step)) {
+        return m_usage_error ? k_exit_usage : finish();
+      }
+    }
+    m_ui.set_answers({});
+    m_program.post(app::k_code_exit);
+    return m_ui.error_shown ? k_exit_error_box : k_exit_ok;
+  }
+
+  // Opens the data file of the command-line form and selects every group.
+  bool open(const std::string& file) {
+    const bool verdane = file.size() > 3 && file.compare(file.size() - 3, 3, ".rh") == 0;
+    m_ui.set_answers({file});
+    m_program.post(verdane ? 11 : 110);
+    if (!m_program.loaded) {
+      return false;
+    }
+    m_ui.select_group(static_cast<int>(m_program.data.g()) + 1);
+    return true;
+  }
+
+  int finish() {
+    m_ui.set_answers({});
+    m_program.post(app::k_code_exit);
+    return m_ui.error_shown ? k_exit_error_box : k_exit_ok;
+  }
+
+ private:
+  bool usage(const Step& step, const std::string& text) {
+    m_err << "tallix-cli: ";
+    if (step.line_number > 0) {
+      m_err << "line " << step.line_number << ": ";
+    }
+    m_err << text << '\n';
+    m_usage_error = true;
+    return false;
+  }
+
+  bool run_step(const Step& step) {
+    if (step.name == "select") {
+      return select(step);
+    }
+    if (step.name == "output") {
+      return output(step);
+    }
+    const app::CommandInfo* info = app::find_command(step.code);
+    if (info != nullptr && info->needs_data && !m_program.loaded) {
+      return usage(step, step.name + " needs data: open a file first");
+    }
+    m_ui.set_answers(step.answers);
+    if (!m_program.post(step.code)) {
+      return false;  // exit
+    }
+    if (m_ui.answers_left() > 0) {
+      m_err << "tallix-cli: " << step.name << ": " << m_ui.answers_left() << " answer(s) not used\n";
+    }
+    return true;
+  }
+
+  bool select(const Step& step) {
+    if (step.answers.size() != 1) {
+      return usage(step, "select takes one group number or 'all'");
+    }
+    const int g = static_cast<int>(m_program.data.g());
+    if (step.answers[0] == "all") {
+      m_ui.select_group(g + 1);
+      return true;
+    }
+    auto n = as_code(step.answers[0]);
+    if (!n || *n < 1) {
+      return usage(step, "select takes one group number or 'all'");
+    }
+    if (*n > g) {
+      m_err << "tallix-cli: there is no group " << *n << "; group 1 is selected\n";
+    }
+    m_ui.select_group(*n);
+    return true;
+  }
+
+  bool output(const Step& step) {
+    static const std::pair<const char*, int> devices[] = {{"screen", 1}, {"single", 2}, {"global", 3}};
+    if (step.answers.empty()) {
+      return usage(step, "output takes screen, single or global [FILE]");
+    }
+    for (const auto& [word, entry] : devices) {
+      if (step.answers[0] == word) {
+        m_ui.select_output_device(entry);
+        m_ui.set_answers({step.answers.begin() + 1, step.answers.end()});
+        m_program.post(app::k_code_output_device);
+        return true;
+      }
+    }
+    return usage(step, "output takes screen, single or global [FILE]");
+  }
+
+  std::ostream& m_err;
+  TerminalUi m_ui;
+  app::Program m_program;
+  bool m_usage_error = false;
+};
+
+}  // namespace
+
+std::vector<ScriptLine> parse_script(std::istream& in) {
+  std::vector<ScriptLine> lines;
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    ScriptLine line{number, {}};
+    std::string word;
+    bool in_word = false, quoted = false;
+    for (char c : text) {
+      if (quoted) {
+        if (c == '"') {
+          quoted = false;
+        } else {
+          word += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+        in_word = true;
+      } else if (c == '#') {
+        break;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        if (in_word) {
+          line.words.push_back(std::move(word));
+          word.clear();
+          in_word = false;
+        }
+      } else {
+        word += c;
+        in_word = true;
+      }
+    }
+    if (in_word) {
+      line.words.push_back(std::move(word));
+    }
+    if (!line.words.empty()) {
+      lines.push_back(std::move(line));
+    }
+  }
+  return lines;
+}
+
+int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  bool quiet = false, history = false;
+  std::optional<std::string> script;
+  std::vector<std::string> words;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (words.empty() && arg == "--help") {
+      print_usage(out);
+      return k_exit_ok;
+    }
+    if (words.empty() && arg == "--version") {
+      out << "tallix-cli " << TALLIX_VERSION << '\n';
+      return k_exit_ok;
+    }
+    if (words.empty() && arg == "--quiet") {
+      quiet = true;
+    } else if (words.empty() && arg == "--history") {
+      history = true;
+    } else if (words.empty() && !script && arg == "--script") {
+      if (k + 1 >= argc) {
+        err << "tallix-cli: --script needs a file ('-' for standard input)\n";
+        return k_exit_usage;
+      }
+      script = argv[++k];
+    } else if (words.empty() && arg.size() > 1 && arg[0] == '-' && arg != "-") {
+      err << "tallix-cli: unknown option " << arg << "\n";
+      print_usage(err);
+      return k_exit_usage;
+    } else {
+      words.emplace_back(arg);
+    }
+  }
+
+  Runner runner(out, err, quiet, history);
+  std::vector<Step> steps;
+  if (script) {
+    if (!words.empty()) {
+      err << "tallix-cli: --script takes no other arguments\n";
+      return k_exit_usage;
+    }
+    std::vector<ScriptLine> lines;
+    if (*script == "-") {
+      lines = parse_script(in);
+    } else {
+      std::ifstream file(*script);
+      if (!file) {
+        err << "tallix-cli: cannot read " << *script << '\n';
+        return k_exit_usage;
+      }
+      lines = parse_script(file);
+    }
+    for (auto& line : lines) {
+      auto step = resolve(line.words.front(), true, runner.program());
+      if (!step) {
+        err << "tallix-cli: line " << line.line_number << ": unknown command '" << line.words.front() << "'\n";
+        return k_exit_usage;
+      }
+      step->line_number = line.line_number;
+      step->answers.assign(line.words.begin() + 1, line.words.end());
+      steps.push_back(std::move(*step));
+    }
+    return runner.run(steps);
+  }
+
+  if (words.empty()) {
+    print_usage(err);
+    return k_exit_usage;
+  }
+  for (size_t k = 1; k < words.size(); ++k) {
+    auto step = resolve(words[k], false, runner.program());
+    if (step) {
+      steps.push_back(std::move(*step));
+    } else if (!steps.empty() && takes_answers(steps.back())) {
+      steps.back().answers.push_back(words[k]);
+    } else {
+      err << "tallix-cli: unknown command '" << words[k] << "'\n";
+      return k_exit_usage;
+    }
+  }
+  if (!runner.open(words.front())) {
+    err << "tallix-cli: no history was read from " << words.front() << '\n';
+    runner.finish();
+    return k_exit_error_box;
+  }
+  return runner.run(steps);
+}
+
+}  // namespace tallix::cli

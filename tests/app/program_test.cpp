@@ -1,0 +1,229 @@
+#include "app/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/command_table.hpp"
+#include "app/scripted_ui.hpp"
+#include "test_util.hpp"
+
+namespace tallix::app {
+namespace {
+
+// The Verdane example of the file format: 5 occasions and 2 groups (the last two columns
+// hold negative values, column 5 holds zeros).
+const char* const k_verdane_example =
+    "3 7\n$\n$\n1 1 0 1 0 12 7\n1 0 0 0 0 30 25\n0 1 1 0 0 -2 -1\n";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ScriptedUi ui;
+  Program program{ui};
+  test::TempDir dir;
+
+  std::string fixture(const std::string& name, const std::string& bytes) {
+    const auto path = dir / name;
+    test::write_bytes(path, bytes);
+    return path.string();
+  }
+
+  void post(int code, std::vector<std::string> answers = {}) {
+    ui.set_answers(std::move(answers));
+    program.post(code);
+  }
+
+  std::vector<std::string> errors() const {
+    std::vector<std::string> out;
+    for (const auto& [caption, text] : ui.messages) {
+      if (caption == Caption::Error) out.push_back(text);
+    }
+    return out;
+  }
+};
+
+TEST_F(ProgramTest, OpenMarkShowsTheSummaryAndTheHistoryListing) {
+  post(110, {test::example("dipper.inp").string()});
+  ASSERT_TRUE(program.loaded);
+  ASSERT_EQ(ui.summaries.size(), 1u);
+  EXPECT_EQ(ui.summaries[0].lines, (Lines{"Name of the file =>dipper", "File of type :Mark",
+                                          "Number of occasions =7", "Number of groups =2", "Number of sites =1",
+                                          "Grouped is off"}));
+  EXPECT_EQ(ui.summaries[0].group_entries, (std::vector<std::string>{"1", "2", "all"}));
+  ASSERT_EQ(ui.listings.size(), 1u);
+  EXPECT_EQ(ui.listings[0].title, "History");
+  EXPECT_EQ(ui.listings[0].lines.size(), 295u);
+  EXPECT_EQ(ui.listings[0].lines[0], "   1   2   3   4   5   6   7   8   9");
+  EXPECT_TRUE(ui.data_commands_enabled);
+  // The covariate question was asked once with its default.
+  ASSERT_EQ(ui.input_requests.size(), 1u);
+  EXPECT_EQ(ui.input_requests[0].title, "How many columns do we extract from the data");
+  EXPECT_EQ(ui.input_requests[0].prompts[0], "Is there externals variables in the file ?:");
+  EXPECT_EQ(ui.input_requests[0].defaults[0], "0");
+  EXPECT_EQ(ui.file_requests[0].title, "file with capture histories ");
+  EXPECT_EQ(ui.file_requests[0].filter, "*.inp");
+}
+
+TEST_F(ProgramTest, OpenVerdaneAsksToConfirmTheInferredOccasionsUntilValid) {
+  const auto path = fixture("birds.rh", k_verdane_example);
+  post(11, {path, "x", "9", "5"});
+  ASSERT_TRUE(program.loaded);
+  ASSERT_EQ(ui.input_requests.size(), 3u);
+  EXPECT_EQ(ui.input_requests[0].title, "Input number of occasion");
+  EXPECT_EQ(ui.input_requests[0].prompts[0], "Enter the number of occasion if the estimation is not correct:");
+  EXPECT_EQ(ui.input_requests[0].defaults[0], "5");
+  EXPECT_EQ(program.data.K(), 5);
+  EXPECT_EQ(program.data.g(), 2);
+  EXPECT_EQ(program.data.name, "birds");
+  EXPECT_EQ(program.data.effX(2, 1), -1);
+  EXPECT_EQ(program.maindir, dir.path().string());
+  // The second summary line names the kind; a count above 1 shows "Grouped is on".
+  EXPECT_EQ(ui.summaries.back().lines[1], "File of type :Verdane");
+  EXPECT_EQ(ui.summaries.back().lines[5], "Grouped is on");
+}
+
+TEST_F(ProgramTest, AnOpenThatReadsNothingChangesNothing) {
+  post(110, {test::example("dipper.inp").string()});
+  const auto listings = ui.listings.size();
+  post(11, {ScriptedUi::k_cancel});                                        // file dialog cancelled
+  post(11, {fixture("b.rh", k_verdane_example), ScriptedUi::k_cancel});    // occasions dialog cancelled
+  post(11, {fixture("none.rh", "0 7\n$\n$\n")});                            // a file announcing no history
+  EXPECT_EQ(program.data.name, "dipper");
+  EXPECT_EQ(ui.listings.size(), listings);
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(ProgramTest, AMalformedFileIsRefusedWithAnErrorAndTheDataKept) {
+  post(110, {test::example("dipper.inp").string()});
+  post(11, {fixture("bad.rh", "2 3\n$\n$\n1 0 1\n0 x 1\n")});
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(program.data.name, "dipper");
+  EXPECT_EQ(program.data.K(), 7);
+}
+
+TEST_F(ProgramTest, AppendStacksHistoriesAndAddsGroupsToTheRight) {
+  post(11, {fixture("a.rh", k_verdane_example), "5"});
+  post(1002);  // the log-book listing is the last display
+  const auto shown = ui.listings.size();
+  post(112, {fixture("c.rh", "1 6\n$\n$\n0 0 1 1 1 4\n"), "5"});
+  EXPECT_EQ(program.data.N(), 4);
+  EXPECT_EQ(program.data.g(), 3);
+  EXPECT_EQ(program.data.effX(3, 2), 4);
+  EXPECT_EQ(program.data.effX(3, 0), 0);
+  EXPECT_EQ(program.data.effX(0, 2), 0);
+  EXPECT_EQ(program.data.name, "c");
+  // Append leaves the display as it was: the log-book listing is shown again.
+  ASSERT_EQ(ui.listings.size(), shown + 1);
+  EXPECT_EQ(ui.listings.back().title, "log-book since the last load");
+}
+
+TEST_F(ProgramTest, AppendRefusals) {
+  post(11, {fixture("a.rh", k_verdane_example), "5"});
+  post(112, {ScriptedUi::k_cancel});
+  post(112, {fixture("d.rh", "1 5\n$\n$\n0 0 1 1 4\n"), "4"});
+  EXPECT_EQ(errors(), (std::vector<std::string>{" FILE is empty", " DATA has incompatible histories size"}));
+  EXPECT_EQ(program.data.N(), 3);
+  EXPECT_EQ(program.data.g(), 2);
+}
+
+TEST_F(ProgramTest, VerifyShowsTheSuccessNoteOrTheProblem) {
+  post(114, {fixture("ok.rh", k_verdane_example)});
+  post(114, {fixture("bad.rh", "3 7 1\n$\n$\n")});
+  post(116, {test::example("geese.inp").string()});
+  ASSERT_EQ(ui.messages.size(), 3u);
+  EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Message, std::string(" FILE seems OK ")));
+  EXPECT_EQ(ui.messages[1],
+            std::make_pair(Caption::Error, std::string(" Error at the beginning of the file, bad size.")));
+  EXPECT_EQ(ui.messages[2], std::make_pair(Caption::Message, std::string(" FILE seems OK ")));
+  EXPECT_FALSE(program.loaded);
+  EXPECT_EQ(program.maindir, "");
+}
+
+TEST_F(ProgramTest, LogbookRightAfterOpenIsAnEmptyListing) {
+  post(110, {test::example("dipper.inp").string()});
+  post(1002);
+  ASSERT_EQ(ui.listings.back().title, "log-book since the last load");
+  EXPECT_TRUE(ui.listings.back().lines.empty());
+}
+
+TEST_F(ProgramTest, ClosedResultsWindowAndUnknownCodesRepeatThePreviousDisplay) {
+  post(110, {test::example("dipper.inp").string()});
+  post(1002);
+  const auto shown = ui.listings.size();
+  post(1000);
+  post(103);
+  EXPECT_EQ(ui.console_lines, (Lines{"plus d'ecran"}));
+  EXPECT_EQ(ui.listings.size(), shown + 2);
+  EXPECT_EQ(ui.listings.back().title, "log-book since the last load");
+}
+
+TEST_F(ProgramTest, GroupSelectionIsReadForEachPostedCommand) {
+  post(110, {test::example("dipper.inp").string()});
+  struct Case {
+    int entry;
+    std::vector<int> groups;
+  } cases[] = {{1, {1}}, {2, {2}}, {3, {1, 2}}, {4, {1}}, {0, {1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ui.select_group(c.entry);
+    post(103);
+    EXPECT_EQ(program.ggg, c.groups);
+  }
+}
+
+TEST_F(ProgramTest, SingleStepFileWritesEachCommandListingButNotTheHistory) {
+  post(110, {test::example("dipper.inp").string()});
+  ui.select_output_device(2);
+  post(1004);
+  post(110, {test::example("dipper.inp").string()});  // the History listing asks for no file
+  const auto out = dir / "log.txt";
+  post(1002, {out.string()});
+  const auto dialogs = ui.file_requests.size();
+  EXPECT_EQ(ui.file_requests.back().title, "wanna stow the results? where? ");
+  EXPECT_EQ(ui.file_requests.back().filter, "*.*");
+  EXPECT_TRUE(std::filesystem::exists(out));
+  EXPECT_EQ(test::read_bytes(out), "");
+  EXPECT_EQ(dialogs, 3u);  // open, open, log-book
+}
+
+TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
+  post(11, {fixture("a.rh", k_verdane_example), "5"});
+  program.logbook = {"clean data", "group capture histories"};
+  const auto global = dir / "all.txt";
+  ui.select_output_device(3);
+  post(1004, {global.string()});
+  post(1002);
+  post(1002);
+  ui.select_output_device(1);
+  post(1004);
+  post(1002);
+  EXPECT_EQ(program.global_file, nullptr);
+  EXPECT_EQ(test::read_bytes(global),
+            "clean data\ngroup capture histories\nclean data\ngroup capture histories\n");
+}
+
+TEST_F(ProgramTest, HelpRunsTheHelpCommandLine) {
+  program.help_command = "true";
+  post(1003);
+  EXPECT_EQ(ui.help_runs, (std::vector<std::string>{"true"}));
+}
+
+TEST_F(ProgramTest, DataCommandsDoNothingBeforeTheFirstOpen) {
+  post(112, {fixture("a.rh", k_verdane_example), "5"});
+  post(290, {"1", "1"});
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui.file_requests.empty());
+  EXPECT_FALSE(program.loaded);
+}
+
+TEST(CommandTable, NamesAndCodesAreUnique) {
+  std::set<int> codes;
+  std::set<std::string_view> names;
+  for (const auto& c : command_table()) {
+    EXPECT_TRUE(codes.insert(c.code).second) << c.code;
+    EXPECT_TRUE(names.insert(c.cli_name).second) << c.cli_name;
+  }
+}
+
+}  // namespace
+}  // namespace tallix::app
