@@ -3,6 +3,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "gof/contingency.hpp"
@@ -11,16 +12,6 @@
 namespace tallix::gof {
 
 namespace {
-
-// Occasions (0-based) at which row r was caught, in increasing order.
-void captures_of(const HistoryMatrix& X, Index r, std::vector<int>& out) {
-  out.clear();
-  for (Index t = 0; t < X.cols(); ++t) {
-    if (X(r, t) != 0) {
-      out.push_back(static_cast<int>(t));
-    }
-  }
-}
 
 // Table rows and columns of the component tables.
 constexpr int k_old = 0;
@@ -40,24 +31,34 @@ Mat test3sr(const HistoryMatrix& X, const Vec& eff) {
   for (auto& t : tables) {
     t = {{{0, 0}, {0, 0}}};
   }
-  std::vector<int> caught;
+  // One pass over each history: a capture is counted once the next one (or the end of
+  // the history) tells whether the animal was seen again.
+  auto add = [&](int t, bool old, bool seen_again, double w) {
+    if (t >= 1 && t <= K - 2) {
+      tables[static_cast<size_t>(t)][old ? k_old : k_new][seen_again ? k_seen_again : k_never_seen] += w;
+    }
+  };
   for (Index r = 0; r < X.rows(); ++r) {
     const double w = std::abs(eff(r));
     if (w == 0) {
       continue;
     }
-    captures_of(X, r, caught);
-    const size_t n = caught.size();
-    for (size_t p = 0; p < n; ++p) {
-      const int t = caught[p];
-      if (t < 1 || t > K - 2) {
+    const std::int32_t* h = X.data() + r * K;  // row-major: one history is contiguous
+    int prev = -1;
+    bool prev_old = false;
+    for (int t = 0; t < K; ++t) {
+      if (h[t] == 0) {
         continue;
       }
-      const bool seen_again = p + 1 < n;
-      if (!seen_again && eff(r) < 0) {
-        continue;  // removed at t: not released there
+      if (prev >= 0) {
+        add(prev, prev_old, true, w);
       }
-      tables[static_cast<size_t>(t)][p > 0 ? k_old : k_new][seen_again ? k_seen_again : k_never_seen] += w;
+      prev_old = prev >= 0;
+      prev = t;
+    }
+    // The last capture: animals removed there are not released, so not counted.
+    if (prev >= 0 && eff(r) > 0) {
+      add(prev, prev_old, false, w);
     }
   }
   for (Index row = 0; row < components; ++row) {
@@ -82,19 +83,23 @@ Mat test3sm(const HistoryMatrix& X, const Vec& eff) {
   for (Index t = 1; t <= K - 2; ++t) {
     tables[static_cast<size_t>(t)] = Mat::Zero(2, K - 1 - t);
   }
-  std::vector<int> caught;
   for (Index r = 0; r < X.rows(); ++r) {
     const double w = std::abs(eff(r));
     if (w == 0) {
       continue;
     }
-    captures_of(X, r, caught);
-    for (size_t p = 0; p + 1 < caught.size(); ++p) {
-      const int t = caught[p];
-      if (t < 1 || t > K - 2) {
+    const std::int32_t* h = X.data() + r * K;
+    int prev = -1;
+    bool prev_old = false;
+    for (int t = 0; t < K; ++t) {
+      if (h[t] == 0) {
         continue;
       }
-      tables[static_cast<size_t>(t)](p > 0 ? k_old : k_new, caught[p + 1] - t - 1) += w;
+      if (prev >= 1 && prev <= K - 2) {
+        tables[static_cast<size_t>(prev)](prev_old ? k_old : k_new, t - prev - 1) += w;
+      }
+      prev_old = prev >= 0;
+      prev = t;
     }
   }
   for (Index row = 0; row < components; ++row) {
