@@ -110,6 +110,8 @@ Lines history_listing(const data::HistorySet& d);
 
 // Handler registration, one function per subsystem, each in its own commands_*.cpp.
 void register_data_commands(HandlerMap& handlers);
+void register_write_commands(HandlerMap& handlers);
+void register_transform_commands(HandlerMap& handlers);
 void register_gof_commands(HandlerMap& handlers);
 
 // The "m-array" listing of the selected groups (the display step for k_show_marray),
