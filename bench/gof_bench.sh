@@ -16,13 +16,16 @@ k=${3:-20}
 g=${4:-2}
 runs=${5:-5}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIX_BUILD_GUI=OFF -DTALLIX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target tallix-cli gen_cjs >/dev/null
-
 data_dir=$(mktemp -d)
 trap 'rm -rf "$data_dir"' EXIT
+log="$data_dir/build.log"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLIX_BUILD_GUI=OFF -DTALLIX_BUILD_TESTS=OFF &&
+       cmake --build "$build" -j2 --target tallix-cli gen_cjs; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 file="$data_dir/cjs.inp"
-"$build/bench/gen_cjs" "$file" "$n" "$k" "$g" 20021105
+"$build/bench/tools/gen_cjs" "$file" "$n" "$k" "$g" 20021105
 cli="$build/src/cli/tallix-cli"
 echo "file: $n lines, K = $k, g = $g, $(wc -c <"$file") bytes; median of $runs runs"
 

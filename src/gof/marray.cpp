@@ -2,9 +2,11 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "common/text.hpp"
+#include "gof/captures.hpp"
 
 namespace tallix::gof {
 
@@ -26,30 +28,41 @@ data::MArray marraymsite(const HistoryMatrix& X, const CountMatrix& effX) {
 
   const int K = out.K;
   const int ng = out.g;
+  // Strides of R (site, occasion, group) and m (site, site, occasion, occasion, group).
+  const size_t r_occ = s;
+  const size_t r_grp = s * k;
+  const size_t m_site2 = s;
+  const size_t m_occ = s * s;
+  const size_t m_occ2 = s * s * k;
+  const size_t m_grp = s * s * k * k;
   for (Index r = 0; r < X.rows(); ++r) {
+    const std::int32_t* h = X.data() + r * K;  // both matrices are row-major
+    const double* e = effX.data() + r * ng;
     int prev = -1;  // occasion of the previous capture of this row, -1 before the first
-    for (int t = 0; t < K; ++t) {
-      if (X(r, t) == 0) {
-        continue;
-      }
+    for_each_capture(h, K, [&](int t) {
       if (prev >= 0) {
         // A capture followed by another one is always a release, whatever the sign.
-        const int a = X(r, prev) - 1;
-        const int b = X(r, t) - 1;
+        const size_t a = static_cast<size_t>(h[prev] - 1);
+        const size_t b = static_cast<size_t>(h[t] - 1);
+        const size_t ri = a + r_occ * static_cast<size_t>(prev);
+        const size_t mi = a + m_site2 * b + m_occ * static_cast<size_t>(prev) + m_occ2 * static_cast<size_t>(t - 1);
         for (int l = 0; l < ng; ++l) {
-          const double ae = std::abs(effX(r, l));
-          out.r_at(a, prev, l) += ae;
-          out.m_at(a, b, prev, t - 1, l) += ae;
+          if (e[l] != 0) {
+            const double ae = std::abs(e[l]);
+            out.R[ri + r_grp * static_cast<size_t>(l)] += ae;
+            out.m[mi + m_grp * static_cast<size_t>(l)] += ae;
+          }
         }
       }
       prev = t;
-    }
+    });
     if (prev >= 0 && prev < K - 1) {
       // The last capture releases only the animals not removed there.
-      const int a = X(r, prev) - 1;
+      const size_t ri = static_cast<size_t>(h[prev] - 1) + r_occ * static_cast<size_t>(prev);
       for (int l = 0; l < ng; ++l) {
-        const double e = effX(r, l);
-        out.r_at(a, prev, l) += (std::abs(e) + e) / 2;
+        if (e[l] > 0) {
+          out.R[ri + r_grp * static_cast<size_t>(l)] += e[l];
+        }
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gof/captures.hpp"
 #include "gof/contingency.hpp"
 #include "gof/listing.hpp"
 
@@ -46,16 +47,13 @@ Mat test3sr(const HistoryMatrix& X, const Vec& eff) {
     const std::int32_t* h = X.data() + r * K;  // row-major: one history is contiguous
     int prev = -1;
     bool prev_old = false;
-    for (int t = 0; t < K; ++t) {
-      if (h[t] == 0) {
-        continue;
-      }
+    for_each_capture(h, static_cast<int>(K), [&](int t) {
       if (prev >= 0) {
         add(prev, prev_old, true, w);
       }
       prev_old = prev >= 0;
       prev = t;
-    }
+    });
     // The last capture: animals removed there are not released, so not counted.
     if (prev >= 0 && eff(r) > 0) {
       add(prev, prev_old, false, w);
@@ -91,16 +89,13 @@ Mat test3sm(const HistoryMatrix& X, const Vec& eff) {
     const std::int32_t* h = X.data() + r * K;
     int prev = -1;
     bool prev_old = false;
-    for (int t = 0; t < K; ++t) {
-      if (h[t] == 0) {
-        continue;
-      }
+    for_each_capture(h, static_cast<int>(K), [&](int t) {
       if (prev >= 1 && prev <= K - 2) {
         tables[static_cast<size_t>(prev)](prev_old ? k_old : k_new, t - prev - 1) += w;
       }
       prev_old = prev >= 0;
       prev = t;
-    }
+    });
   }
   for (Index row = 0; row < components; ++row) {
     result(row, k2k_component) = static_cast<double>(row + 2);
