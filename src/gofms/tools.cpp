@@ -8,10 +8,7 @@
 #include <numeric>
 
 #include "common/stats.hpp"
-
-namespace tallix::gof {
-double invchi2(double P, double df);
-}  // namespace tallix::gof
+#include "gof/contingency.hpp"
 
 namespace tallix::gofms {
 
