@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every benchmark built in <build>/bench, one after the other.
+# Runs every benchmark built in <build>/bench, then every benchmark script of bench/.
 set -euo pipefail
 build=${1:-build}
 found=0
@@ -8,6 +8,15 @@ for exe in "$build"/bench/*; do
     found=1
     echo "== $(basename "$exe")"
     "$exe"
+  fi
+done
+# Benchmarks that drive the programs through a script (bench/<name>.sh BUILD).
+here=$(dirname "$0")
+for script in "$here"/*.sh; do
+  if [ "$(basename "$script")" != "run_all.sh" ]; then
+    found=1
+    echo "== $(basename "$script")"
+    "$script" "$build"
   fi
 done
 if [ "$found" = 0 ]; then

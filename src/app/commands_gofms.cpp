@@ -1,0 +1,74 @@
+// Commands of the "GOODNESS-OF-FIT for Multistate" menu: Test WBWA, TEST3G and TESTM.
+#include "app/program.hpp"
+#include "data/history_set.hpp"
+#include "gofms/test3g.hpp"
+#include "gofms/testm.hpp"
+
+namespace tallix::app {
+
+namespace {
+
+// Publishes the parts of the group view that do not depend on the group.
+void publish_data(Program& p) {
+  p.group_view.ng = 1;
+  p.group_view.ns = data::max_site(p.data.X);
+  p.group_view.nc = static_cast<int>(p.data.K());
+}
+
+// Publishes the histories and the counts of group j (1-based).
+const gofms::GroupView& publish_group(Program& p, int j) {
+  p.group_view.his = p.data.X;
+  p.group_view.eff = p.data.effX.col(j - 1);
+  return p.group_view;
+}
+
+gofms::Console console_of(Program& p) {
+  return [&p](const std::string& line) { p.ui.console(line); };
+}
+
+void test_wbwa(Program& p) {
+  if (data::max_site(p.data.X) <= 1) {
+    p.fail(" You can not make TESTWBWA for one site");
+    return;
+  }
+  // With fewer than 3 occasions no occasion has both a past and a future.
+  if (p.data.K() < 3) {
+    p.fail(" You can not make TESTWBWA if the number of occasion <3");
+    return;
+  }
+  publish_data(p);
+  const auto console = console_of(p);
+  p.run_per_group("Test WBWA",
+                  [&](int j) { return gofms::strtwbwa(j, gofms::test3g(publish_group(p, j), console).wbwa); });
+}
+
+void test3g(Program& p) {
+  if (p.data.K() < 3) {
+    p.fail(" You can not make TEST3G if the number of occasion <3");
+    return;
+  }
+  publish_data(p);
+  const auto console = console_of(p);
+  p.run_per_group("Test 3G",
+                  [&](int j) { return gofms::strt3g(j, gofms::test3gbis(publish_group(p, j), console).test3g); });
+}
+
+void testm(Program& p) {
+  if (p.data.K() < 4) {
+    p.fail(" You can not make TEST M if number of occasion <4");
+    return;
+  }
+  publish_data(p);
+  const auto console = console_of(p);
+  p.run_per_group("Test M", [&](int j) { return gofms::strtmtec(j, gofms::testmbis(publish_group(p, j), console)); });
+}
+
+}  // namespace
+
+void register_gofms_commands(HandlerMap& handlers) {
+  handlers[41] = test_wbwa;
+  handlers[42] = test3g;
+  handlers[44] = testm;
+}
+
+}  // namespace tallix::app

@@ -1,0 +1,43 @@
+// Component results of the multistate tests and their sums. The overall multisite test
+// reads them too.
+#pragma once
+
+#include <limits>
+#include <vector>
+
+namespace tallix::gofms {
+
+// One component of Test3G, 3G.Sm, 3G.SR or WBWA: the table of occasion t and site s.
+// An empty batch (no animal caught at t in s) and a component that could not be tested
+// are {NaN, NaN, 0, t, s, NaN}; summaries skip rows whose statistic is NaN.
+struct ComponentRow {
+  double statistic = std::numeric_limits<double>::quiet_NaN();  // Pearson chi-square, or the
+                                                                // equivalent of an exact p-value
+  double p_value = std::numeric_limits<double>::quiet_NaN();
+  double df = 0;
+  int occasion = 0;                                         // t, 1-based
+  int site = 0;                                             // s, 1-based
+  double exact = std::numeric_limits<double>::quiet_NaN();  // 1 exact test, 0 Pearson, NaN untested
+};
+using ComponentTable = std::vector<ComponentRow>;
+
+// One occasion of Test M. An unavailable occasion is {NaN, NaN, 0, t}.
+struct TestMRow {
+  double statistic = std::numeric_limits<double>::quiet_NaN();  // Pearson chi-square of the fit
+  double p_value = std::numeric_limits<double>::quiet_NaN();    // 1 - chisquared_prob(statistic, df)
+  double df = 0;
+  int occasion = 0;  // t, 1-based
+};
+using TestMTable = std::vector<TestMRow>;
+
+// Sum of the components whose statistic is not NaN: statistic S, degrees of freedom D and
+// p = khisquare(S, D) (NaN when D = 0).
+struct ComponentSum {
+  double statistic = 0;
+  double p_value = 0;
+  double df = 0;
+};
+ComponentSum sum_components(const ComponentTable& rows);
+ComponentSum sum_components(const TestMTable& rows);
+
+}  // namespace tallix::gofms

@@ -1,0 +1,303 @@
+#include "gofms/test3g.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "common/text.hpp"
+#include "gofms/exact.hpp"
+#include "gofms/table_ops.hpp"
+#include "gofms/tools.hpp"
+
+namespace tallix::gofms {
+
+using detail::Cell;
+using detail::smallest_cell;
+using detail::smallest_other;
+using detail::without_col;
+using detail::without_row;
+
+namespace {
+
+constexpr double k_low_expected = 2.0;
+
+std::string occasion_line(const char* head, int t, int s) {
+  return join_trimmed({head, num2str(t), " sites: ", num2str(s)});
+}
+
+ComponentRow untested(int t, int s) {
+  ComponentRow row;
+  row.occasion = t;
+  row.site = s;
+  return row;
+}
+
+}  // namespace
+
+PooledTable pool_component(Mat T, const Console& console, int max_passes) {
+  PooledTable out;
+  Mat E = expvalct(T);
+  Cell low = smallest_cell(E);
+  int passes = 0;
+  while (T.rows() >= 2 && T.cols() >= 2 && E(low.row, low.col) < k_low_expected) {
+    const double by_row = T.row(low.row).sum() / static_cast<double>(T.cols());
+    const double by_col = T.col(low.col).sum() / static_cast<double>(T.rows());
+    bool merge_cols = by_row > by_col;
+    const bool two_rows = T.rows() == 2;
+    const bool two_cols = T.cols() == 2;
+    if (two_rows && two_cols) {
+      say(console, "pooling maximal i.e. table 2 x 2 mais encore des valeurs attendues < 2, on fait un fisher");
+      out.exact = true;
+      break;
+    }
+    if (two_rows) {
+      merge_cols = true;
+    } else if (two_cols) {
+      merge_cols = false;
+    }
+    if (passes == max_passes) {
+      say(console, "pooling stopped after " + std::to_string(max_passes) + " merges: component not tested");
+      out.stopped = true;
+      break;
+    }
+    ++passes;
+    if (merge_cols) {
+      const Index w = smallest_other(T.colwise().sum().transpose(), low.col);
+      T.col(low.col) += T.col(w);
+      T = without_col(T, w);
+    } else {
+      const Index w = smallest_other(T.rowwise().sum(), low.row);
+      T.row(low.row) += T.row(w);
+      T = without_row(T, w);
+    }
+    E = expvalct(T);
+    low = smallest_cell(E);
+  }
+  out.table = std::move(T);
+  return out;
+}
+
+ComponentRow test_component(const PooledTable& pooled, int t, int s, const Console& console) {
+  if (pooled.stopped) {
+    return untested(t, s);
+  }
+  ComponentRow row;
+  row.occasion = t;
+  row.site = s;
+  if (!pooled.exact) {
+    const ChiResult c = chi2(pooled.table);
+    row.statistic = c.statistic;
+    row.p_value = c.p_value;
+    row.df = c.df;
+    row.exact = 0;
+    return row;
+  }
+  const ExactResult e = orrexactgn(pooled.table);
+  if (!e.completed) {
+    say(console, "exact test stopped after " + std::to_string(k_max_exact_tables) + " tables: component not tested");
+    return untested(t, s);
+  }
+  row.statistic = e.df >= 1 ? orrinvchi2(e.p_value, e.df) : 0.0;
+  row.p_value = e.p_value;
+  row.df = e.df;
+  row.exact = 1;
+  return row;
+}
+
+ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff) {
+  assert(eff.size() == his.rows());
+  ReleaseTables out;
+  const Index n = his.rows();
+  const int K = static_cast<int>(his.cols());
+  out.K = K;
+  int a = 0;
+  for (Index i = 0; i < n; ++i) {
+    if (eff(i) != 0) {
+      a = std::max(a, static_cast<int>(his.row(i).maxCoeff()));
+    }
+  }
+  out.a = a;
+  if (K < 3 || a == 0) {
+    return out;
+  }
+  for (int t = 2; t <= K - 1; ++t) {
+    for (int s = 1; s <= a; ++s) {
+      out.tables.push_back(Mat::Zero(a + 1, (K - t) * a + 1));
+      out.nonempty.push_back(0);
+    }
+  }
+
+  // Captures of one history: 0-based occasion and site.
+  std::vector<int> occ(static_cast<size_t>(K));
+  std::vector<int> site(static_cast<size_t>(K));
+  for (Index i = 0; i < n; ++i) {
+    const double c = eff(i);
+    if (c == 0) {
+      continue;
+    }
+    const std::int32_t* h = his.row(i).data();
+    size_t nc = 0;
+    for (int u = 0; u < K; ++u) {
+      if (h[u] != 0) {
+        occ[nc] = u;
+        site[nc] = h[u];
+        ++nc;
+      }
+    }
+    const double w = std::abs(c);
+    for (size_t q = 0; q < nc; ++q) {
+      const int t = occ[q] + 1;  // 1-based occasion
+      if (t < 2 || t > K - 1) {
+        continue;
+      }
+      if (c < 0 && q + 1 == nc) {
+        continue;  // removed at this capture: not released
+      }
+      const int prev = q > 0 ? site[q - 1] : 0;
+      const int col = q + 1 < nc ? (occ[q + 1] - occ[q] - 1) * a + (site[q + 1] - 1) : (K - t) * a;
+      const size_t idx = static_cast<size_t>((t - 2) * a + (site[q] - 1));
+      out.tables[idx](prev, col) += w;
+      out.nonempty[idx] = 1;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// compoWBWA: rows 1..a of the release table without its last column, the K - t blocks
+// of a columns added together.
+Mat wbwa_table(const Mat& table, int a) {
+  Mat w = Mat::Zero(a, a);
+  const Index blocks = (table.cols() - 1) / a;
+  for (Index d = 0; d < blocks; ++d) {
+    w += table.block(1, d * a, a, a);
+  }
+  return w;
+}
+
+// compo3GSR: newly versus previously marked, seen again versus never seen again.
+Mat sr_table(const Mat& table) {
+  const Index last = table.cols() - 1;
+  Mat sr(2, 2);
+  sr(0, 0) = table.row(0).head(last).sum();
+  sr(0, 1) = table(0, last);
+  sr(1, 0) = table.bottomRows(table.rows() - 1).leftCols(last).sum();
+  sr(1, 1) = table.bottomRows(table.rows() - 1).col(last).sum();
+  return sr;
+}
+
+bool some_low_expected(const Mat& T) { return (expvalct(T).array() < k_low_expected).any(); }
+
+// The rows shared by both tests: WBWA with its console lines.
+PooledTable pooled_wbwa(const Mat& table, int a, int t, int s, const Console& console) {
+  PooledTable pooled = pool_component(wbwa_table(table, a), console);
+  say(console, occasion_line("component testWBWA, occasion: ", t, s));
+  show_matrix(console, "compoWBWA", pooled.table);
+  return pooled;
+}
+
+// Runs fn(t, s, table) for every non-empty batch and empty(t, s) for the others, in the
+// order t = 2..K-1, s = 1..a.
+template <typename OnBatch, typename OnEmpty>
+void for_each_batch(const GroupView& view, OnBatch on_batch, OnEmpty on_empty) {
+  assert(view.nc == view.his.cols());
+  const ReleaseTables rt = release_tables(view.his, view.eff);
+  for (int t = 2; t <= rt.K - 1; ++t) {
+    for (int s = 1; s <= rt.a; ++s) {
+      if (rt.has_batch(t, s)) {
+        on_batch(t, s, rt.table(t, s), rt.a);
+      } else {
+        on_empty(t, s);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Test3gResult test3g(const GroupView& view, const Console& console) {
+  Test3gResult res;
+  for_each_batch(
+      view,
+      [&](int t, int s, const Mat& table, int a) {
+        const PooledTable wbwa = pooled_wbwa(table, a, t, s, console);
+
+        PooledTable sr;
+        sr.table = sr_table(table);
+        sr.exact = some_low_expected(sr.table);
+        say(console, occasion_line("component test3G SR (transients), occasion: ", t, s));
+        show_matrix(console, "compo3GSR", sr.table);
+
+        const PooledTable sm = pool_component(table.leftCols(table.cols() - 1), console);
+        say(console, occasion_line("component test3G Sm, occasion: ", t, s));
+        show_matrix(console, "table", sm.table);
+
+        res.sm.push_back(test_component(sm, t, s, console));
+        res.sr.push_back(test_component(sr, t, s, console));
+        res.wbwa.push_back(test_component(wbwa, t, s, console));
+      },
+      [&](int t, int s) {
+        say(console, "empty batch. So, skipping");
+        res.sm.push_back(untested(t, s));
+        res.sr.push_back(untested(t, s));
+        res.wbwa.push_back(untested(t, s));
+      });
+  return res;
+}
+
+Test3gbisResult test3gbis(const GroupView& view, const Console& console) {
+  Test3gbisResult res;
+  for_each_batch(
+      view,
+      [&](int t, int s, const Mat& table, int a) {
+        const PooledTable wbwa = pooled_wbwa(table, a, t, s, console);
+        const PooledTable whole = pool_component(table, console);
+        say(console, occasion_line("component test3G , occasion: ", t, s));
+        show_matrix(console, "table", whole.table);
+        res.test3g.push_back(test_component(whole, t, s, console));
+        res.wbwa.push_back(test_component(wbwa, t, s, console));
+      },
+      [&](int t, int s) {
+        say(console, "empty batch. So, skipping");
+        res.test3g.push_back(untested(t, s));
+        res.wbwa.push_back(untested(t, s));
+      });
+  return res;
+}
+
+namespace {
+
+Lines summary(const std::string& title, int gg, const char* header, const char* sum_line, const ComponentTable& rows) {
+  Lines out;
+  out.push_back(title + num2str(gg));
+  out.emplace_back(header);
+  for (const auto& r : rows) {
+    out.push_back(format_values("%7.3f", {r.statistic, r.p_value, r.df, static_cast<double>(r.occasion),
+                                          static_cast<double>(r.site), r.exact}));
+  }
+  out.emplace_back(sum_line);
+  const ComponentSum sum = sum_components(rows);
+  out.push_back(format_values("%7.3f", {sum.statistic, sum.p_value, sum.df}));
+  return out;
+}
+
+}  // namespace
+
+Lines strt3g(int gg, const ComponentTable& test3gg) {
+  return summary("TEST 3G, group =", gg,
+                 "========== Summary of Test3G results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
+                 "------------- sum of Test 3G(sta, pval, df) ----------------------------------", test3gg);
+}
+
+Lines strtwbwa(int gg, const ComponentTable& wbwa) {
+  return summary(
+      "TEST WBWA, group =", gg,
+      "========== Summary of TestWBWA results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
+      "------------- sum of Test WBWA(sta, pval, df) ----------------------------------", wbwa);
+}
+
+}  // namespace tallix::gofms

@@ -1,0 +1,98 @@
+// Test M: for each occasion t = 2..K-2, do the animals at large but not caught at t
+// (released before t, next seen after t: the mixtures, one row per site of that release)
+// behave afterwards like a mixture of the animals caught and released at t in the various
+// sites (the bases)? The mixture model is fitted by maximum likelihood and tested with a
+// Pearson chi-square statistic.
+#pragma once
+
+#include "common/types.hpp"
+#include "gofms/console.hpp"
+#include "gofms/group_view.hpp"
+#include "gofms/results.hpp"
+
+namespace tallix::gofms {
+
+// Bounds on the work of one occasion: merges of the pooling, passes of each inner loop of
+// the fit, rounds of its outer loop.
+inline constexpr int k_max_testm_pooling_passes = 10'000;
+inline constexpr int k_max_fit_passes = 10'000;
+inline constexpr int k_max_fit_rounds = 10'000;
+
+// Multisite m-array of histories his (n x K) with counts eff, a = max(max(his)) sites:
+// (K-1)*a rows, row (t-1)*a + (u-1) for release occasion t = 1..K-1 and site u, and
+// (K-1)*a + 2 columns:
+//   0: number released at (t, u);
+//   1 + (j-2)*a + (v-1), j = 2..K: released at (t, u) and next caught at occasion j in site v;
+//   last: total of the recapture columns of the row.
+// Losses on capture: a history with count c releases |c| animals at every capture that is
+// followed by another and max(c, 0) at its last capture, and adds |c| to its recapture
+// cells (a negative count means the animals were removed at the last capture only).
+// Histories without any capture are left out.
+Mat multimarray(const HistoryMatrix& his, const Vec& eff);
+
+// Starting values of the fit for M (ni categories x nk groups, the nj bases first):
+//   A = [identity(nj), ones(nj, nk - nj) / nj],
+//   P(i, j) = (M(i, j) + 1) / (totk(j) + ni), j < nj, totk the column totals of M.
+struct MixtureStart {
+  Mat A;  // nj x nk
+  Mat P;  // ni x nj
+};
+MixtureStart init(const Mat& M, int nj);
+
+// Cressie-Read power-divergence statistic of observed O and expected E (same length).
+// Cells with O = 0 are dropped from both when some O is 0; otherwise cells with E = 0 are
+// dropped when some E is 0. lambda = 0: 2 * sum O log(O / E); otherwise
+// 2 / (lambda (lambda + 1)) * sum O ((O / E)^lambda - 1). With lambda = 1 and expected
+// counts adding up to the observed ones by group this is Pearson's chi-square.
+double gof(double lambda, const Vec& observes, const Vec& theoriques);
+
+// Test M pooling of a table whose last a rows are the bases (the other rows mixtures).
+// With E = expvalct(table) and (nline, ncol) its smallest cell, while E(nline, ncol) < 2:
+// a cell in a base row forces a merge of columns, otherwise columns are merged when
+// (total of row nline) / columns > (total of column ncol) / rows, else rows. The table
+// never gets below a + 1 rows or a + 1 columns: when columns cannot be merged for a base
+// cell, the base rows are disregarded in the search for a low cell; when neither
+// dimension can shrink, pooling ends with the console line "pooling maximal". A merge
+// adds the column (row) with the smallest total, first on ties, into column ncol (row
+// nline) and deletes it; base rows are never merged. Reaching max_passes writes a
+// console line and sets stopped.
+struct TestMPooled {
+  Mat table;
+  bool stopped = false;
+};
+TestMPooled pool_testm(Mat table, int a, const Console& console, int max_passes = k_max_testm_pooling_passes);
+
+// Maximum-likelihood fit of the mixture model to M (ni x nk, bases first): each group g
+// follows Q(:, g) = P * A(:, g), the bases' probabilities P (ni x nj, columns summing to
+// 1) weighted by A (nj x nk, columns summing to 1, the first nj columns the identity).
+// Alternates damped Newton passes on each base's probabilities with fixed-point passes
+// on the mixture weights until a pass over the bases changes nothing (criterion 1e-7).
+// Each inner loop stops after max_passes passes and the outer loop after max_rounds
+// rounds; the fit then keeps the estimates reached and converged is false.
+struct MixtureFit {
+  Mat P;
+  Mat A;
+  Mat Q;
+  bool converged = true;
+};
+MixtureFit fit_mixture(const Mat& M, int nj, int max_passes = k_max_fit_passes, int max_rounds = k_max_fit_rounds);
+
+// Test M of the group in view, one row per occasion t = 2..K-2 (none when K < 4), with
+// a = max(max(view.his)) sites. Per occasion the console receives either "unavailable,
+// at least one basis is missing, at occasion <t>" (some site released at t has no animal
+// seen again), or the pooling notes, "occasion :<t>, last column : 1 for basis and 0 for
+// mixture" with the pooled table (last column 1 on base rows) under the name "data",
+// and "the fit did not converge at occasion <t>" when a fit bound was reached.
+// Statistic X2 = gof(1, M, E) with E(i, g) = totk(g) Q(i, g); df = (nk - nj)(ni - nj);
+// p-value 1 - chisquared_prob(X2, df).
+TestMTable testmbis(const GroupView& view, const Console& console);
+
+// Listing of the Test M results of group gg:
+//   "TEST M, group =<gg>",
+//   "========== Summary of TestM results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
+//   one line per row with its four values in "%7.3f",
+//   "------------- sum of Test M(sta, pval, df) ----------------------------------",
+//   S, p, D of sum_components in "%7.3f".
+Lines strtmtec(int gg, const TestMTable& testm);
+
+}  // namespace tallix::gofms

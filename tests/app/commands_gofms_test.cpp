@@ -1,0 +1,124 @@
+// The multistate commands through the command loop: preconditions, per-group listings,
+// console diagnostics and the listings of the example multisite data.
+#include <gtest/gtest.h>
+
+#include "app/program.hpp"
+#include "app/scripted_ui.hpp"
+#include "test_util.hpp"
+
+namespace tallix::app {
+namespace {
+
+class GofmsCommandsTest : public ::testing::Test {
+ protected:
+  ScriptedUi ui;
+  Program program{ui};
+  test::TempDir dir;
+
+  void open_mark(const std::string& path) {
+    ui.set_answers({path});
+    program.post(110);
+    ASSERT_TRUE(program.loaded);
+  }
+
+  std::string fixture(const std::string& name, const std::string& bytes) {
+    const auto path = dir / name;
+    test::write_bytes(path, bytes);
+    return path.string();
+  }
+
+  void post(int code) {
+    ui.set_answers({});
+    program.post(code);
+  }
+
+  // The listings shown since index `from`, as tallix-cli prints them.
+  std::string listings_since(size_t from) const {
+    std::string out;
+    for (size_t i = from; i < ui.listings.size(); ++i) {
+      out += "#### " + ui.listings[i].title + "\n";
+      for (const auto& line : ui.listings[i].lines) {
+        out += line + "\n";
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(GofmsCommandsTest, PreconditionsRefuseWithTheirMessages) {
+  struct Case {
+    std::string file;  // MARK lines
+    int code;
+    std::string message;
+  } cases[] = {
+      {"1101 1 ;\n0111 1 ;\n", 41, " You can not make TESTWBWA for one site"},
+      {"12 1 ;\n21 1 ;\n", 41, " You can not make TESTWBWA if the number of occasion <3"},
+      {"12 1 ;\n21 1 ;\n", 42, " You can not make TEST3G if the number of occasion <3"},
+      {"121 1 ;\n211 1 ;\n", 44, " You can not make TEST M if number of occasion <4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    open_mark(fixture("f.inp", c.file));
+    const size_t shown = ui.listings.size();
+    ui.messages.clear();
+    post(c.code);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Error, c.message));
+    EXPECT_EQ(program.affd, k_show_nothing);
+    EXPECT_EQ(ui.listings.size(), shown);
+  }
+}
+
+TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
+  // Two groups; group 2 has no animal in site 2 at occasion 2 (an empty batch there).
+  open_mark(fixture("two.inp", "1212 3 0 ;\n2121 2 0 ;\n1122 4 2 ;\n2211 1 0 ;\n0121 2 0 ;\n1111 0 3 ;\n2202 5 0 ;\n"));
+  ui.select_group(3);  // all
+  post(42);
+  ASSERT_EQ(ui.listings.back().title, "Test 3G");
+  const Lines& lines = ui.listings.back().lines;
+  // Per group: title, header, 4 rows (t = 2, 3; s = 1, 2), sum header, sum, separator.
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[0], "TEST 3G, group =1");
+  EXPECT_EQ(lines[8], "*******************************************");
+  EXPECT_EQ(lines[9], "TEST 3G, group =2");
+  EXPECT_EQ(lines[12], "    NaN    NaN  0.000  2.000  2.000    NaN");
+  EXPECT_EQ(lines[17], "*******************************************");
+  // The view of the last group tested stays published.
+  EXPECT_EQ(program.group_view.ng, 1);
+  EXPECT_EQ(program.group_view.ns, 2);
+  EXPECT_EQ(program.group_view.nc, 4);
+  EXPECT_EQ(program.group_view.eff, program.data.effX.col(1));
+
+  ui.select_group(2);
+  post(44);
+  ASSERT_EQ(ui.listings.back().title, "Test M");
+  EXPECT_EQ(ui.listings.back().lines[0], "TEST M, group =2");
+  EXPECT_EQ(ui.listings.back().lines.back(), "*******************************************");
+}
+
+// The listings of the three commands on the example multisite files, checked against an
+// independent computation of every component (tables counted from the file, pooling,
+// Pearson and exact tests, and a multi-start EM fit of the Test M mixtures).
+TEST_F(GofmsCommandsTest, ExampleListingsMatchTheirCheckedCopies) {
+  for (const std::string name : {"geese", "titis"}) {
+    SCOPED_TRACE(name);
+    open_mark(test::example(name + ".inp").string());
+    const size_t from = ui.listings.size();
+    ui.console_lines.clear();
+    post(41);
+    post(42);
+    post(44);
+    EXPECT_EQ(listings_since(from),
+              test::read_bytes(test::source_dir() / "tests" / "app" / "golden" / ("gofms_" + name + ".txt")));
+    const auto has = [&](const std::string& line) {
+      return std::find(ui.console_lines.begin(), ui.console_lines.end(), line) != ui.console_lines.end();
+    };
+    EXPECT_TRUE(has("component testWBWA, occasion:2 sites:1"));
+    EXPECT_TRUE(has("component test3G SR (transients), occasion:3 sites:2"));
+    EXPECT_TRUE(has("component test3G , occasion:4 sites:1"));
+    EXPECT_TRUE(has("occasion :2, last column : 1 for basis and 0 for mixture"));
+  }
+}
+
+}  // namespace
+}  // namespace tallix::app
