@@ -37,7 +37,7 @@ double median_time(Body body, double min_total, int min_runs) {
 }
 
 void bench(int s, int K, double released) {
-  const GroupData data = simulate(make_design(s, K, Model::AS, released, 1), 2);
+  const gofms::GroupView data = simulate(make_design(s, K, Model::AS, released, 1), 2);
   long animals = 0;
   for (Index i = 0; i < data.eff.size(); ++i) animals += static_cast<long>(data.eff(i));
 

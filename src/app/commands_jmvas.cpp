@@ -1,24 +1,34 @@
-// The JMV-versus-AS likelihood-ratio test (code 46) and, once the multistate tests are in,
-// the overall multisite test (code 47): both fit the two models per selected group and let
-// the user confirm the ranks of their Hessians.
+// The JMV-versus-AS likelihood-ratio test (code 46) and the overall multisite test
+// (code 47): both fit the two models per selected group and let the user confirm the
+// ranks of their Hessians.
 #include <string>
 #include <vector>
 
 #include "app/program.hpp"
 #include "data/history_set.hpp"
+#include "gofms/test3g.hpp"
+#include "gofms/testm.hpp"
 #include "jmvas/jmvasfit.hpp"
+#include "jmvas/overall.hpp"
 
 namespace tallix::app {
 
 namespace {
 
-jmvas::GroupData group_view(const Program& p, int j) {
-  jmvas::GroupData view;
-  view.his = p.data.X;
-  view.eff = p.data.effX.col(j - 1);
-  view.ns = data::max_site(p.data.X);
-  view.nc = static_cast<int>(p.data.K());
-  return view;
+// Publishes the parts of the group view that do not depend on the group; the fits count
+// one cohort.
+void publish_data(Program& p) {
+  p.group_view.ng = 1;
+  p.group_view.ns = data::max_site(p.data.X);
+  p.group_view.nc = static_cast<int>(p.data.K());
+  p.group_view.cohorte = 1;
+}
+
+// Publishes the histories and the counts of group j (1-based).
+const gofms::GroupView& publish_group(Program& p, int j) {
+  p.group_view.his = p.data.X;
+  p.group_view.eff = p.data.effX.col(j - 1);
+  return p.group_view;
 }
 
 jmvas::FitHooks fit_hooks(Program& p) {
@@ -30,13 +40,13 @@ jmvas::FitHooks fit_hooks(Program& p) {
   return hooks;
 }
 
-// Both fits of group j, then the "Validation of ranks" dialog (JMV rank first).
 struct LrtResult {
   double devAS, dfAS, devJMV, dfJMV;
 };
 
-LrtResult fit_and_validate(Program& p, int j) {
-  const jmvas::JmvasFits fits = jmvas::jmvasfit(group_view(p, j), fit_hooks(p), p.uniform);
+// Both fits of one group, then the "Validation of ranks" dialog (JMV rank first).
+LrtResult fit_and_validate(Program& p, const gofms::GroupView& view) {
+  const jmvas::JmvasFits fits = jmvas::jmvasfit(view, fit_hooks(p), p.uniform);
   const jmvas::Ranks computed{static_cast<double>(fits.jmv.rank), static_cast<double>(fits.as.rank)};
   const jmvas::Ranks ranks = jmvas::validate_ranks(computed, [&p](const std::vector<std::string>& defaults) {
     return p.ui.input({std::string(jmvas::k_rank_dialog_title),
@@ -46,30 +56,48 @@ LrtResult fit_and_validate(Program& p, int j) {
   return {fits.as.deviance, ranks.as, fits.jmv.deviance, ranks.jmv};
 }
 
-// With one occasion there is no interval to fit.
-bool enough_occasions_for_lrt(Program& p) {
+void lrt_jmv_as(Program& p) {
+  // With one occasion there is no interval to fit.
   if (p.data.K() < 2) {
     p.fail(" You can not make LRT between JMV and AS if number of occasion <2");
-    return false;
-  }
-  return true;
-}
-
-void lrt_jmv_as(Program& p) {
-  if (!enough_occasions_for_lrt(p)) {
     return;
   }
+  publish_data(p);
   p.run_per_group(
       "LRT between JMV & AS",
       [&p](int j) {
-        const LrtResult r = fit_and_validate(p, j);
+        const LrtResult r = fit_and_validate(p, publish_group(p, j));
         return jmvas::lrt_lines(r.devAS, r.dfAS, r.devJMV, r.dfJMV);
       },
       false);
 }
 
+// Test3G needs 3 occasions and Test M 4: the same refusals as their own commands.
+void sum_multisite(Program& p) {
+  if (p.data.K() < 3) {
+    p.fail(" You can not make TEST3G if the number of occasion <3");
+    return;
+  }
+  if (p.data.K() < 4) {
+    p.fail(" You can not make TEST M if number of occasion <4");
+    return;
+  }
+  publish_data(p);
+  const gofms::Console console = [&p](const std::string& line) { p.ui.console(line); };
+  p.run_per_group("OVERALL MULTISITE GOF", [&](int j) {
+    const gofms::GroupView& view = publish_group(p, j);
+    const gofms::ComponentTable test3g = gofms::test3gbis(view, console).test3g;
+    const gofms::TestMTable testm = gofms::testmbis(view, console);
+    const LrtResult r = fit_and_validate(p, view);
+    return jmvas::strtgmsori(j, test3g, testm, r.devAS, r.dfAS, r.devJMV, r.dfJMV);
+  });
+}
+
 }  // namespace
 
-void register_jmvas_commands(HandlerMap& handlers) { handlers[46] = lrt_jmv_as; }
+void register_jmvas_commands(HandlerMap& handlers) {
+  handlers[46] = lrt_jmv_as;
+  handlers[47] = sum_multisite;
+}
 
 }  // namespace tallix::app

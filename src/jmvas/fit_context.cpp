@@ -116,7 +116,7 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
   return out;
 }
 
-FitContext make_fit_context(const GroupData& data, Model types, const ConsoleFn& console) {
+FitContext make_fit_context(const gofms::GroupView& data, Model types, const ConsoleFn& console) {
   assert(data.ns >= 0 && data.nc >= 2 && data.his.cols() == data.nc);
   FitContext ctx;
   ctx.ns = data.ns;

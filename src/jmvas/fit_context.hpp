@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/types.hpp"
+#include "gofms/group_view.hpp"
 
 namespace tallix::jmvas {
 
@@ -32,14 +33,6 @@ using ConsoleFn = std::function<void(const std::string&)>;
 
 // Model code (`types`).
 enum class Model { AS = 0, JMV = 2 };
-
-// The data of one group as the fits see it.
-struct GroupData {
-  HistoryMatrix his;  // N x K histories (all groups' rows)
-  Vec eff;            // N counts of the group under test (negative: removed at last capture)
-  int ns = 0;         // number of sites, max(max(his)); 0 when nobody was caught
-  int nc = 0;         // number of occasions K; >= 2
-};
 
 // Dimensions of one model (`initvar`).
 struct ModelCounts {
@@ -100,9 +93,10 @@ struct FitContext {
 };
 
 // Sets up the fit of one model on one group: counts, observed m-array (with its console
-// line). Preconditions: data.nc >= 2; data.ns = max(max(data.his)) (0 gives a model
-// without parameters).
-FitContext make_fit_context(const GroupData& data, Model types, const ConsoleFn& console);
+// line). Uses his, eff (one group), ns and nc of the view (one group, one cohort).
+// Preconditions: data.nc >= 2 == data.his.cols(); data.ns = max(max(data.his)) (0 gives a
+// model without parameters).
+FitContext make_fit_context(const gofms::GroupView& data, Model types, const ConsoleFn& console);
 
 // Inverse logit, element by element, after clipping to +-log(2^52 - 1):
 // li(x) = exp(x) / (1 + exp(x)).

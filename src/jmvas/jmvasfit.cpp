@@ -69,7 +69,7 @@ ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, 
   return out;
 }
 
-JmvasFits jmvasfit(const GroupData& data, const FitHooks& hooks, Uniform53& rng, const Options& options) {
+JmvasFits jmvasfit(const gofms::GroupView& data, const FitHooks& hooks, Uniform53& rng, const Options& options) {
   JmvasFits out;
   const FitContext as = make_fit_context(data, Model::AS, hooks.console);
   out.as = fit_model(as, link_start(as, as_start(as)), hooks, rng, options);

@@ -39,7 +39,7 @@ SimulationDesign make_design(int ns, int nc, Model model, double released, std::
   return d;
 }
 
-GroupData simulate(const SimulationDesign& design, std::uint32_t seed) {
+gofms::GroupView simulate(const SimulationDesign& design, std::uint32_t seed) {
   const int s = design.ns;
   const int K = design.nc;
   const int T = K - 1;
@@ -79,9 +79,11 @@ GroupData simulate(const SimulationDesign& design, std::uint32_t seed) {
       }
     }
   }
-  GroupData out;
+  gofms::GroupView out;
+  out.ng = 1;
   out.ns = s;
   out.nc = K;
+  out.cohorte = 1;
   out.his.resize(static_cast<Index>(counts.size()), K);
   out.eff.resize(static_cast<Index>(counts.size()));
   Index i = 0;

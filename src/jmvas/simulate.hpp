@@ -27,6 +27,6 @@ SimulationDesign make_design(int ns, int nc, Model model, double released, std::
 // survives and moves by phi(r, ., t) (death with the remaining probability) and is caught
 // at its new site with the model's capture probability. Identical histories are merged
 // into one row with their count (all counts positive). ns of the result is the design's.
-GroupData simulate(const SimulationDesign& design, std::uint32_t seed);
+gofms::GroupView simulate(const SimulationDesign& design, std::uint32_t seed);
 
 }  // namespace tallix::jmvas

@@ -111,5 +111,50 @@ TEST_F(JmvasCommandsTest, OneOccasionIsRefused) {
   EXPECT_EQ(program.affd, k_show_nothing);
 }
 
+TEST_F(JmvasCommandsTest, OverallMultisiteTestSumsTheComponentTestsAndTheLrt) {
+  open_mark("geese.inp");
+  post(42);
+  const Lines test3g = ui.listings.back().lines;
+  post(44);
+  const Lines testm = ui.listings.back().lines;
+  post(46, {"12", "9"});
+  const std::string lrt = ui.listings.back().lines[1];
+  post(47, {"12", "9"});
+  const ScriptedUi::Listing& listing = ui.listings.back();
+  EXPECT_EQ(listing.title, "OVERALL MULTISITE GOF");
+  ASSERT_EQ(listing.lines.size(), 10u);
+  EXPECT_EQ(listing.lines[0], "GLOBAL MULTISITE TEST, group =1");
+  EXPECT_EQ(listing.lines[9], "*******************************************");
+  // The Test3G and Test M lines are the sums their own commands list (each listing ends with
+  // its sum line and the asterisks).
+  EXPECT_EQ(listing.lines[2], test3g[test3g.size() - 2]);
+  EXPECT_EQ(listing.lines[4], testm[testm.size() - 2]);
+  // JMV = Test3G + Test M; AS = JMV + the likelihood-ratio statistic and its 3 degrees of
+  // freedom.
+  const auto g3 = fields(listing.lines[2]);
+  const auto m = fields(listing.lines[4]);
+  const auto jmv = fields(listing.lines[6]);
+  const auto as = fields(listing.lines[8]);
+  EXPECT_NEAR(std::stod(jmv[0]), std::stod(g3[0]) + std::stod(m[0]), 0.0015);
+  EXPECT_EQ(std::stod(jmv[2]), std::stod(g3[2]) + std::stod(m[2]));
+  EXPECT_NEAR(std::stod(as[0]) - std::stod(jmv[0]), std::stod(fields(lrt)[0]), 0.0015);
+  EXPECT_EQ(std::stod(as[2]) - std::stod(jmv[2]), 3.0);
+}
+
+TEST_F(JmvasCommandsTest, OverallMultisiteTestNeedsFourOccasions) {
+  test::TempDir dir;
+  test::write_bytes(dir / "two.inp", "12 5 ;\n21 3 ;\n");
+  test::write_bytes(dir / "three.inp", "120 5 ;\n211 3 ;\n");
+  post(110, {(dir / "two.inp").string()});
+  post(47);
+  EXPECT_EQ(ui.messages.back(),
+            std::make_pair(Caption::Error, std::string(" You can not make TEST3G if the number of occasion <3")));
+  post(110, {(dir / "three.inp").string()});
+  post(47);
+  EXPECT_EQ(ui.messages.back(),
+            std::make_pair(Caption::Error, std::string(" You can not make TEST M if number of occasion <4")));
+  EXPECT_EQ(program.affd, k_show_nothing);
+}
+
 }  // namespace
 }  // namespace tallix::app

@@ -36,5 +36,12 @@ TEST(CliJmvas, RanksComeFromTheCommandLineOrStayAsComputed) {
   EXPECT_NE(computed.find("#### LRT between JMV & AS\n"), std::string::npos) << computed;
 }
 
+TEST(CliJmvas, OverallMultisiteTest) {
+  const std::string out = run_cli({"--quiet", test::example("titis.inp").string(), "sum-multisite", "40", "30"});
+  const auto at = out.find("#### OVERALL MULTISITE GOF\nGLOBAL MULTISITE TEST, group =1\n");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("------------- Goodness-of fit Test for the AS Model (sta, pval, df) ", at), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tallix::cli

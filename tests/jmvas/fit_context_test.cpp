@@ -53,7 +53,7 @@ TEST(MArray, WorkedExampleWithLossesAndLastOccasionCaptures) {
   //   2002 x4: (1,0) -> (1,3) cell (0,2).
   //   0200 x-2: removed at its only capture, not released.
   //   0000 x7: no capture.
-  const GroupData g =
+  const gofms::GroupView g =
       group_of({{"1200", 2}, {"1021", -3}, {"0001", 5}, {"0110", 1}, {"2002", 4}, {"0200", -2}, {"0000", 7}});
   const MArray a = marraygenter(g.his, g.eff, 2, {});
   Mat R(2, 3);
@@ -74,12 +74,12 @@ TEST(MArray, WorkedExampleWithLossesAndLastOccasionCaptures) {
 TEST(MArray, RowBoundsSkipColumnsWithoutCounts) {
   // Only cells (0,0) and (2,2) hold counts: column 1 has no count in row 0, column 2 none in
   // rows 0 and 1, so row 0 stops at its diagonal.
-  const GroupData g = group_of({{"1100", 1}, {"0011", 1}});
+  const gofms::GroupView g = group_of({{"1100", 1}, {"0011", 1}});
   const MArray a = marraygenter(g.his, g.eff, 1, {});
   EXPECT_EQ(a.imarray, (std::vector<int>{-1, 1, 2}));
   EXPECT_EQ(a.jmarray, (std::vector<int>{0, 1, 2}));
 
-  const GroupData two = group_of({{"11", 3}, {"10", 2}});
+  const gofms::GroupView two = group_of({{"11", 3}, {"10", 2}});
   const MArray b = marraygenter(two.his, two.eff, 1, {});
   EXPECT_EQ(b.m.size(), 1);
   EXPECT_EQ(b.m(0), 3);
@@ -89,7 +89,7 @@ TEST(MArray, RowBoundsSkipColumnsWithoutCounts) {
 }
 
 TEST(MArray, AnnouncesItselfOnTheConsole) {
-  const GroupData g = group_of({{"11", 1}});
+  const gofms::GroupView g = group_of({{"11", 1}});
   Lines console;
   marraygenter(g.his, g.eff, 1, [&](const std::string& l) { console.push_back(l); });
   EXPECT_NE(std::find(console.begin(), console.end(), "Calcul des m-array effectue"), console.end());
@@ -118,7 +118,7 @@ TEST(Links, ClipInsteadOfOverflowing) {
 }
 
 TEST(Links, Biol4InvertsMath3AndFixesTheLastCaptures) {
-  const GroupData g = group_of({{"1231", 1}, {"3210", 1}});
+  const gofms::GroupView g = group_of({{"1231", 1}, {"3210", 1}});
   for (Model model : {Model::AS, Model::JMV}) {
     const FitContext ctx = make_fit_context(g, model, {});
     Uniform53 rng(17);

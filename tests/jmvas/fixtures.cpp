@@ -1,20 +1,22 @@
 #include "fixtures.hpp"
 
+#include <gtest/gtest.h>
+
 #include <Eigen/Eigenvalues>
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "data/history_set.hpp"
+#include "data/mark.hpp"
 #include "jmvas/likelihood.hpp"
 
 namespace tallix::jmvas::test {
 
 namespace {
 
-GroupData from_strings(const std::vector<std::string>& hs, const std::vector<double>& cs) {
-  GroupData g;
+gofms::GroupView from_strings(const std::vector<std::string>& hs, const std::vector<double>& cs) {
+  gofms::GroupView g;
   g.nc = static_cast<int>(hs.front().size());
   g.his.resize(static_cast<Index>(hs.size()), g.nc);
   g.eff.resize(static_cast<Index>(hs.size()));
@@ -24,30 +26,31 @@ GroupData from_strings(const std::vector<std::string>& hs, const std::vector<dou
     }
     g.eff(static_cast<Index>(i)) = cs[i];
   }
+  g.ng = 1;
   g.ns = g.his.maxCoeff();
+  g.cohorte = 1;
   return g;
 }
 
 }  // namespace
 
-GroupData load_inp(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> hs;
-  std::vector<double> cs;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string h;
-    double c = 0;
-    if (fields >> h >> c) {
-      hs.push_back(h);
-      cs.push_back(c);
-    }
+gofms::GroupView load_inp(const std::filesystem::path& path) {
+  const Expected<data::MarkFile> file = data::read_mark(path);
+  EXPECT_TRUE(file.ok()) << path;
+  gofms::GroupView g;
+  if (!file.ok()) {
+    return g;
   }
-  return from_strings(hs, cs);
+  g.his = file->X;
+  g.eff = file->counts.col(0);
+  g.ng = 1;
+  g.ns = data::max_site(g.his);
+  g.nc = static_cast<int>(g.his.cols());
+  g.cohorte = 1;
+  return g;
 }
 
-GroupData group_of(std::initializer_list<std::pair<const char*, double>> rows) {
+gofms::GroupView group_of(std::initializer_list<std::pair<const char*, double>> rows) {
   std::vector<std::string> hs;
   std::vector<double> cs;
   for (const auto& [h, c] : rows) {

@@ -7,9 +7,8 @@
 
 namespace tallix::jmvas::test {
 
-// One group of a MARK input file of the examples: each line a history of digits (0 or
-// the site), its count and ";".
-GroupData load_inp(const std::filesystem::path& path);
+// The first group of a MARK input file, read by the program's reader.
+gofms::GroupView load_inp(const std::filesystem::path& path);
 
 // The lowest deviance reachable from x: damped Newton steps on the analytic gradient and
 // the Hessian of central differences, each step accepted only when it lowers the
@@ -17,6 +16,6 @@ GroupData load_inp(const std::filesystem::path& path);
 double polished_deviance(const FitContext& ctx, const Vec& x);
 
 // Histories given as digit strings with counts, all of one group.
-GroupData group_of(std::initializer_list<std::pair<const char*, double>> rows);
+gofms::GroupView group_of(std::initializer_list<std::pair<const char*, double>> rows);
 
 }  // namespace tallix::jmvas::test

@@ -26,7 +26,7 @@ struct Recorded {
 
 // Both fits reach the minimum of their deviance: a damped Newton polish from the returned
 // point lowers it by less than 0.01.
-void expect_optimal(const GroupData& data, const JmvasFits& fits, const std::string& what) {
+void expect_optimal(const gofms::GroupView& data, const JmvasFits& fits, const std::string& what) {
   for (const ModelFit* fit : {&fits.as, &fits.jmv}) {
     const FitContext ctx = make_fit_context(data, fit->type, {});
     const double best = test::polished_deviance(ctx, fit->x);
@@ -39,7 +39,7 @@ void expect_optimal(const GroupData& data, const JmvasFits& fits, const std::str
 
 TEST(Jmvasfit, ReachesTheOptimumOnTheExampleData) {
   for (const char* file : {"geese.inp", "titis.inp"}) {
-    const GroupData data = test::load_inp(tallix::test::example(file));
+    const gofms::GroupView data = test::load_inp(tallix::test::example(file));
     Recorded rec;
     Uniform53 rng;
     const JmvasFits fits = jmvasfit(data, rec.hooks(), rng);
@@ -64,7 +64,7 @@ TEST(Jmvasfit, ReachesTheOptimumOnSimulatedData) {
     double released;
   };
   for (const Case& c : {Case{2, 6, Model::AS, 150}, Case{3, 6, Model::JMV, 100}, Case{2, 8, Model::JMV, 80}}) {
-    const GroupData data = simulate(make_design(c.s, c.K, c.model, c.released, 21), 22);
+    const gofms::GroupView data = simulate(make_design(c.s, c.K, c.model, c.released, 21), 22);
     Uniform53 rng;
     expect_optimal(data, jmvasfit(data, {}, rng), "s=" + std::to_string(c.s) + " K=" + std::to_string(c.K));
   }
@@ -75,7 +75,7 @@ TEST(Jmvasfit, RecoversTheSimulatingParameters) {
   // errors, in units of their standard errors from the inverse of He, must look like draws
   // of a standard normal.
   const SimulationDesign design = make_design(2, 5, Model::AS, 2000, 31);
-  const GroupData data = simulate(design, 32);
+  const gofms::GroupView data = simulate(design, 32);
   const FitContext ctx = make_fit_context(data, Model::AS, {});
   Uniform53 rng;
   const ModelFit fit = fit_model(ctx, link_start(ctx, as_start(ctx)), {}, rng);
@@ -92,7 +92,7 @@ TEST(Jmvasfit, RecoversTheSimulatingParameters) {
 }
 
 TEST(Jmvasfit, StartsJmvFromClippedAsEstimates) {
-  const GroupData data = test::group_of({{"123", 1}, {"321", 1}});
+  const gofms::GroupView data = test::group_of({{"123", 1}, {"321", 1}});
   const FitContext as = make_fit_context(data, Model::AS, {});
   const FitContext jmv = make_fit_context(data, Model::JMV, {});
   // AS start: phi at 0.5 / s, captures at 0.5.

@@ -69,7 +69,7 @@ TEST(Deviance, SingleSiteIsTheCormackJollySeberLikelihood) {
 
 TEST(Deviance, OneIntervalCellsAreTheTransitions) {
   // K = 2: the last capture is certain, so lambda(r, u) = phi(r, u) and chi(r) = 1 - sum_u phi(r, u).
-  const GroupData g = group_of({{"12", 1}, {"21", 1}, {"10", 1}});
+  const gofms::GroupView g = group_of({{"12", 1}, {"21", 1}, {"10", 1}});
   const FitContext ctx = make_fit_context(g, Model::AS, {});
   Vec b(4);
   b << 0.2, -0.4, 0.7, 0.1;
@@ -80,7 +80,7 @@ TEST(Deviance, OneIntervalCellsAreTheTransitions) {
 }
 
 TEST(Deviance, RowBoundLeavesUncountedCellsOut) {
-  const GroupData g = group_of({{"1100", 1}, {"0011", 1}});
+  const gofms::GroupView g = group_of({{"1100", 1}, {"0011", 1}});
   const FitContext ctx = make_fit_context(g, Model::AS, {});
   const Vec B = biol4(ctx, Vec::Constant(ctx.nfree(), 0.3));
   const Vec bounded = fldamarrayquat(ctx, B);
@@ -96,7 +96,7 @@ TEST(Deviance, RowBoundLeavesUncountedCellsOut) {
 }
 
 TEST(Deviance, AsAndJmvAgreeWhenCaptureIgnoresThePreviousSite) {
-  const GroupData g = simulate(make_design(3, 5, Model::AS, 40, 5), 6);
+  const gofms::GroupView g = simulate(make_design(3, 5, Model::AS, 40, 5), 6);
   const FitContext as = make_fit_context(g, Model::AS, {});
   const FitContext jmv = make_fit_context(g, Model::JMV, {});
   Uniform53 rng(3);
@@ -116,8 +116,8 @@ TEST(Deviance, AsAndJmvAgreeWhenCaptureIgnoresThePreviousSite) {
 }
 
 // Data of the gradient checks: simulated histories plus animals removed at capture.
-GroupData gradient_data(int s, Model model) {
-  GroupData g = simulate(make_design(s, 5, model, 30, 11), 12);
+gofms::GroupView gradient_data(int s, Model model) {
+  gofms::GroupView g = simulate(make_design(s, 5, model, 30, 11), 12);
   const Index n = g.his.rows();
   g.his.conservativeResize(n + 1, Eigen::NoChange);
   g.eff.conservativeResize(n + 1);
@@ -152,7 +152,7 @@ TEST(Gradient, AgreesWithCentralDifferencesOfTheDeviance) {
 TEST(Gradient, ImpossibleCellsFlagOnlyTheParametersThatMoveThem) {
   // "120": one animal moves from site 1 to site 2 in the first interval. With the link of
   // phi(0, 1, 0) at -1000 that transition has probability below eps: the data are impossible.
-  const GroupData g = group_of({{"120", 1}, {"111", 4}, {"221", 3}, {"210", 2}, {"011", 5}});
+  const gofms::GroupView g = group_of({{"120", 1}, {"111", 4}, {"221", 3}, {"210", 2}, {"011", 5}});
   const FitContext ctx = make_fit_context(g, Model::AS, {});
   ASSERT_EQ(ctx.nfree(), 10);
   Vec b(10);

@@ -9,19 +9,18 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+gofms::ComponentRow g3(double stat, double df, int t, int s) { return {stat, nan, df, t, s, nan}; }
+gofms::TestMRow tm(double stat, double df, int t) { return {stat, nan, df, t}; }
+
 TEST(Strtgmsori, SumsTheComponentsIntoTheJmvAndAsTests) {
-  Mat g3(3, 6);
-  g3 << 3.0, 0.08, 3, 2, 1, 0,  //
-      nan, nan, 0, 2, 2, nan,   // empty batch: left out
-      2.0, 0.16, 1, 3, 1, 1;
-  Mat tm(2, 4);
-  tm << 4.0, 0.14, 2, 2,  //
-      nan, nan, 0, 3;     // unavailable occasion: left out
+  // The empty batch and the unavailable occasion (NaN statistics) are left out.
+  const gofms::ComponentTable test3g{g3(3.0, 3, 2, 1), g3(nan, 0, 2, 2), g3(2.0, 1, 3, 1)};
+  const gofms::TestMTable testm{tm(4.0, 2, 2), tm(nan, 0, 3)};
   // Upper chi-square tails with even degrees of freedom 2m, exp(-x/2) sum_{i<m} (x/2)^i / i!:
   //   5 on 4 df: e^-2.5 (1 + 2.5) = 0.2873;    4 on 2 df: e^-2 = 0.1353;
   //   9 on 6 df: e^-4.5 (1 + 4.5 + 10.125) = 0.1736;
   //   12 on 8 df: e^-6 (1 + 6 + 18 + 36) = 0.1512.
-  EXPECT_EQ(strtgmsori(2, g3, tm, 103.25, 10, 100.25, 12),
+  EXPECT_EQ(strtgmsori(2, test3g, testm, 103.25, 10, 100.25, 12),
             (Lines{"GLOBAL MULTISITE TEST, group =2",
                    "------------- Test 3G (sta, pval, df) ----------------------------------", "  5.000  0.287  4.000",
                    "------------- Test M (sta, pval, df) ----------------------------------", "  4.000  0.135  2.000",
@@ -34,12 +33,7 @@ TEST(Strtgmsori, SumsTheComponentsIntoTheJmvAndAsTests) {
 }
 
 TEST(Strtgmsori, EmptyTest3GLeavesTheJmvLineEqualToTestM) {
-  Mat g3(2, 6);
-  g3 << nan, nan, 0, 2, 1, nan,  //
-      nan, nan, 0, 2, 2, nan;
-  Mat tm(1, 4);
-  tm << 4.0, 0.14, 2, 2;
-  const Lines lines = strtgmsori(1, g3, tm, 50, 10, 52, 12);
+  const Lines lines = strtgmsori(1, {g3(nan, 0, 2, 1), g3(nan, 0, 2, 2)}, {tm(4.0, 2, 2)}, 50, 10, 52, 12);
   EXPECT_EQ(lines[2], "  0.000    NaN  0.000");
   EXPECT_EQ(lines[6], lines[4]);
   // AS adds a negative likelihood-ratio statistic, -2 on 2 df: 2 on 4 df, e^-1 (1 + 1) = 0.7358.
