@@ -156,6 +156,10 @@ void MainWindow::build_controls() {
   m_panel = panel;
   panel->setAutoFillBackground(true);
   paint(panel, QPalette::Window, k_window_grey);
+  // The controls are small (55 x 15 points); a small font keeps their texts whole.
+  QFont small = panel->font();
+  small.setPointSize(8);
+  panel->setFont(small);
   setCentralWidget(panel);
 
   auto button = [this, panel](int code, double x) {
@@ -183,6 +187,7 @@ void MainWindow::build_controls() {
   m_output_device_text = new QLabel(QString::fromLatin1(k_output_text), panel);
   m_output_device_text->setAutoFillBackground(true);
   m_output_device_text->setAlignment(Qt::AlignCenter);
+  m_output_device_text->setWordWrap(true);
   paint(m_output_device_text, QPalette::Window, k_control_grey);
   panel->place(m_output_device_text, 25, 45, 55, 20);
 }

@@ -16,6 +16,7 @@
 #include "app/program.hpp"
 #include "app/ui_port.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/results_window.hpp"
 
 class QAction;
 class QComboBox;
@@ -26,8 +27,6 @@ class QProgressDialog;
 class QPushButton;
 
 namespace tallix::gui {
-
-class ResultsWindow;
 
 // Window rectangles in screen pixels (top-left origin) for a screen rectangle: the main
 // window at the left edge, its bottom screen height / 2.3 above the screen's bottom,

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
 #include "gui/main_window.hpp"
 #include "gui/results_window.hpp"

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +84,8 @@ class GuiTest : public ::testing::Test {
   app::ScriptedUi answers;
   std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(std::make_unique<ScriptedDialogs>(answers));
   test::TempDir dir;
+
+  void SetUp() override { window->show(); }
 
   // What a user does: a menu entry with the answers its dialogs get.
   void choose(int code, std::vector<std::string> dialog_answers = {}) {
@@ -305,6 +308,21 @@ TEST_F(GuiTest, ClosingTheResultsWindowThenShowingAListingOpensANewOne) {
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->isVisible());
   EXPECT_EQ(second->windowTitle(), "log-book since the last load");
+}
+
+TEST_F(GuiTest, ProgressWindowFollowsTheWorkAndCloses) {
+  window->progress_open("Please wait while Hessian (from gradient is computed...");
+  QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>();
+  ASSERT_FALSE(progress.isNull());
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_EQ(progress->labelText(), "Please wait while Hessian (from gradient is computed...");
+  window->progress_set(0.25);
+  EXPECT_EQ(progress->value() * 4, progress->maximum());
+  window->progress_set(2.0);  // out of range: shown full, not past the end
+  EXPECT_EQ(progress->value(), progress->maximum());
+  window->progress_close();
+  settle();
+  EXPECT_TRUE(progress.isNull());
 }
 
 TEST_F(GuiTest, InputDialogShowsPromptsAndDefaultsAndCanBeCancelled) {
