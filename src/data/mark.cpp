@@ -1,0 +1,325 @@
+#include "data/mark.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "common/text.hpp"
+#include "data/text_scan.hpp"
+
+namespace tallix::data {
+
+using detail::is_blank;
+using detail::NumberStatus;
+using detail::shown;
+
+namespace {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string on_line(Index line) { return " Error on the line :" + std::to_string(line) + ", "; }
+
+// Removes comments line by line; a comment left open at the end of a line goes on over
+// the next lines.
+class CommentFilter {
+ public:
+  // The line without its comment text: a view of `line` itself when it has none (the
+  // usual case, no copy), else of a buffer reused from line to line.
+  std::string_view filter(std::string_view line, Index line_no) {
+    if (!m_open && line.find("/*") == std::string_view::npos) {
+      return line;
+    }
+    m_buffer.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+      if (m_open) {
+        const std::size_t close = line.find("*/", i);
+        if (close == std::string_view::npos) {
+          break;
+        }
+        m_open = false;
+        i = close + 2;
+      } else {
+        const std::size_t start = line.find("/*", i);
+        if (start == std::string_view::npos) {
+          m_buffer.append(line.substr(i));
+          break;
+        }
+        m_buffer.append(line.substr(i, start - i));
+        m_open = true;
+        m_opened_on = line_no;
+        i = start + 2;
+      }
+    }
+    return m_buffer;
+  }
+  bool open() const { return m_open; }
+  Index opened_on() const { return m_opened_on; }
+
+ private:
+  bool m_open = false;
+  Index m_opened_on = 0;
+  std::string m_buffer;
+};
+
+struct Shape {
+  Index K = 0;
+  Index g0 = 0;
+};
+
+// Why a file is refused: the line (0 when no line is concerned) and the reader's message.
+struct Failure {
+  Index line = 0;
+  std::string message;
+};
+
+struct ValuesScan {
+  Index count = 0;
+  std::string_view bad;  // the first token that is not a number
+  NumberStatus status = NumberStatus::ok;
+};
+
+// Reads the blank-separated numbers of `text`, storing the first `keep` in out[0..keep)
+// (out must hold that many) and counting them all; stops at a token that is not a number.
+ValuesScan scan_values(std::string_view text, double* out, Index keep) {
+  ValuesScan r;
+  for (std::string_view token = detail::take_token(text); !token.empty(); token = detail::take_token(text)) {
+    const auto v = detail::parse_number(token);
+    if (v.status != NumberStatus::ok) {
+      r.bad = token;
+      r.status = v.status;
+      return r;
+    }
+    if (r.count < keep) {
+      out[r.count] = v.value;
+    }
+    ++r.count;
+  }
+  return r;
+}
+
+std::string values_text(Index n) { return n == 1 ? "1 value" : std::to_string(n) + " values"; }
+
+std::string bad_value(Index line, const ValuesScan& v) {
+  return on_line(line) + "'" + shown(v.bad) + "' " +
+         (v.status == NumberStatus::out_of_range ? "is out of range" : "is not a number");
+}
+
+// The single pass over a MARK text that both the reader and the verifier make, so that
+// the verifier passes exactly the files the reader accepts. The visitor is told of the
+// shape fixed by the first history line, of each history line (its K digits, checked,
+// and its g0 values) and of each skipped line.
+template <typename Visitor>
+std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
+  detail::LineWalker lines(text);
+  CommentFilter comments;
+  Shape shape;
+  bool have_first = false;
+  std::vector<double> values;
+
+  while (!lines.done()) {
+    const std::string_view raw = lines.next();
+    const Index no = lines.line_number();
+    const std::string_view s = detail::trim_leading(comments.filter(raw, no));
+
+    if (!have_first) {
+      if (s.empty()) {
+        visitor.skipped(no);
+        continue;
+      }
+      std::size_t h = 0;
+      while (h < s.size() && !is_blank(s[h]) && s[h] != ';') {
+        ++h;
+      }
+      const std::string_view digits = s.substr(0, h);
+      if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) {
+        return Failure{no, on_line(no) + "'" + shown(digits.empty() ? s : digits) + "' is not a capture history"};
+      }
+      const std::size_t u = s.find(';');
+      if (u == std::string_view::npos) {
+        return Failure{no, on_line(no) + "the first history line has no ';'"};
+      }
+      // The first line fixes g0: count its values before storing them.
+      const ValuesScan counted = scan_values(s.substr(h, u - h), nullptr, 0);
+      if (counted.status != NumberStatus::ok) {
+        return Failure{no, bad_value(no, counted)};
+      }
+      if (counted.count == 0) {
+        return Failure{no, on_line(no) + "the history is followed by no count"};
+      }
+      shape = Shape{static_cast<Index>(h), counted.count};
+      values.resize(static_cast<std::size_t>(shape.g0));
+      scan_values(s.substr(h, u - h), values.data(), shape.g0);
+      have_first = true;
+      visitor.first(shape);
+      visitor.history(no, digits, values.data());
+      continue;
+    }
+
+    const std::size_t u = s.find(';');
+    if (u == std::string_view::npos || static_cast<Index>(s.size()) <= shape.K) {
+      visitor.skipped(no);
+      continue;
+    }
+    const auto K = static_cast<std::size_t>(shape.K);
+    for (std::size_t t = 0; t < K; ++t) {
+      if (!is_digit(s[t])) {
+        if (is_blank(s[t]) || s[t] == ';') {
+          return Failure{no, on_line(no) + "the history has " + std::to_string(t) +
+                                 " digits where the first history line has " + std::to_string(K)};
+        }
+        return Failure{no, on_line(no) + "'" + shown(s.substr(t, 1)) + "' in the history is not a digit"};
+      }
+    }
+    // The history must end after K digits: a longer one would shift its counts.
+    if (is_digit(s[K])) {
+      return Failure{no, on_line(no) + "the history has more digits than the first history line (" +
+                             std::to_string(K) + ")"};
+    }
+    if (!is_blank(s[K]) && s[K] != ';') {
+      return Failure{no, on_line(no) + "'" + shown(s.substr(K, 1)) + "' in the history is not a digit"};
+    }
+    // u >= K here: the first K characters are digits.
+    const ValuesScan v = scan_values(s.substr(K, u - K), values.data(), shape.g0);
+    if (v.status != NumberStatus::ok) {
+      return Failure{no, bad_value(no, v)};
+    }
+    if (v.count != shape.g0) {
+      return Failure{no, on_line(no) + values_text(v.count) + " after the history where the first history line has " +
+                             std::to_string(shape.g0)};
+    }
+    visitor.history(no, s.substr(0, K), values.data());
+  }
+
+  if (comments.open()) {
+    return Failure{comments.opened_on(), on_line(comments.opened_on()) + "the comment opened on this line is never closed"};
+  }
+  if (!have_first) {
+    return Failure{0, " FILE is empty"};
+  }
+  return std::nullopt;
+}
+
+// Fills a MarkFile straight into its matrices, sized once from a bound that the file's
+// length guarantees.
+class MarkCollector {
+ public:
+  explicit MarkCollector(std::string_view text) : m_text(text) {}
+
+  void first(Shape shape) {
+    m_file.g0 = shape.g0;
+    // Every history line holds K digits, a blank, g0 values with blanks between them and
+    // a ";": at least K + 2 g0 + 1 bytes. No more rows than that can fit in the file.
+    const auto lines = static_cast<Index>(std::count(m_text.begin(), m_text.end(), '\n')) + 1;
+    const Index by_size = static_cast<Index>(m_text.size()) / (shape.K + 2 * shape.g0) + 1;
+    const Index capacity = std::min(lines, by_size);
+    m_file.X.resize(capacity, shape.K);
+    m_file.counts.resize(capacity, shape.g0);
+    m_file.line_of_row.reserve(static_cast<std::size_t>(capacity));
+  }
+
+  void history(Index line, std::string_view digits, const double* values) {
+    if (m_rows == m_file.X.rows()) {  // not reached given the bound; kept for safety
+      m_file.X.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
+      m_file.counts.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
+    }
+    std::int32_t* x = m_file.X.row(m_rows).data();
+    for (std::size_t t = 0; t < digits.size(); ++t) {
+      x[t] = digits[t] - '0';
+    }
+    std::copy(values, values + m_file.g0, m_file.counts.row(m_rows).data());
+    m_file.line_of_row.push_back(line);
+    ++m_rows;
+  }
+
+  void skipped(Index /*line*/) {}
+
+  MarkFile take() {
+    // Row-major storage shrinks in place.
+    m_file.X.conservativeResize(m_rows, Eigen::NoChange);
+    m_file.counts.conservativeResize(m_rows, Eigen::NoChange);
+    return std::move(m_file);
+  }
+
+ private:
+  std::string_view m_text;
+  MarkFile m_file;
+  Index m_rows = 0;
+};
+
+class MarkChecker {
+ public:
+  void first(Shape /*shape*/) {}
+  void history(Index /*line*/, std::string_view /*digits*/, const double* /*values*/) {}
+  void skipped(Index line) { warnings.push_back(" Ligne incomplete :" + std::to_string(line)); }
+
+  std::vector<std::string> warnings;
+};
+
+}  // namespace
+
+Expected<MarkFile> read_mark(const std::filesystem::path& path) {
+  const auto bytes = detail::read_file_bytes(path);
+  if (!bytes) {
+    return Error{bytes.error()};
+  }
+  return parse_mark(*bytes);
+}
+
+Expected<MarkFile> parse_mark(std::string_view text) {
+  try {
+    MarkCollector collector(text);
+    if (auto failure = scan_mark(text, collector)) {
+      return Error{std::move(failure->message)};
+    }
+    return collector.take();
+  } catch (const std::bad_alloc&) {
+    return Error{" Cannot read the file: it is too large for the memory"};
+  }
+}
+
+Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
+  if (covariates < 0 || covariates > f.g0 - 1) {
+    return Error{" The number of covariates must be between 0 and " + std::to_string(f.g0 - 1)};
+  }
+  constexpr double k_max_count = 9007199254740992.0;  // 2^53: whole doubles are exact up to here
+  const Index g = f.g0 - covariates;
+  CountMatrix counts = f.counts.leftCols(g);
+  for (Index i = 0; i < counts.rows(); ++i) {
+    for (Index j = 0; j < g; ++j) {
+      const double v = counts(i, j);
+      const Index line = i < static_cast<Index>(f.line_of_row.size()) ? f.line_of_row[static_cast<std::size_t>(i)] : i + 1;
+      if (!std::isfinite(v) || v != std::floor(v)) {
+        return Error{on_line(line) + "the count " + num2str(v) + " of group " + std::to_string(j + 1) +
+                     " is not a whole number"};
+      }
+      if (std::abs(v) > k_max_count) {
+        return Error{on_line(line) + "the count " + num2str(v) + " of group " + std::to_string(j + 1) +
+                     " is too large"};
+      }
+    }
+  }
+  return counts;
+}
+
+VerifyReport verify_mark(const std::filesystem::path& path) {
+  const auto bytes = detail::read_file_bytes(path);
+  if (!bytes) {
+    return VerifyReport{{}, bytes.error()};
+  }
+  return verify_mark_text(*bytes);
+}
+
+VerifyReport verify_mark_text(std::string_view text) {
+  MarkChecker checker;
+  VerifyReport report;
+  if (auto failure = scan_mark(text, checker)) {
+    report.error = failure->line > 0 ? " Error on the line :" + std::to_string(failure->line) : failure->message;
+  }
+  report.warnings = std::move(checker.warnings);
+  return report;
+}
+
+}  // namespace tallix::data

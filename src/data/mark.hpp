@@ -1,0 +1,69 @@
+// The MARK input file (".inp"): reading and line-by-line verification.
+//
+// A history line, after its leading blanks:  HISTORY c1 c2 ... ; anything
+// where HISTORY is K one-digit codes (0 = not caught, 1..9 = caught in that site), then
+// one or more blanks, then the counts (one per group, negative = removed at the last
+// capture, possibly followed by individual covariates), then ";". Text between "/*" and
+// "*/" is a comment, possibly over several lines, and is removed before a line is read.
+// Line ends may be LF or CR LF; spaces and tabs are blanks.
+//
+// The first line that is not blank after comment removal must be a history line: it
+// fixes K (its number of digits) and g0 (its number of values before the ";"). A later
+// line is a history line when it holds a ";" and is longer than K characters; every other
+// line (blank, comment, text without ";") is skipped.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "common/expected.hpp"
+#include "common/types.hpp"
+#include "data/verify_report.hpp"
+
+namespace tallix::data {
+
+struct MarkFile {
+  HistoryMatrix X;                // n x K, one row per history line, in file order
+  CountMatrix counts;             // n x g0: group counts, possibly followed by covariates
+  Index g0 = 0;                   // values per history line
+  std::vector<Index> line_of_row;  // 1-based file line of each row (for messages)
+
+  Index n() const { return X.rows(); }
+  Index K() const { return X.cols(); }
+};
+
+// Reads a MARK file. Counts and covariates are read as decimal numbers; whether the
+// group columns are whole numbers is checked by mark_group_counts, once the number of
+// covariates is known.
+//
+// Fails with a message naming the line when the file cannot be read, holds no history
+// (" FILE is empty"), when its first line is not a history line (history not all digits,
+// no ";", no value before the ";"), when a later history line has a character that is not
+// a digit among its first K, more than K digits, a value that is not a number, or not g0
+// values, or when a comment is never closed. Time and memory are linear in the file size.
+Expected<MarkFile> read_mark(const std::filesystem::path& path);
+
+// The same, from the text of a file.
+Expected<MarkFile> parse_mark(std::string_view text);
+
+// The group counts once the last `covariates` columns are dropped: the first
+// g = g0 - covariates columns of f.counts (n x g).
+//
+// Fails when covariates is not in 0..g0-1, or when a kept value is not a whole number or
+// exceeds 2^53 in magnitude (message naming its line and group).
+Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates);
+
+// Checks a MARK file line by line without loading it. Every line that is not taken as a
+// history line gives the warning " Ligne incomplete :" followed by its line number; the
+// first line that the reader would refuse stops the check with the error
+// " Error on the line :" followed by its number (for a comment never closed, the line
+// where it opens). Line numbers count every line of the file from 1. A file with no
+// history gives the error " FILE is empty"; a file that cannot be read gives the reader's
+// message. The report is ok exactly when read_mark succeeds.
+VerifyReport verify_mark(const std::filesystem::path& path);
+
+// The same, on the text of a file.
+VerifyReport verify_mark_text(std::string_view text);
+
+}  // namespace tallix::data

@@ -1,0 +1,78 @@
+// Low-level helpers shared by the readers and verifiers of data files: loading a file in
+// one piece, walking its lines, and reading one blank-separated token as a number.
+// Internal to the data subsystem.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/expected.hpp"
+#include "common/types.hpp"
+
+namespace tallix::data::detail {
+
+// Blanks inside a line: space, tab, carriage return, vertical tab, form feed.
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The whole content of a regular file. Fails with a message naming the file when it does
+// not exist, is not a regular file (a folder, a device or a pipe could block or never
+// end), cannot be read, or does not fit in memory.
+Expected<std::string> read_file_bytes(const std::filesystem::path& path);
+
+// Walks the lines of a text: each call of next() gives the following line without its
+// line feed and without one carriage return before it (CR LF files read like LF files).
+// A last line without a line feed is still a line; a text ending with a line feed has no
+// empty line after it.
+class LineWalker {
+ public:
+  explicit LineWalker(std::string_view text) : m_rest(text) {}
+  bool done() const { return m_done; }
+  // The next line; precondition: !done().
+  std::string_view next();
+  // 1-based number of the line last returned by next(), 0 before the first call.
+  Index line_number() const { return m_line; }
+  // The text after the last line returned.
+  std::string_view rest() const { return m_rest; }
+
+ private:
+  std::string_view m_rest;
+  Index m_line = 0;
+  bool m_done = m_rest.empty();
+};
+
+// Cuts the next blank-separated token off the front of a line; empty when none is left.
+std::string_view take_token(std::string_view& line);
+
+// Removes leading blanks.
+std::string_view trim_leading(std::string_view s);
+
+// True when the text holds nothing but blanks and line feeds.
+bool is_all_blank(std::string_view s);
+
+enum class NumberStatus { ok, not_a_number, out_of_range };
+
+struct ParsedInteger {
+  std::int64_t value = 0;
+  NumberStatus status = NumberStatus::not_a_number;
+};
+
+// A whole token read as a decimal integer: optional sign ("+" or "-"), then digits only.
+// out_of_range when it does not fit in 64 bits.
+ParsedInteger parse_integer(std::string_view token);
+
+struct ParsedNumber {
+  double value = 0;
+  NumberStatus status = NumberStatus::not_a_number;
+};
+
+// A whole token read as a decimal number ("12", "-3", "+0.5", ".25", "1e3", "NaN", "Inf").
+// out_of_range when its magnitude overflows a double.
+ParsedNumber parse_number(std::string_view token);
+
+// A token as a message may quote it: at most 24 characters (then "..."), every byte that
+// is not printable ASCII shown as "?", so that binary junk never reaches a message box.
+std::string shown(std::string_view token);
+
+}  // namespace tallix::data::detail

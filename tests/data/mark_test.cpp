@@ -1,0 +1,193 @@
+#include "data/mark.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.hpp"
+
+namespace tallix::data {
+namespace {
+
+MarkFile parsed(const std::string& text) {
+  auto f = parse_mark(text);
+  EXPECT_TRUE(f.ok()) << f.error();
+  return f.ok() ? *f : MarkFile{};
+}
+
+TEST(ReadMark, ReadsTheExampleDataSets) {
+  // Expected figures from examples/README (lines, occasions, sites, animals per group,
+  // animals removed on capture).
+  struct Case {
+    const char* file;
+    Index n, K, g0;
+    int nsite;
+    std::vector<double> animals;  // sum of |count| per group, where the README gives it
+    Index negative_counts;
+  };
+  const std::vector<Case> cases = {
+      {"dipper.inp", 294, 7, 2, 1, {141, 153}, 0}, {"geese.inp", 623, 6, 1, 3, {21435}, 0},
+      {"chase.inp", 387, 8, 2, 1, {}, 72},     {"capsid.inp", 252, 13, 1, 1, {1189}, 7},
+      {"titis.inp", 1013, 7, 1, 2, {1013}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto f = read_mark(test::example(c.file));
+    ASSERT_TRUE(f.ok()) << f.error();
+    EXPECT_EQ(f->n(), c.n);
+    EXPECT_EQ(f->K(), c.K);
+    EXPECT_EQ(f->g0, c.g0);
+    EXPECT_EQ(f->X.maxCoeff(), c.nsite);
+    EXPECT_EQ(f->X.minCoeff(), 0);
+    const auto counts = mark_group_counts(*f, 0);
+    ASSERT_TRUE(counts.ok()) << counts.error();
+    for (std::size_t j = 0; j < c.animals.size(); ++j) {
+      EXPECT_EQ(counts->col(static_cast<Index>(j)).cwiseAbs().sum(), c.animals[j]);
+    }
+    // chase: one fish per line; capsid: 7 animals removed, as single-animal lines.
+    EXPECT_EQ((counts->array() < 0).count(), c.negative_counts);
+
+    const VerifyReport r = verify_mark(test::example(c.file));
+    EXPECT_TRUE(r.ok()) << *r.error;
+    EXPECT_TRUE(r.warnings.empty());
+  }
+}
+
+// Comments (one over three lines, one holding ";"), leading blanks, tabs, text after the
+// ";", and lines that are not history lines.
+const std::string k_layout =
+    "/* two groups,\n"                       // 1
+    "   no covariate */\n"                   // 2
+    "  0110  12 7 ;\n"                       // 3
+    "1001 3 -1 ; text after ; ignored\n"     // 4
+    "01;\n"                                  // 5: not longer than K
+    "no semicolon here\n"                    // 6
+    "0011\t1 0;  /* note ; 1111 9 9 ; */\n"  // 7
+    "/* a comment over\n"                    // 8
+    "   three lines; 1111 1 1 ;\n"           // 9
+    "*/ 1100 0 2 ;\n";                       // 10
+
+TEST(ReadMark, ReadsHistoryLinesAroundCommentsAndSkippedLines) {
+  HistoryMatrix X(4, 4);
+  X << 0, 1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0;
+  CountMatrix counts(4, 2);
+  counts << 12, 7, 3, -1, 1, 0, 0, 2;
+
+  std::string crlf;
+  for (char c : k_layout) {
+    crlf += (c == '\n') ? std::string("\r\n") : std::string(1, c);
+  }
+  for (const std::string& text : {k_layout, crlf}) {
+    SCOPED_TRACE(text == crlf ? "CR LF" : "LF");
+    const MarkFile f = parsed(text);
+    EXPECT_EQ(f.X, X);
+    EXPECT_EQ(f.counts, counts);
+    EXPECT_EQ(f.line_of_row, (std::vector<Index>{3, 4, 7, 10}));
+
+    const VerifyReport r = verify_mark_text(text);
+    EXPECT_TRUE(r.ok()) << *r.error;
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :1", " Ligne incomplete :2",
+                                                    " Ligne incomplete :5", " Ligne incomplete :6",
+                                                    " Ligne incomplete :8", " Ligne incomplete :9"}));
+  }
+}
+
+TEST(MarkGroupCounts, DropsTheCovariateColumnsAndWantsWholeGroupCounts) {
+  const MarkFile f = parsed("101 2 0 0.5 ;\n011 0 -1 1e2;\n");
+  ASSERT_EQ(f.g0, 3);
+
+  // One covariate on three values keeps two groups.
+  const auto two = mark_group_counts(f, 1);
+  ASSERT_TRUE(two.ok()) << two.error();
+  CountMatrix expected(2, 2);
+  expected << 2, 0, 0, -1;
+  EXPECT_EQ(*two, expected);
+  EXPECT_EQ(mark_group_counts(f, 2)->cols(), 1);
+
+  struct Case {
+    Index covariates;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {0, " Error on the line :1, the count 0.5 of group 3 is not a whole number"},
+      {3, " The number of covariates must be between 0 and 2"},
+      {-1, " The number of covariates must be between 0 and 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.covariates);
+    const auto r = mark_group_counts(f, c.covariates);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.message);
+  }
+  EXPECT_EQ(mark_group_counts(parsed("1 1e16 ;\n"), 0).error(), " Error on the line :1, the count 10000000000000000 of group 1 is too large");
+}
+
+TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;       // read_mark
+    std::string verify_error;  // verify_mark
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", " FILE is empty", " FILE is empty"},
+      {"only blanks and comments", "\n  \n/* nothing */\n", " FILE is empty", " FILE is empty"},
+      {"title line first", "Dipper data\n0110 1;\n", " Error on the line :1, 'Dipper' is not a capture history",
+       " Error on the line :1"},
+      {"first history with a letter", "\n01a0 1;\n", " Error on the line :2, '01a0' is not a capture history",
+       " Error on the line :2"},
+      {"first line without ;", "0110 1 2\n", " Error on the line :1, the first history line has no ';'",
+       " Error on the line :1"},
+      {"first line without count", "0110;\n", " Error on the line :1, the history is followed by no count",
+       " Error on the line :1"},
+      {"count not a number", "0110 1 x ;\n", " Error on the line :1, 'x' is not a number", " Error on the line :1"},
+      {"count out of range", "0110 1e999 ;\n", " Error on the line :1, '1e999' is out of range",
+       " Error on the line :1"},
+      {"letter in a later history", "0110 1;\n01x0 1;\n", " Error on the line :2, 'x' in the history is not a digit",
+       " Error on the line :2"},
+      {"NUL in a later history", std::string("0110 1;\n01\0" "0 1;\n", 16),
+       " Error on the line :2, '?' in the history is not a digit", " Error on the line :2"},
+      {"shorter history", "0110 1;\n011 1;\n",
+       " Error on the line :2, the history has 3 digits where the first history line has 4", " Error on the line :2"},
+      // One character more than the first line: its counts would be shifted.
+      {"longer history", "0110 1 2;\n01101 1;\n",
+       " Error on the line :2, the history has more digits than the first history line (4)", " Error on the line :2"},
+      {"no blank after the history", "0110 1;\n0110x 1;\n",
+       " Error on the line :2, 'x' in the history is not a digit", " Error on the line :2"},
+      {"too few counts", "0110 1 2;\n\n1000 1;\n",
+       " Error on the line :3, 1 value after the history where the first history line has 2", " Error on the line :3"},
+      {"no count", "0110 1;\n1000;\n",
+       " Error on the line :2, 0 values after the history where the first history line has 1", " Error on the line :2"},
+      {"comment never closed", "0110 1;\n/* open\n1000 1;\n",
+       " Error on the line :2, the comment opened on this line is never closed", " Error on the line :2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto f = parse_mark(c.text);
+    ASSERT_FALSE(f.ok());
+    EXPECT_EQ(f.error(), c.message);
+    const VerifyReport r = verify_mark_text(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(*r.error, c.verify_error);
+  }
+}
+
+TEST(VerifyMark, WarnsAboutSkippedLinesBeforeTheFirstError) {
+  const VerifyReport r = verify_mark_text("0110 1;\nsome note\n0110 2;\n01101 1;\nno ; 1111 5 x\n");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(*r.error, " Error on the line :4");
+  // The check stops at line 4: line 5 is not looked at.
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :2"}));
+}
+
+TEST(ReadMark, FileEntryPointsNameTheFilesTheyCannotRead) {
+  test::TempDir dir;
+  const auto missing = dir / "none.inp";
+  EXPECT_EQ(read_mark(missing).error(), " Cannot open the file " + missing.string());
+  EXPECT_EQ(*verify_mark(missing).error, " Cannot open the file " + missing.string());
+  EXPECT_EQ(*verify_mark(dir.path()).error, " Cannot read " + dir.path().string() + ": it is not a regular file");
+}
+
+}  // namespace
+}  // namespace tallix::data
