@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -323,6 +324,47 @@ TEST_F(GuiTest, ProgressWindowFollowsTheWorkAndCloses) {
   window->progress_close();
   settle();
   EXPECT_TRUE(progress.isNull());
+}
+
+TEST_F(GuiTest, FileDialogsTakeTitleFilterAndStartFolder) {
+  QtDialogs dialogs;
+  const QString folder = QString::fromStdString(dir.path().string());
+  struct Seen {
+    QString title;
+    QString folder;
+    QStringList filters;
+  } seen;
+  auto answer_with = [&](const QString& name) {
+    QTimer::singleShot(0, [&seen, name] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
+      if (name.isEmpty()) {
+        dialog->reject();
+      } else {
+        dialog->selectFile(name);
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    });
+  };
+  test::write_bytes(dir / "a.rh", "");
+  answer_with(QStringLiteral("a.rh"));
+  EXPECT_EQ(dialogs.open_file(window.get(), {"file with capture histories ", "*.rh", dir.path().string(), ""}),
+            (dir / "a.rh").string());
+  EXPECT_EQ(seen.title, "file with capture histories ");
+  EXPECT_EQ(seen.folder, folder);
+  EXPECT_EQ(seen.filters, QStringList{"*.rh"});
+
+  // "*.*" lists every file, names without a dot too.
+  answer_with(QStringLiteral("results"));
+  EXPECT_EQ(dialogs.save_file(window.get(), {"wanna stow the results? where? ", "*.*", dir.path().string(), ""}),
+            (dir / "results").string());
+  EXPECT_EQ(seen.title, "wanna stow the results? where? ");
+  EXPECT_EQ(seen.folder, folder);
+  EXPECT_EQ(seen.filters, QStringList{"*"});
+
+  answer_with(QString());
+  EXPECT_EQ(dialogs.save_file(window.get(), {"file name for verdane file: ", "*.*", "", "birds.rh"}), std::nullopt);
 }
 
 TEST_F(GuiTest, InputDialogShowsPromptsAndDefaultsAndCanBeCancelled) {
