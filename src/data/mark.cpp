@@ -175,8 +175,8 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
     }
     // The history must end after K digits: a longer one would shift its counts.
     if (is_digit(s[K])) {
-      return Failure{no, on_line(no) + "the history has more digits than the first history line (" +
-                             std::to_string(K) + ")"};
+      return Failure{
+          no, on_line(no) + "the history has more digits than the first history line (" + std::to_string(K) + ")"};
     }
     if (!is_blank(s[K]) && s[K] != ';') {
       return Failure{no, on_line(no) + "'" + shown(s.substr(K, 1)) + "' in the history is not a digit"};
@@ -194,7 +194,8 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
   }
 
   if (comments.open()) {
-    return Failure{comments.opened_on(), on_line(comments.opened_on()) + "the comment opened on this line is never closed"};
+    return Failure{comments.opened_on(),
+                   on_line(comments.opened_on()) + "the comment opened on this line is never closed"};
   }
   if (!have_first) {
     return Failure{0, " FILE is empty"};
@@ -290,7 +291,8 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
   for (Index i = 0; i < counts.rows(); ++i) {
     for (Index j = 0; j < g; ++j) {
       const double v = counts(i, j);
-      const Index line = i < static_cast<Index>(f.line_of_row.size()) ? f.line_of_row[static_cast<std::size_t>(i)] : i + 1;
+      const Index line =
+          i < static_cast<Index>(f.line_of_row.size()) ? f.line_of_row[static_cast<std::size_t>(i)] : i + 1;
       if (!std::isfinite(v) || v != std::floor(v)) {
         return Error{on_line(line) + "the count " + num2str(v) + " of group " + std::to_string(j + 1) +
                      " is not a whole number"};

@@ -24,9 +24,9 @@
 namespace tallix::data {
 
 struct MarkFile {
-  HistoryMatrix X;                // n x K, one row per history line, in file order
-  CountMatrix counts;             // n x g0: group counts, possibly followed by covariates
-  Index g0 = 0;                   // values per history line
+  HistoryMatrix X;                 // n x K, one row per history line, in file order
+  CountMatrix counts;              // n x g0: group counts, possibly followed by covariates
+  Index g0 = 0;                    // values per history line
   std::vector<Index> line_of_row;  // 1-based file line of each row (for messages)
 
   Index n() const { return X.rows(); }

@@ -108,35 +108,62 @@ std::string_view drop_plus(std::string_view token) {
   return token;
 }
 
+// Most values in data files are a few digits long: read those directly. Up to 18 digits
+// cannot overflow 64 bits; longer tokens and anything else go to from_chars.
+bool parse_short_integer(std::string_view token, std::int64_t& value) {
+  const bool negative = !token.empty() && token[0] == '-';
+  const std::size_t start = negative ? 1 : 0;
+  if (token.size() <= start || token.size() - start > 18) {
+    return false;
+  }
+  std::int64_t v = 0;
+  for (std::size_t i = start; i < token.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(token[i]) - unsigned{'0'};
+    if (d > 9) {
+      return false;
+    }
+    v = v * 10 + d;
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+// A token is a number only when from_chars used all of it.
+NumberStatus status_of(std::string_view token, std::from_chars_result r) {
+  if (token.empty() || r.ptr != token.data() + token.size()) {
+    return NumberStatus::not_a_number;
+  }
+  if (r.ec == std::errc::result_out_of_range) {
+    return NumberStatus::out_of_range;
+  }
+  return r.ec == std::errc() ? NumberStatus::ok : NumberStatus::not_a_number;
+}
+
 }  // namespace
 
 ParsedInteger parse_integer(std::string_view token) {
   token = drop_plus(token);
   ParsedInteger r;
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, r.value);
-  if (ptr != end || token.empty()) {
-    r.status = NumberStatus::not_a_number;
-  } else if (ec == std::errc::result_out_of_range) {
-    r.status = NumberStatus::out_of_range;
-  } else if (ec == std::errc()) {
+  if (parse_short_integer(token, r.value)) {
     r.status = NumberStatus::ok;
+    return r;
   }
+  r.status = status_of(token, std::from_chars(token.data(), token.data() + token.size(), r.value));
   return r;
 }
 
 ParsedNumber parse_number(std::string_view token) {
   token = drop_plus(token);
   ParsedNumber r;
-  const char* end = token.data() + token.size();
-  const auto [ptr, ec] = std::from_chars(token.data(), end, r.value, std::chars_format::general);
-  if (ptr != end || token.empty()) {
-    r.status = NumberStatus::not_a_number;
-  } else if (ec == std::errc::result_out_of_range) {
-    r.status = NumberStatus::out_of_range;
-  } else if (ec == std::errc()) {
+  std::int64_t whole = 0;
+  // Up to 15 digits a whole number converts to double exactly.
+  if (token.size() <= 15 && parse_short_integer(token, whole)) {
+    r.value = static_cast<double>(whole);
     r.status = NumberStatus::ok;
+    return r;
   }
+  r.status =
+      status_of(token, std::from_chars(token.data(), token.data() + token.size(), r.value, std::chars_format::general));
   return r;
 }
 

@@ -221,8 +221,8 @@ VerifyReport verify_verdane_text(std::string_view text) {
   std::string_view rest1 = line1;
   const auto nh = detail::parse_integer(detail::take_token(rest1));
   const auto nc = detail::parse_integer(detail::take_token(rest1));
-  const bool two_integers = nh.status == NumberStatus::ok && nc.status == NumberStatus::ok &&
-                            detail::take_token(rest1).empty();
+  const bool two_integers =
+      nh.status == NumberStatus::ok && nc.status == NumberStatus::ok && detail::take_token(rest1).empty();
   // The reader needs nh >= 0 and nc >= 1: a header it would refuse cannot pass here.
   if (!two_integers || nh.value < 0 || nc.value < 1) {
     report.error = " Error at the beginning of the file, bad size.";

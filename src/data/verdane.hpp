@@ -28,10 +28,10 @@ using IntTable = Eigen::Matrix<std::int64_t, Eigen::Dynamic, Eigen::Dynamic, Eig
 
 // The content of a Verdane file before the history columns are told from the counts.
 struct VerdaneTable {
-  Index nh = 0;              // history lines announced by the header (rows of table)
-  Index nc = 0;              // values per history line (columns of table), >= 1
-  std::string noml, nomc;    // first words of lines 2 and 3 (empty when the line has none)
-  IntTable table;            // nh x nc, row i = the i-th history line's values
+  Index nh = 0;                    // history lines announced by the header (rows of table)
+  Index nc = 0;                    // values per history line (columns of table), >= 1
+  std::string noml, nomc;          // first words of lines 2 and 3 (empty when the line has none)
+  IntTable table;                  // nh x nc, row i = the i-th history line's values
   std::vector<Index> line_of_row;  // 1-based file line where row i begins (for messages)
 };
 

@@ -13,7 +13,7 @@ TEST(BaseName, KeepsTheFileNameUpToItsFirstDot) {
   const Case cases[] = {
       {"/home/ana/birds.rh", "birds"},
       {"/home/ana/birds.2001.inp", "birds"},  // first dot, not the last
-      {"/data.v2/birds", ""},                  // a dot in a folder does not count
+      {"/data.v2/birds", ""},                 // a dot in a folder does not count
       {"birds", ""},
       {".rh", ""},
       {"relative/dipper.inp", "dipper"},

@@ -103,7 +103,8 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"huge_numbers.inp", {"is not an integer", "'1e400' is out of range"}},
       {"huge_numbers.rh", {"'99999999999999999999999' is too large", "has no ';'"}},
       {"lone_cr.inp", {"more than the file holds", ""}},
-      {"long_garbage_line.inp", {"the header announces 110 histories of 1 value,", "'x' in the history is not a digit"}},
+      {"long_garbage_line.inp",
+       {"the header announces 110 histories of 1 value,", "'x' in the history is not a digit"}},
       {"long_history.inp", {"0 values found where the header announces 1 (1 history of 1 value)", ""}},
       {"long_token.rh", {"'111111111111111111111111...' is too large", "has no ';'"}},
       {"mark_as_verdane.rh", {"more than the file holds", ""}},
@@ -121,7 +122,8 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"truncated.inp", {"more than the file holds", ""}},
       {"truncated.rh", {"the header announces 5 histories of 7 values, more than the file holds", "has no ';'"}},
       {"truncated_mid_count.inp", {"more than the file holds", ""}},
-      {"unterminated_comment.inp", {"the header announces 110 histories of 1 value,", "the comment opened on this line is never closed"}},
+      {"unterminated_comment.inp",
+       {"the header announces 110 histories of 1 value,", "the comment opened on this line is never closed"}},
       {"verdane_as_mark.inp", {"", "has no ';'"}},
       {"words_in_table.rh", {"'four' is not an integer", "has no ';'"}},
   };
@@ -137,8 +139,8 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
     const auto mark = read_mark(entry.path());
     const std::string verdane_message = open_verdane(table);
     const std::string mark_message = open_mark(mark);
-    for (const auto& [message, want] : {std::pair{verdane_message, it->second.verdane},
-                                        std::pair{mark_message, it->second.mark}}) {
+    for (const auto& [message, want] :
+         {std::pair{verdane_message, it->second.verdane}, std::pair{mark_message, it->second.mark}}) {
       if (want.empty()) {
         EXPECT_EQ(message, "");
       } else {

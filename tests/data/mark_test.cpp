@@ -28,7 +28,7 @@ TEST(ReadMark, ReadsTheExampleDataSets) {
   };
   const std::vector<Case> cases = {
       {"dipper.inp", 294, 7, 2, 1, {141, 153}, 0}, {"geese.inp", 623, 6, 1, 3, {21435}, 0},
-      {"chase.inp", 387, 8, 2, 1, {}, 72},     {"capsid.inp", 252, 13, 1, 1, {1189}, 7},
+      {"chase.inp", 387, 8, 2, 1, {}, 72},         {"capsid.inp", 252, 13, 1, 1, {1189}, 7},
       {"titis.inp", 1013, 7, 1, 2, {1013}, 0},
   };
   for (const Case& c : cases) {
@@ -87,9 +87,9 @@ TEST(ReadMark, ReadsHistoryLinesAroundCommentsAndSkippedLines) {
 
     const VerifyReport r = verify_mark_text(text);
     EXPECT_TRUE(r.ok()) << *r.error;
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :1", " Ligne incomplete :2",
-                                                    " Ligne incomplete :5", " Ligne incomplete :6",
-                                                    " Ligne incomplete :8", " Ligne incomplete :9"}));
+    EXPECT_EQ(r.warnings,
+              (std::vector<std::string>{" Ligne incomplete :1", " Ligne incomplete :2", " Ligne incomplete :5",
+                                        " Ligne incomplete :6", " Ligne incomplete :8", " Ligne incomplete :9"}));
   }
 }
 
@@ -120,7 +120,8 @@ TEST(MarkGroupCounts, DropsTheCovariateColumnsAndWantsWholeGroupCounts) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), c.message);
   }
-  EXPECT_EQ(mark_group_counts(parsed("1 1e16 ;\n"), 0).error(), " Error on the line :1, the count 10000000000000000 of group 1 is too large");
+  EXPECT_EQ(mark_group_counts(parsed("1 1e16 ;\n"), 0).error(),
+            " Error on the line :1, the count 10000000000000000 of group 1 is too large");
 }
 
 TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
@@ -146,15 +147,18 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
        " Error on the line :1"},
       {"letter in a later history", "0110 1;\n01x0 1;\n", " Error on the line :2, 'x' in the history is not a digit",
        " Error on the line :2"},
-      {"NUL in a later history", std::string("0110 1;\n01\0" "0 1;\n", 16),
+      {"NUL in a later history",
+       std::string("0110 1;\n01\0"
+                   "0 1;\n",
+                   16),
        " Error on the line :2, '?' in the history is not a digit", " Error on the line :2"},
       {"shorter history", "0110 1;\n011 1;\n",
        " Error on the line :2, the history has 3 digits where the first history line has 4", " Error on the line :2"},
       // One character more than the first line: its counts would be shifted.
       {"longer history", "0110 1 2;\n01101 1;\n",
        " Error on the line :2, the history has more digits than the first history line (4)", " Error on the line :2"},
-      {"no blank after the history", "0110 1;\n0110x 1;\n",
-       " Error on the line :2, 'x' in the history is not a digit", " Error on the line :2"},
+      {"no blank after the history", "0110 1;\n0110x 1;\n", " Error on the line :2, 'x' in the history is not a digit",
+       " Error on the line :2"},
       {"too few counts", "0110 1 2;\n\n1000 1;\n",
        " Error on the line :3, 1 value after the history where the first history line has 2", " Error on the line :3"},
       {"no count", "0110 1;\n1000;\n",
