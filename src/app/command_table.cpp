@@ -39,7 +39,7 @@ const std::vector<CommandInfo>& command_table() {
       {27, k_transform, "Group capture-histories", true, true, "group", ""},
       {28, k_transform, "Un-group capture-histories", false, true, "ungroup", ""},
       {29, k_transform, "Sorting cohorts after first recapture into (Verdane)files", true, true, "cohort-files",
-       "FOLDER-OR-FILE ..."},
+       "NAME (writes NAME1.rh, NAME2.rh, ...)"},
       {290, k_transform, "Extract groups", true, true, "extract-groups", "FIRST-GROUP LAST-GROUP"},
       {291, k_transform, "Pool groups", false, true, "pool-groups", "FIRST-GROUP LAST-GROUP"},
       {292, k_transform, "Suppress groups", false, true, "suppress-groups", "FIRST-GROUP LAST-GROUP"},

@@ -47,6 +47,8 @@ std::string default_help_command() {
 
 Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) {
   register_data_commands(m_handlers);
+  register_write_commands(m_handlers);
+  register_transform_commands(m_handlers);
 }
 
 Program::~Program() { close_global_file(); }

@@ -100,5 +100,7 @@ Lines history_listing(const data::HistorySet& d);
 
 // Handler registration, one function per subsystem, each in its own commands_*.cpp.
 void register_data_commands(HandlerMap& handlers);
+void register_write_commands(HandlerMap& handlers);
+void register_transform_commands(HandlerMap& handlers);
 
 }  // namespace tallix::app

@@ -1,0 +1,151 @@
+// Commands of the TRANSFORM DATA menu that rewrite the data set: each stores what its
+// transformation returns in place of the old data, adds its line to the log-book and
+// shows the data summary.
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.hpp"
+#include "app/program.hpp"
+#include "transform/clean.hpp"
+#include "transform/group.hpp"
+#include "transform/group_columns.hpp"
+#include "transform/trap_dep.hpp"
+
+namespace tallix::app {
+
+namespace {
+
+void store(Program& p, transform::Histories h, const char* log_line) {
+  p.data.X = std::move(h.Y);
+  p.data.effX = std::move(h.effY);
+  p.logbook.emplace_back(log_line);
+  p.data_changed();
+  p.affd = k_show_summary;
+}
+
+void store_histories(Program& p, HistoryMatrix X, const char* log_line) {
+  p.data.X = std::move(X);
+  p.logbook.emplace_back(log_line);
+  p.data_changed();
+  p.affd = k_show_summary;
+}
+
+void clean(Program& p) {
+  transform::Histories cleaned = transform::cleanhist(p.data.X, p.data.effX);
+  const Index deleted = p.data.N() - cleaned.Y.rows();
+  p.ui.message(Caption::Warning, ">" + std::to_string(deleted) + "< histories were deleted from data");
+  store(p, std::move(cleaned), "clean data");
+}
+
+void reverse(Program& p) {
+  auto reversed = transform::reverse_time(p.data.X, p.data.effX);
+  if (!reversed) {
+    p.fail(reversed.error());
+    return;
+  }
+  store_histories(p, std::move(*reversed), "reverse time");
+}
+
+void one_stratum(Program& p) {
+  store_histories(p, transform::to_one_stratum(p.data.X), "multistrata to one stratum");
+  p.data.nsite = 1;
+}
+
+// One dialog per stratum, in order. An answer that is not a whole number >= 0 asks
+// again; a cancelled dialog maps its stratum to 0 ("not seen").
+void recode(Program& p) {
+  const int S = data::max_site(p.data.X);
+  std::vector<int> new_numbers(static_cast<size_t>(S), 0);
+  for (int s = 1; s <= S; ++s) {
+    auto answer =
+        ask_whole_number(p.ui, "give new numbers for old strata", "new number in place of? ", std::to_string(s),
+                         [](long long n) { return n >= 0 && n <= std::numeric_limits<std::int32_t>::max(); });
+    new_numbers[static_cast<size_t>(s - 1)] = answer ? static_cast<int>(*answer) : 0;
+  }
+  store_histories(p, transform::recode_strata(p.data.X, new_numbers), "recode strata");
+  p.data.nsite = data::max_site(p.data.X);
+}
+
+// The three group-range commands differ in their texts and in what they do with the range.
+struct RangeCommand {
+  const char* only_one_group;  // message when g = 1
+  const char* title;           // title of both dialogs
+  bool last_defaults_to_g;     // default of the second dialog: g, else "1"
+  const char* log_line;
+  // The new counts for groups first..last (0-based), or the message of a refusal.
+  Expected<CountMatrix> (*apply)(const CountMatrix&, Index, Index);
+};
+
+void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
+  const Index g = p.data.g();
+  if (g == 1) {
+    p.fail(c.only_one_group);
+    return;
+  }
+  if (needs_grouped && p.data.group != 1) {
+    p.fail(" You must group before pooling.");
+    return;
+  }
+  // From here on the summary is shown, on the unchanged data when the command stops.
+  p.affd = k_show_summary;
+  auto first = ask_whole_number(p.ui, c.title, "Enter the number of the first group:", "1",
+                                [g](long long i) { return i >= 1 && i <= g; });
+  if (!first) {
+    return;
+  }
+  const long long i1 = *first;
+  auto last = ask_whole_number(p.ui, c.title,
+                               "Enter the number of the last group:", c.last_defaults_to_g ? std::to_string(g) : "1",
+                               [g, i1](long long i) { return i >= i1 && i <= g; });
+  if (!last) {
+    return;
+  }
+  auto counts = c.apply(p.data.effX, static_cast<Index>(i1 - 1), static_cast<Index>(*last - 1));
+  if (!counts) {
+    p.ui.message(Caption::Error, counts.error());
+    return;
+  }
+  p.data.effX = std::move(*counts);
+  p.logbook.emplace_back(c.log_line);
+  p.data_changed();
+}
+
+const RangeCommand k_extract{" There is only one group to extract.", "Extraction of groups", true, "extract groups",
+                             [](const CountMatrix& effX, Index first, Index last) -> Expected<CountMatrix> {
+                               return transform::extract_groups(effX, first, last);
+                             }};
+const RangeCommand k_pool{" There is only one group to pool.", "Pool of groups", false, "pool groups",
+                          transform::pool_groups};
+const RangeCommand k_suppress{" There is only one group to suppress.", "Suppress groups", false, "Supress groups",
+                              transform::suppress_groups};
+
+}  // namespace
+
+void register_transform_commands(HandlerMap& handlers) {
+  handlers[200] = clean;
+  handlers[21] = [](Program& p) { store(p, transform::sup1cap(p.data.X, p.data.effX), "suppress first capture"); };
+  handlers[22] = reverse;
+  handlers[23] = one_stratum;
+  handlers[24] = recode;
+  handlers[25] = [](Program& p) {
+    store(p, transform::preptrap(p.data.X, p.data.effX), "split for trap-dep analysis");
+  };
+  handlers[26] = [](Program& p) {
+    store(p, transform::prepagetrap(p.data.X, p.data.effX), "split for age & trap-dep analysis");
+  };
+  handlers[27] = [](Program& p) {
+    store(p, transform::group_data(p.data.X, p.data.effX), "group capture histories");
+    p.data.group = 1;
+  };
+  handlers[28] = [](Program& p) {
+    store(p, transform::ungroup_data(p.data.X, p.data.effX), "un-group capture histories");
+    p.data.group = 0;
+  };
+  handlers[290] = [](Program& p) { group_range(p, k_extract, false); };
+  handlers[291] = [](Program& p) { group_range(p, k_pool, true); };
+  handlers[292] = [](Program& p) { group_range(p, k_suppress, false); };
+}
+
+}  // namespace tallix::app

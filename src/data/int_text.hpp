@@ -1,0 +1,31 @@
+// Appending whole numbers to file text the way a "%d" conversion writes them; shared by
+// the writers of this folder.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "common/text.hpp"
+
+namespace tallix::data::detail {
+
+inline void append_int(std::string& out, std::int64_t value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+// A count held as a double, as "%d" writes it. Whole numbers take the fast path; any
+// other value (never produced by the program, but possible in a hand-made file) is
+// written as the shared format rule does ("%e", "NaN", "Inf").
+inline void append_count(std::string& out, double value) {
+  if (std::isfinite(value) && std::floor(value) == value && std::abs(value) < 9.2e18) {
+    append_int(out, static_cast<std::int64_t>(value));
+  } else {
+    out += format_values("%d", {value});
+  }
+}
+
+}  // namespace tallix::data::detail

@@ -1,0 +1,241 @@
+// The write and transform commands through the command loop, with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/program.hpp"
+#include "app/scripted_ui.hpp"
+#include "test_util.hpp"
+
+namespace tallix::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Four occasions, two groups, sites 1 and 2, a removed animal and a never-caught row.
+const char* const k_multisite =
+    "4 6\n$\n$\n"
+    "1 0 2 1 3 0\n"
+    "0 2 0 0 0 2\n"
+    "0 0 0 0 5 1\n"
+    "2 2 0 1 -1 0\n";
+
+// Three occasions, three groups, one history twice.
+const char* const k_three_groups =
+    "4 6\n$\n$\n"
+    "1 0 1 2 0 1\n"
+    "1 0 1 1 1 0\n"
+    "0 1 1 0 3 -1\n"
+    "1 0 1 0 0 0\n";
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  ScriptedUi ui;
+  Program program{ui};
+  test::TempDir dir;
+
+  void post(int code, std::vector<std::string> answers = {}) {
+    ui.set_answers(std::move(answers));
+    program.post(code);
+  }
+
+  void open_verdane(const std::string& name, const std::string& bytes, const std::string& K) {
+    test::write_bytes(dir / name, bytes);
+    post(11, {(dir / name).string(), K});
+    ASSERT_TRUE(program.loaded);
+  }
+
+  std::vector<std::string> messages(Caption caption) const {
+    std::vector<std::string> out;
+    for (const auto& [c, text] : ui.messages) {
+      if (c == caption) out.push_back(text);
+    }
+    return out;
+  }
+
+  size_t summaries() const { return ui.summaries.size(); }
+};
+
+TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
+  open_verdane("ms.rh", k_multisite, "4");
+  EXPECT_EQ(program.data.nsite, 2);
+
+  post(22);  // a removed animal: refused, nothing changes
+  EXPECT_EQ(messages(Caption::Error),
+            (std::vector<std::string>{" Non positive size of classes, reverse time forbidden "}));
+  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.data.X(0, 2), 2);
+
+  post(200);
+  EXPECT_EQ(ui.messages.back(), std::make_pair(Caption::Warning, std::string(">1< histories were deleted from data")));
+  EXPECT_EQ(program.data.N(), 3);
+
+  // Stratum 1: an answer that is not a number is asked again, then 2; stratum 2 cancelled
+  // becomes 0 ("not seen").
+  const size_t asked = ui.input_requests.size();
+  post(24, {"x", "2", ScriptedUi::k_cancel});
+  ASSERT_EQ(ui.input_requests.size(), asked + 3);
+  EXPECT_EQ(ui.input_requests[asked].title, "give new numbers for old strata");
+  EXPECT_EQ(ui.input_requests[asked].prompts, (std::vector<std::string>{"new number in place of? "}));
+  EXPECT_EQ(ui.input_requests[asked].defaults, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(ui.input_requests[asked + 2].defaults, (std::vector<std::string>{"2"}));
+  HistoryMatrix recoded(3, 4);
+  recoded << 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2;
+  EXPECT_EQ(program.data.X, recoded);
+  EXPECT_EQ(program.data.nsite, 2);
+
+  post(23);
+  EXPECT_EQ(program.data.nsite, 1);
+  EXPECT_EQ(program.data.X.maxCoeff(), 1);
+
+  // [1 0 0 1] keeps its second capture; the two histories seen once or never go.
+  post(21);
+  HistoryMatrix once(1, 4);
+  once << 0, 0, 0, 1;
+  EXPECT_EQ(program.data.X, once);
+  EXPECT_EQ(program.data.effX, (CountMatrix(1, 2) << 3, 0).finished());
+
+  EXPECT_EQ(program.logbook,
+            (Lines{"clean data", "recode strata", "multistrata to one stratum", "suppress first capture"}));
+  EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
+  EXPECT_EQ(program.affd, k_show_summary);
+}
+
+TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
+  open_verdane("g3.rh", k_three_groups, "3");
+  post(28);
+  EXPECT_EQ(program.data.N(), 6);  // the two equal rows give 3 animals, the next 3, the empty one none
+  EXPECT_EQ(ui.summaries.back().lines[5], "Grouped is off");
+  post(291);
+  EXPECT_EQ(messages(Caption::Error).back(), " You must group before pooling.");
+
+  post(27);
+  EXPECT_EQ(program.data.N(), 3);  // [0 1 1] released and removed, [1 0 1]
+  EXPECT_EQ(program.data.effX, (CountMatrix(3, 3) << 0, 3, 0, 0, 0, -1, 3, 1, 1).finished());
+  EXPECT_EQ(program.data.group, 1);
+
+  const size_t asked = ui.input_requests.size();
+  post(290, {"0", "2", "3"});  // group 0 does not exist: asked again
+  ASSERT_EQ(ui.input_requests.size(), asked + 3);
+  EXPECT_EQ(ui.input_requests[asked].title, "Extraction of groups");
+  EXPECT_EQ(ui.input_requests[asked].prompts[0], "Enter the number of the first group:");
+  EXPECT_EQ(ui.input_requests[asked].defaults[0], "1");
+  EXPECT_EQ(ui.input_requests[asked + 2].prompts[0], "Enter the number of the last group:");
+  EXPECT_EQ(ui.input_requests[asked + 2].defaults[0], "3");
+  EXPECT_EQ(program.data.g(), 2);
+  EXPECT_EQ(program.data.N(), 3);
+
+  const size_t shown = summaries();
+  post(292, {"1", "2"});
+  EXPECT_EQ(messages(Caption::Error).back(), " The data musn't be empty after suppressing groups.");
+  EXPECT_EQ(program.data.g(), 2);
+  EXPECT_EQ(summaries(), shown + 1);  // the summary is shown on the unchanged data
+  post(291, {"1", ScriptedUi::k_cancel});
+  EXPECT_EQ(program.data.g(), 2);
+
+  post(291, {"1", "2"});
+  EXPECT_EQ(ui.input_requests.back().title, "Pool of groups");
+  EXPECT_EQ(program.data.effX, (CountMatrix(3, 1) << 3, -1, 2).finished());
+  post(290);
+  post(292);
+  EXPECT_EQ(messages(Caption::Error).back(), " There is only one group to suppress.");
+  EXPECT_EQ(messages(Caption::Error).end()[-2], " There is only one group to extract.");
+  EXPECT_EQ(program.affd, k_show_nothing);
+
+  EXPECT_EQ(program.logbook,
+            (Lines{"un-group capture histories", "group capture histories", "extract groups", "pool groups"}));
+}
+
+TEST_F(CommandsTest, TrapDependenceSplits) {
+  open_verdane("t.rh", "1 5\n$\n$\n1 0 1 1 2\n", "4");
+  post(26);
+  EXPECT_EQ(program.data.N(), 3);
+  EXPECT_EQ(program.data.K(), 4);
+  EXPECT_EQ(program.data.g(), 4);
+  EXPECT_EQ(ui.summaries.back().lines[3], "Number of groups =4");
+  post(25);
+  EXPECT_EQ(program.data.g(), 4);
+  EXPECT_EQ(program.logbook, (Lines{"split for age & trap-dep analysis", "split for trap-dep analysis"}));
+}
+
+TEST_F(CommandsTest, VerdaneAndMarkFilesReadBackAsWritten) {
+  post(110, {test::example("dipper.inp").string()});
+  const HistoryMatrix X = program.data.X;
+  const CountMatrix effX = program.data.effX;
+  const fs::path examples = test::example("dipper.inp").parent_path();
+
+  const auto mark = dir / "d.inp";
+  post(15, {mark.string()});
+  EXPECT_EQ(ui.file_requests.back().title, "file name for mark format: ");
+  EXPECT_EQ(ui.file_requests.back().proposed_name, (examples / "dipper.inp").string());
+  EXPECT_EQ(program.affd, k_show_nothing);
+  post(110, {mark.string()});
+  EXPECT_EQ(program.data.X, X);
+  EXPECT_EQ(program.data.effX, effX);
+  EXPECT_EQ(program.data.name, "d");
+
+  const auto verdane = dir / "d.rh";
+  post(12, {verdane.string()});
+  EXPECT_EQ(ui.file_requests.back().title, "file name for verdane file: ");
+  EXPECT_EQ(ui.file_requests.back().proposed_name, (dir / "d.rh").string());
+  post(11, {verdane.string(), "7"});
+  EXPECT_EQ(program.data.X, X);
+  EXPECT_EQ(program.data.effX, effX);
+
+  post(13, {(dir / "d.rel").string()});
+  EXPECT_EQ(ui.file_requests.back().title, "file name for release format: ");
+  const std::string header = "PROC TITLE FICHIER RELEASE;\r\nPROC CHMATRIX OCCASIONS=7 GROUPS=2;\r\n";
+  EXPECT_EQ(test::read_bytes(dir / "d.rel").substr(0, header.size()), header);
+  EXPECT_TRUE(messages(Caption::Error).empty());
+}
+
+TEST_F(CommandsTest, FormatsThatCannotHoldTheDataAreRefusedBeforeAnyDialog) {
+  open_verdane("wide.rh", "2 4\n$\n$\n1 0 12 3\n0 2 2 1\n", "3");
+  const size_t dialogs = ui.file_requests.size();
+  post(15, {(dir / "wide.inp").string()});
+  post(13, {(dir / "wide.rel").string()});
+  post(14, {(dir / "wide.kvo").string()});
+  EXPECT_EQ(messages(Caption::Error),
+            (std::vector<std::string>{" MARK format needs site numbers below 10.",
+                                      " RELEASE format needs site numbers below 10.",
+                                      " Korvo format is not compatible with multi-site data."}));
+  EXPECT_EQ(ui.file_requests.size(), dialogs);
+  EXPECT_FALSE(fs::exists(dir / "wide.inp"));
+  EXPECT_FALSE(fs::exists(dir / "wide.rel"));
+}
+
+TEST_F(CommandsTest, KorvoAsksOnceForEachGroupAndCohortFilesFollowTheChosenName) {
+  open_verdane("k.rh", "2 5\n$\n$\n1 0 1 2 0\n0 1 1 0 4\n", "3");
+  post(14, {ScriptedUi::k_cancel, (dir / "g2.kvo").string()});
+  ASSERT_GE(ui.file_requests.size(), 2u);
+  EXPECT_EQ(ui.file_requests.end()[-2].title, "file name for array format and group :1");
+  EXPECT_EQ(ui.file_requests.back().title, "file name for array format and group :2");
+  EXPECT_EQ(ui.file_requests.back().proposed_name, (dir / "k.kvo").string());
+  // Group 2: 4 animals marked at occasion 2, seen again at 3 (the last occasion).
+  EXPECT_EQ(test::read_bytes(dir / "g2.kvo"), "2 \n0  4  \n0  0  \n4  \n0  0  \n0  \n0  0  \n0  \n");
+
+  post(29, {(dir / "coh").string()});
+  EXPECT_EQ(ui.file_requests.back().title, "file name for verdane file: ");
+  EXPECT_EQ(ui.file_requests.back().filter, "*.rh");
+  EXPECT_EQ(test::read_bytes(dir / "coh1.rh"), "1 5\n$\n$\n0 0 1 2 0 \n");
+  EXPECT_EQ(test::read_bytes(dir / "coh2.rh"), "1 5\n$\n$\n0 0 1 0 4 \n");
+  EXPECT_FALSE(fs::exists(dir / "coh3.rh"));
+  EXPECT_EQ(program.logbook, Lines{});
+}
+
+TEST_F(CommandsTest, AFailedWriteShowsWhatFailedAndKeepsTheOlderFile) {
+  open_verdane("o.rh", "1 4\n$\n$\n1 0 1 2\n", "3");
+  // A name of 250 characters is legal, but the temporary file beside it would exceed the
+  // file-name limit: the write fails whatever the user's rights (the tests may run as root).
+  const fs::path target = dir / (std::string(247, 'o') + ".rh");
+  test::write_bytes(target, "older file");
+  post(12, {target.string()});
+  const auto errors = messages(Caption::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind(" cannot ", 0), 0u) << errors[0];
+  EXPECT_EQ(test::read_bytes(target), "older file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);  // o.rh and the older file
+}
+
+}  // namespace
+}  // namespace tallix::app

@@ -1,0 +1,130 @@
+#include "data/history_writers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "data/mark.hpp"
+#include "data/verdane.hpp"
+#include "test_util.hpp"
+
+namespace tallix::data {
+namespace {
+
+// The example data set of the Verdane format description: 5 occasions, 2 groups.
+struct Example {
+  HistoryMatrix X{3, 5};
+  CountMatrix effX{3, 2};
+  Example() {
+    X << 1, 1, 0, 1, 0,  //
+        1, 0, 0, 0, 0,   //
+        0, 1, 1, 0, 0;
+    effX << 12, 7, 30, 25, -2, -1;
+  }
+};
+
+TEST(VerdaneText, HeaderDollarLinesAndABlankAfterEveryValue) {
+  const Example e;
+  // Written by hand from the layout: "N K+g", "$", "$", values each followed by a blank, LF.
+  EXPECT_EQ(verdane_text(e.X, e.effX),
+            "3 7\n$\n$\n"
+            "1 1 0 1 0 12 7 \n"
+            "1 0 0 0 0 30 25 \n"
+            "0 1 1 0 0 -2 -1 \n");
+}
+
+TEST(MarkText, DigitsTwoBlanksCountsAndSemicolonWithCrLf) {
+  const Example e;
+  auto text = mark_text(e.X, e.effX);
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text,
+            "11010  12 7 ;\r\n"
+            "10000  30 25 ;\r\n"
+            "01100  -2 -1 ;\r\n");
+}
+
+TEST(ReleaseText, MatchesTheWorkedExampleOfTheFormat) {
+  HistoryMatrix X(2, 4);
+  X << 0, 1, 1, 0, 1, 0, 0, 1;
+  CountMatrix effX(2, 2);
+  effX << 12, 7, 3, 0;
+  auto text = release_text(2, X, effX);
+  ASSERT_TRUE(text.ok());
+  // The seven lines of the RELEASE example, one blank between history and counts.
+  EXPECT_EQ(*text,
+            "PROC TITLE FICHIER RELEASE;\r\n"
+            "PROC CHMATRIX OCCASIONS=4 GROUPS=2;\r\n"
+            "0110 12 7 ;\r\n"
+            "1001 3 0 ;\r\n"
+            "GLABEL(1)=GROUP1;\r\n"
+            "GLABEL(2)=GROUP2;\r\n"
+            "PROC STOP;\r\n");
+}
+
+TEST(OneDigitFormats, SiteNineIsWrittenAndSiteTenIsRefused) {
+  HistoryMatrix X(1, 3);
+  X << 9, 0, 3;
+  const CountMatrix effX = CountMatrix::Constant(1, 1, 4);
+  EXPECT_EQ(*mark_text(X, effX), "903  4 ;\r\n");
+  EXPECT_EQ(*release_text(1, X, effX),
+            "PROC TITLE FICHIER RELEASE;\r\nPROC CHMATRIX OCCASIONS=3 GROUPS=1;\r\n903 4 ;\r\n"
+            "GLABEL(1)=GROUP1;\r\nPROC STOP;\r\n");
+  X(0, 1) = 10;
+  auto mark = mark_text(X, effX);
+  ASSERT_FALSE(mark.ok());
+  EXPECT_EQ(mark.error(), " MARK format needs site numbers below 10.");
+  auto release = release_text(1, X, effX);
+  ASSERT_FALSE(release.ok());
+  EXPECT_EQ(release.error(), " RELEASE format needs site numbers below 10.");
+}
+
+TEST(WriteFiles, WriteTheTextAndLeaveAnOlderFileWhenRefusedOrFailing) {
+  const Example e;
+  test::TempDir dir;
+  EXPECT_FALSE(w_verdane(dir / "a.rh", e.X, e.effX));
+  EXPECT_EQ(test::read_bytes(dir / "a.rh"), verdane_text(e.X, e.effX));
+  EXPECT_FALSE(w_mark(dir / "a.inp", e.X, e.effX));
+  EXPECT_EQ(test::read_bytes(dir / "a.inp"), *mark_text(e.X, e.effX));
+
+  HistoryMatrix wide = e.X;
+  wide(0, 0) = 12;
+  test::write_bytes(dir / "old.inp", "older file");
+  auto refused = w_mark(dir / "old.inp", wide, e.effX);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, " MARK format needs site numbers below 10.");
+  EXPECT_EQ(test::read_bytes(dir / "old.inp"), "older file");
+
+  auto failed = w_release(dir / "missing" / "a.rel", 2, e.X, e.effX);
+  ASSERT_TRUE(failed);
+  EXPECT_NE(failed->find("missing"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(RoundTrip, VerdaneAndMarkFilesReadBackAsWritten) {
+  // Sites 0 to 9 and signed counts in three groups; the Verdane reader is given the true
+  // number of occasions, as the user confirms it.
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> site(0, 9), count(-20, 40);
+  HistoryMatrix X(300, 6);
+  CountMatrix effX(300, 3);
+  for (Index i = 0; i < X.rows(); ++i) {
+    for (Index t = 0; t < X.cols(); ++t) X(i, t) = site(rng) % 3 == 0 ? site(rng) : 0;
+    for (Index l = 0; l < effX.cols(); ++l) effX(i, l) = count(rng);
+  }
+  auto verdane = parse_verdane(verdane_text(X, effX));
+  ASSERT_TRUE(verdane.ok()) << verdane.error();
+  auto split = split_verdane(*verdane, X.cols());
+  ASSERT_TRUE(split.ok()) << split.error();
+  EXPECT_EQ(split->X, X);
+  EXPECT_EQ(split->effX, effX);
+
+  auto mark = parse_mark(*mark_text(X, effX));
+  ASSERT_TRUE(mark.ok()) << mark.error();
+  auto counts = mark_group_counts(*mark, 0);
+  ASSERT_TRUE(counts.ok()) << counts.error();
+  EXPECT_EQ(mark->X, X);
+  EXPECT_EQ(*counts, effX);
+}
+
+}  // namespace
+}  // namespace tallix::data

@@ -1,0 +1,43 @@
+#include "transform/group_columns.hpp"
+
+#include <gtest/gtest.h>
+
+#include "matrices.hpp"
+
+namespace tallix::transform {
+namespace {
+
+using test::counts;
+
+TEST(GroupColumns, ExtractPoolAndSuppressARange) {
+  // Ranges are 0-based here: groups 2..3 of the user are columns 1..2.
+  const CountMatrix three = counts({{1, 0, 0}, {0, 2, 3}});
+  EXPECT_EQ(extract_groups(three, 1, 2), counts({{0, 0}, {2, 3}}));  // first history stays with [0 0]
+
+  const CountMatrix five = counts({{1, 2, 3, 4, 5}, {0, -1, -2, 0, 6}});
+  auto pooled = pool_groups(five, 1, 3);
+  ASSERT_TRUE(pooled.ok());
+  EXPECT_EQ(*pooled, counts({{1, 9, 5}, {0, -3, 6}}));
+  EXPECT_EQ(*pool_groups(five, 2, 2), five);
+
+  auto suppressed = suppress_groups(five, 1, 3);
+  ASSERT_TRUE(suppressed.ok());
+  EXPECT_EQ(*suppressed, counts({{1, 5}, {0, 6}}));
+  EXPECT_EQ(*suppress_groups(five, 0, 0), counts({{2, 3, 4, 5}, {-1, -2, 0, 6}}));
+}
+
+TEST(GroupColumns, RefusalsLeaveNothingHalfDone) {
+  auto empty = suppress_groups(counts({{1, 2}}), 0, 1);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error(), " The data musn't be empty after suppressing groups.");
+
+  // 2 animals released and 1 removed would pool to 1: refused until grouped. Signs that
+  // meet only outside the pooled range are harmless.
+  auto mixed = pool_groups(counts({{2, -1, 0}}), 0, 1);
+  ASSERT_FALSE(mixed.ok());
+  EXPECT_EQ(mixed.error(), " You must group before pooling.");
+  EXPECT_EQ(*pool_groups(counts({{2, -1, 0}}), 1, 2), counts({{2, -1}}));
+}
+
+}  // namespace
+}  // namespace tallix::transform
