@@ -269,13 +269,12 @@ TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
   pick(window->output_device(), 2);
   ASSERT_NE(window->program().global_file, nullptr);
   EXPECT_EQ(answers.file_requests.back().title, "wanna stow the results? where? ");
-  window->program().logbook = {"clean data", "group capture histories"};
+  choose(27);  // Group capture-histories: its summary goes to the screen only
   window->logbook_button()->click();
   window->logbook_button()->click();
   pick(window->output_device(), 0);
   EXPECT_EQ(window->program().global_file, nullptr);
-  EXPECT_EQ(test::read_bytes(global),
-            "clean data\ngroup capture histories\nclean data\ngroup capture histories\n");
+  EXPECT_EQ(test::read_bytes(global), "group capture histories\ngroup capture histories\n");
 
   // Closing the main window is Exit: it closes the global file and the results window.
   const auto second = dir / "second.txt";
