@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   if (auto* results = window.results_window()) {
     area = area.united(results->frameGeometry());
   }
-  const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
-                                                                      area.height());
+  const QPixmap screen =
+      QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
   ok = save(screen, out.filePath(QStringLiteral("tallix-desktop.png"))) && ok;
   gof->close();
 

@@ -1,6 +1,8 @@
 // The desktop program on Qt's offscreen platform: the menu tree, the summary panel, the
 // results window, message boxes, the output device and the generic input dialog. The
 // commands themselves are tested below the window, through the scripted port.
+#include "gui/main_window.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -25,7 +27,6 @@
 #include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
 #include "gui/dialogs.hpp"
-#include "gui/main_window.hpp"
 #include "gui/results_window.hpp"
 #include "gui/scripted_dialogs.hpp"
 #include "test_util.hpp"
@@ -367,8 +368,8 @@ TEST_F(GuiTest, FileDialogsTakeTitleFilterAndStartFolder) {
 }
 
 TEST_F(GuiTest, InputDialogShowsPromptsAndDefaultsAndCanBeCancelled) {
-  const app::InputRequest request{"Validation of ranks", {"Rank of the JMV model:", "Rank of the AS model:"},
-                                  {"17", "12"}};
+  const app::InputRequest request{
+      "Validation of ranks", {"Rank of the JMV model:", "Rank of the AS model:"}, {"17", "12"}};
   QtDialogs dialogs;
   std::vector<std::string> seen_labels;
   QString seen_title;
