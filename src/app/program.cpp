@@ -10,6 +10,7 @@
 #include "app/command_table.hpp"
 #include "common/file_write.hpp"
 #include "common/text.hpp"
+#include "gof/marray.hpp"
 
 namespace tallix::app {
 
@@ -49,6 +50,7 @@ Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) 
   register_data_commands(m_handlers);
   register_write_commands(m_handlers);
   register_transform_commands(m_handlers);
+  register_gof_commands(m_handlers);
 }
 
 Program::~Program() { close_global_file(); }
@@ -103,8 +105,13 @@ void Program::run_per_group(const std::string& listing_title, const std::functio
   affd = k_show_result;
 }
 
-void Program::data_changed() {
-  // Hook for derived state (the m-array) that must follow the data set.
+void Program::data_changed() { marray.reset(); }
+
+const data::MArray& Program::ensure_marray() {
+  if (marray_empty()) {
+    marray = gof::marraymsite(data.X, data.effX);
+  }
+  return *marray;
 }
 
 void Program::show_through_device(const std::string& listing_title, const Lines& lines) {
@@ -152,6 +159,9 @@ void Program::display() {
       data_changed();
       break;
     }
+    case k_show_marray:
+      show_through_device("m-array", marray_display(*this));
+      break;
     case k_show_result:
       show_through_device(title, strresult);
       break;

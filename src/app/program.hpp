@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/ui_port.hpp"
 #include "common/types.hpp"
 #include "data/history_set.hpp"
+#include "data/marray.hpp"
 
 namespace tallix::app {
 
@@ -60,8 +62,15 @@ class Program {
   // step file or global file).
   void show_through_device(const std::string& listing_title, const Lines& lines);
 
-  // The data changed: called by every handler that stores a new data set.
+  // The data changed: called by every handler that stores a new data set. Empties the
+  // m-array.
   void data_changed();
+
+  // The m-array of the current data, built first when it is empty.
+  const data::MArray& ensure_marray();
+
+  // True when no m-array is held, or the one held has no entry (K <= 1 or no capture).
+  bool marray_empty() const { return !marray || marray->empty(); }
 
   // Output device changed (code 1004): reads the pop-up, closes the global file, and
   // for "New global file" asks for a new one.
@@ -81,6 +90,7 @@ class Program {
   bool summary_shown = false;
   std::string maindir;        // folder of the last data file read
   std::string help_command;   // the help command line (setting)
+  std::optional<data::MArray> marray;  // R, m and never of the current data, once built
 
  private:
   void dispatch(int code);
@@ -102,5 +112,10 @@ Lines history_listing(const data::HistorySet& d);
 void register_data_commands(HandlerMap& handlers);
 void register_write_commands(HandlerMap& handlers);
 void register_transform_commands(HandlerMap& handlers);
+void register_gof_commands(HandlerMap& handlers);
+
+// The "m-array" listing of the selected groups (the display step for k_show_marray),
+// built from the held m-array, which is rebuilt first when empty.
+Lines marray_display(Program& p);
 
 }  // namespace tallix::app

@@ -1,0 +1,186 @@
+#include "gof/test3.hpp"
+
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "gof/captures.hpp"
+#include "gof/contingency.hpp"
+#include "gof/listing.hpp"
+
+namespace tallix::gof {
+
+namespace {
+
+// Table rows and columns of the component tables.
+constexpr int k_old = 0;
+constexpr int k_new = 1;
+constexpr int k_seen_again = 0;
+constexpr int k_never_seen = 1;
+
+}  // namespace
+
+Mat test3sr(const HistoryMatrix& X, const Vec& eff) {
+  assert(X.rows() == eff.size());
+  const Index K = X.cols();
+  const Index components = std::max<Index>(K - 2, 0);
+  Mat result = Mat::Zero(components, k22_columns);
+  // tables[t]: the table of occasion t (0-based), for t = 1..K-2.
+  std::vector<std::array<std::array<double, 2>, 2>> tables(static_cast<size_t>(std::max<Index>(K, 0)));
+  for (auto& t : tables) {
+    t = {{{0, 0}, {0, 0}}};
+  }
+  // One pass over each history: a capture is counted once the next one (or the end of
+  // the history) tells whether the animal was seen again.
+  auto add = [&](int t, bool old, bool seen_again, double w) {
+    if (t >= 1 && t <= K - 2) {
+      tables[static_cast<size_t>(t)][old ? k_old : k_new][seen_again ? k_seen_again : k_never_seen] += w;
+    }
+  };
+  for (Index r = 0; r < X.rows(); ++r) {
+    const double w = std::abs(eff(r));
+    if (w == 0) {
+      continue;
+    }
+    const std::int32_t* h = X.data() + r * K;  // row-major: one history is contiguous
+    int prev = -1;
+    bool prev_old = false;
+    for_each_capture(h, static_cast<int>(K), [&](int t) {
+      if (prev >= 0) {
+        add(prev, prev_old, true, w);
+      }
+      prev_old = prev >= 0;
+      prev = t;
+    });
+    // The last capture: animals removed there are not released, so not counted.
+    if (prev >= 0 && eff(r) > 0) {
+      add(prev, prev_old, false, w);
+    }
+  }
+  for (Index row = 0; row < components; ++row) {
+    const size_t t = static_cast<size_t>(row + 1);
+    result(row, k22_component) = static_cast<double>(row + 2);
+    Mat table(2, 2);
+    table << tables[t][0][0], tables[t][0][1], tables[t][1][0], tables[t][1][1];
+    if (four_positive_totals(table)) {
+      store_component(result, row, x222(table, k_low_expected));
+    }
+  }
+  return result;
+}
+
+Mat test3sm(const HistoryMatrix& X, const Vec& eff) {
+  assert(X.rows() == eff.size());
+  const Index K = X.cols();
+  const Index components = std::max<Index>(K - 2, 0);
+  Mat result = Mat::Zero(components, k2k_columns);
+  // tables[t]: 2 x (K-1-t) table of occasion t (0-based); column c = next capture at t+1+c.
+  std::vector<Mat> tables(static_cast<size_t>(std::max<Index>(K, 0)));
+  for (Index t = 1; t <= K - 2; ++t) {
+    tables[static_cast<size_t>(t)] = Mat::Zero(2, K - 1 - t);
+  }
+  for (Index r = 0; r < X.rows(); ++r) {
+    const double w = std::abs(eff(r));
+    if (w == 0) {
+      continue;
+    }
+    const std::int32_t* h = X.data() + r * K;
+    int prev = -1;
+    bool prev_old = false;
+    for_each_capture(h, static_cast<int>(K), [&](int t) {
+      if (prev >= 1 && prev <= K - 2) {
+        tables[static_cast<size_t>(prev)](prev_old ? k_old : k_new, t - prev - 1) += w;
+      }
+      prev_old = prev >= 0;
+      prev = t;
+    });
+  }
+  for (Index row = 0; row < components; ++row) {
+    result(row, k2k_component) = static_cast<double>(row + 2);
+    const Mat pooled = pool2k(tables[static_cast<size_t>(row + 1)], k_low_expected);
+    if (pooled_df(pooled) > 0) {
+      store_component(result, row, x2(pooled, k_low_expected));
+    }
+  }
+  return result;
+}
+
+Lines strt3_sr(int gg, const Mat& result) {
+  const RowVec tot = column_sums(result);
+  const double ddl = tot(k22_df);
+  Lines lines;
+  lines.push_back(labelled("TEST3.SR, group =", gg));
+  lines.emplace_back("component   df     z       LOR   S.E.LOR  chi2     G2");
+  for (Index r = 0; r < result.rows(); ++r) {
+    lines.push_back(component_line(result, r, {k22_component, k22_df}, {k22_z, k22_lor, k22_se_lor, k22_chi2, k22_g2}));
+  }
+  lines.emplace_back("component   df   low nrs P(chi2) P(Cochran) P(G2)");
+  for (Index r = 0; r < result.rows(); ++r) {
+    lines.push_back(
+        component_line(result, r, {k22_component, k22_df}, {k22_low, k22_p_chi2, k22_p_cochran, k22_p_g2}));
+  }
+  if (!(ddl > 0)) {
+    return lines;
+  }
+  const double z = tot(k22_z) / std::sqrt(ddl);
+  const double q = pchi2(z * z, 1);
+  lines.push_back(labelled("N(0,1) statistic for transient(>0) =", z));
+  lines.push_back(labelled("P-level, two-sided test =", q));
+  lines.push_back(labelled("P-level, one-sided test for transience =", one_sided(z, q)));
+
+  double nlor = 0;
+  double se2 = 0;
+  for (Index r = 0; r < result.rows(); ++r) {
+    if (result(r, k22_se_lor) > 0) {
+      nlor += 1;
+    }
+    se2 += result(r, k22_se_lor) * result(r, k22_se_lor);
+  }
+  if (nlor > 0) {
+    const double lor = tot(k22_lor) / std::sqrt(nlor);
+    const double siglor = std::sqrt(se2 / nlor);
+    const double zlor = lor / siglor;
+    const double qlor = pchi2(zlor * zlor, 1);
+    lines.push_back(labelled("Log-Odds-Ratio (LOR) =", lor));
+    lines.push_back(labelled("N(0,1) LOR statistic for transience (>0) =", zlor));
+    lines.push_back(labelled("P-level, two-sided test =", qlor));
+    lines.push_back(labelled("P-level, one-sided test for transience =", one_sided(zlor, qlor)));
+  } else {
+    lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
+  }
+  lines.push_back(labelled("df =", ddl));
+  lines.push_back(labelled("Quadratic Chi2 =", tot(k22_chi2)));
+  lines.push_back(labelled("P-level =", pchi2(tot(k22_chi2), ddl)));
+  lines.push_back(labelled("G2 =", tot(k22_g2)));
+  lines.push_back(labelled("P-level =", pchi2(tot(k22_g2), ddl)));
+  return lines;
+}
+
+Lines strt3_sm(int gg, const Mat& result) {
+  const RowVec tot = column_sums(result);
+  const double ddl = tot(k2k_df);
+  const Index listed = std::max<Index>(result.rows() - 1, 0);
+  Lines lines;
+  lines.push_back(labelled("TEST3.SM, group =", gg));
+  lines.emplace_back("component   df    chi2    G2");
+  for (Index r = 0; r < listed; ++r) {
+    lines.push_back(component_line(result, r, {k2k_component, k2k_df}, {k2k_chi2, k2k_g2}));
+  }
+  lines.emplace_back("component   df   low nrs P(chi2)  P(G2)");
+  for (Index r = 0; r < listed; ++r) {
+    lines.push_back(component_line(result, r, {k2k_component, k2k_df}, {k2k_low, k2k_p_chi2, k2k_p_g2}));
+  }
+  if (!(ddl > 0)) {
+    return lines;
+  }
+  lines.push_back(labelled("df =", ddl));
+  lines.push_back(labelled("Quadratic Chi2 =", tot(k2k_chi2)));
+  lines.push_back(labelled("P-level =", pchi2(tot(k2k_chi2), ddl)));
+  lines.push_back(labelled("G2 =", tot(k2k_g2)));
+  lines.push_back(labelled("P-level =", pchi2(tot(k2k_g2), ddl)));
+  return lines;
+}
+
+}  // namespace tallix::gof

@@ -1,0 +1,221 @@
+#include "gof/contingency.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "test_util.hpp"
+
+namespace tallix::gof {
+namespace {
+
+constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
+
+Mat mat(std::initializer_list<std::initializer_list<double>> rows) {
+  Mat M(static_cast<Index>(rows.size()), static_cast<Index>(rows.begin()->size()));
+  Index i = 0;
+  for (const auto& r : rows) {
+    Index j = 0;
+    for (double v : r) M(i, j++) = v;
+    ++i;
+  }
+  return M;
+}
+
+TEST(Pchi2, UpperTailAndItsEdges) {
+  struct Case {
+    double x, df, expected;
+  };
+  const Case cases[] = {
+      {3.841458820694124, 1, 0.05},          // 95% point of chi2(1), published tables
+      {2.0, 2, std::exp(-1.0)},              // df = 2: the tail is exp(-x/2)
+      {100.0, 2, 1.9287498479639178e-22},    // exp(-50): a small tail keeps its digits
+      {0.0, 1, 1.0},
+      {0.0, 0, 0.0},                         // no degree of freedom: point mass at 0
+      {5.0, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_CLOSE(pchi2(c.x, c.df), c.expected, 1e-12) << c.x << " " << c.df;
+  }
+  EXPECT_TRUE(std::isnan(pchi2(k_nan, 1)));
+  EXPECT_TRUE(std::isnan(pchi2(1, -1)));
+}
+
+TEST(Invchi2, KnownQuantiles) {
+  // Quantiles from published chi-square tables; 2 ln 2 for the median of chi2(2).
+  EXPECT_NEAR(invchi2(0.05, 1), 3.8415, 5e-5);
+  EXPECT_NEAR(invchi2(0.5, 1), 0.45494, 5e-6);  // the first half step leaves the positive axis
+  EXPECT_NEAR(invchi2(0.5, 2), 1.3863, 5e-5);
+  EXPECT_EQ(invchi2(1, 1), 0.0);
+  EXPECT_EQ(invchi2(1 - 1e-15, 3), 0.0);  // an exact sum of probabilities rounded below 1
+  EXPECT_TRUE(std::isnan(invchi2(k_nan, 1)));
+  EXPECT_TRUE(std::isnan(invchi2(0.5, 0)));
+}
+
+TEST(Invchi2, MeetsTheToleranceInProbabilityEverywhere) {
+  for (double df : {1.0, 2.0, 3.0, 5.0, 10.0, 30.0, 100.0}) {
+    for (double p : {0.0, 1e-12, 1e-7, 1e-4, 0.01, 0.05, 0.2, 0.5, 0.8, 0.95, 0.999, 0.9999999, 1.0}) {
+      const double x = invchi2(p, df);
+      ASSERT_FALSE(std::isnan(x)) << p << " " << df;
+      EXPECT_GE(x, 0.0);
+      EXPECT_LE(std::abs(pchi2(x, df) - p), 1e-7) << p << " " << df << " x=" << x;
+    }
+  }
+}
+
+TEST(Logprot, BoundedBelowByLogEps) {
+  EXPECT_EQ(logprot(0.0), -36.04365338911715);
+  EXPECT_EQ(logprot(2.220446049250313e-16), -36.04365338911715);  // only values above eps
+  EXPECT_EQ(logprot(1.0), 0.0);
+  const Mat v = logprot(mat({{0, std::exp(1.0)}}));
+  EXPECT_EQ(v(0, 0), -36.04365338911715);
+  EXPECT_CLOSE(v(0, 1), 1.0, 1e-15);
+}
+
+TEST(Logodds, AddsTheConstantToEveryCell) {
+  const LogOdds even = logodds(mat({{5, 5}, {5, 5}}));
+  EXPECT_EQ(even.lor, 0.0);
+  EXPECT_CLOSE(even.se, std::sqrt(4 / 5.5), 1e-15);
+  // log(1.5 * 4.5 / 3.5 / 2.5) and sqrt(1/1.5 + 1/2.5 + 1/3.5 + 1/4.5), by hand.
+  const LogOdds lo = logodds(mat({{1, 2}, {3, 4}}));
+  EXPECT_CLOSE(lo.lor, std::log(1.5 * 4.5 / 3.5 / 2.5), 1e-15);
+  EXPECT_CLOSE(lo.se, std::sqrt(1 / 1.5 + 1 / 2.5 + 1 / 3.5 + 1 / 4.5), 1e-15);
+  EXPECT_CLOSE(logodds(mat({{1, 2}, {3, 4}}), 0).lor, std::log(4.0 / 6.0), 1e-15);
+}
+
+TEST(Order22, MovesTheSmallestExpectedCellToTheCorner) {
+  struct Case {
+    Mat in, out;
+  };
+  const Case cases[] = {
+      {mat({{1, 2}, {3, 4}}), mat({{1, 2}, {3, 4}})},  // row 1 and column 1 smallest
+      {mat({{5, 5}, {1, 2}}), mat({{1, 2}, {5, 5}})},  // row 2 smallest: rows swapped
+      {mat({{5, 1}, {5, 2}}), mat({{1, 5}, {2, 5}})},  // column 2 smallest: columns swapped
+      {mat({{9, 5}, {5, 1}}), mat({{1, 5}, {5, 9}})},  // both swapped
+      {mat({{2, 2}, {2, 2}}), mat({{2, 2}, {2, 2}})},  // ties: the first position wins
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(order22(c.in), c.out) << c.in;
+  }
+}
+
+TEST(X222, EvenTableHasNoEvidence) {
+  const X222 r = x222(mat({{5, 5}, {5, 5}}));
+  EXPECT_EQ(r.df, 1);
+  EXPECT_EQ(r.chi2, 0.0);
+  EXPECT_EQ(r.g2, 0.0);
+  EXPECT_EQ(r.p_chi2, 1.0);
+  EXPECT_EQ(r.p_g2, 1.0);
+  EXPECT_EQ(r.z, 0.0);
+  EXPECT_EQ(r.lor, 0.0);
+  EXPECT_CLOSE(r.se_lor, std::sqrt(4 / 5.5), 1e-15);
+  EXPECT_EQ(r.low, 0.0);
+  EXPECT_FALSE(r.exact);
+  // Observed equals expected: no table is closer to independence, so the corrected
+  // p-value is 1 (a deviation of -0.5 would give pchi2(0.8 * 0.25, 1) = 0.65).
+  EXPECT_EQ(r.p_cochran, 1.0);
+}
+
+TEST(X222, AsymptoticBranchWhenExpectedValuesAreExactlyTwo) {
+  // [3 1; 1 3]: every expected value is 2, not below 2. By hand: chi2 = 4 * 1/2 = 2,
+  // G2 = 4 (3 ln 1.5 + ln 0.5), p = erfc(sqrt(stat / 2)); LOR = 2 ln(3.5 / 1.5);
+  // Cochran: f = 2, delta0 = 1, corrected deviation 0.5, p = pchi2(0.5, 1) = erfc(0.5).
+  const X222 r = x222(mat({{3, 1}, {1, 3}}));
+  EXPECT_EQ(r.low, 0.0);
+  EXPECT_FALSE(r.exact);
+  EXPECT_CLOSE(r.chi2, 2.0, 1e-14);
+  EXPECT_CLOSE(r.g2, 2.0929925750581915, 1e-13);
+  EXPECT_CLOSE(r.p_chi2, 0.15729920705028513, 1e-12);
+  EXPECT_CLOSE(r.p_g2, 0.14797595938502728, 1e-12);
+  EXPECT_CLOSE(r.z, std::sqrt(2.0), 1e-14);
+  EXPECT_CLOSE(r.lor, 1.6945957207744073, 1e-14);
+  EXPECT_CLOSE(r.se_lor, 1.3801311186847085, 1e-14);
+  EXPECT_CLOSE(r.p_cochran, 0.4795001221869535, 1e-12);
+}
+
+TEST(X222, LowExpectedValueSwitchesToTheExactTest) {
+  // [0 2; 3 1]: E = [1 1; 2 2], two low cells. Tables with these totals have first row (a, 2-a) with
+  // probabilities 3/15, 9/15, 3/15 (a = 0, 1, 2): exact p = 6/15. O11 - E11 < 0.
+  // LOR and Cochran stay asymptotic: f = 3, delta0 = 1, p = pchi2(0.75, 1).
+  const X222 r = x222(mat({{0, 2}, {3, 1}}));
+  EXPECT_TRUE(r.exact);
+  EXPECT_EQ(r.low, 2.0);
+  EXPECT_CLOSE(r.p_chi2, 0.4, 1e-14);
+  EXPECT_EQ(r.p_g2, r.p_chi2);
+  EXPECT_EQ(r.chi2, r.g2);
+  EXPECT_LE(std::abs(pchi2(r.chi2, 1) - 0.4), 1e-7);
+  EXPECT_CLOSE(r.z, -std::sqrt(r.chi2), 1e-15);
+  EXPECT_CLOSE(r.lor, -2.456735772821304, 1e-14);
+  EXPECT_CLOSE(r.se_lor, 1.8309508328682538, 1e-14);
+  EXPECT_CLOSE(r.p_cochran, 0.3864762307712327, 1e-12);
+}
+
+TEST(X222, EmptyRowOrColumnIsNotTested) {
+  for (const Mat& m : {mat({{0, 0}, {3, 4}}), mat({{0, 2}, {0, 5}}), mat({{0, 0}, {0, 0}})}) {
+    const X222 r = x222(m);
+    EXPECT_EQ(r.df, 0);
+    EXPECT_EQ(r.low, 4.0);
+    EXPECT_EQ(r.chi2, 0.0);
+    EXPECT_EQ(r.p_chi2, 0.0);
+    EXPECT_EQ(r.p_cochran, 0.0);
+  }
+}
+
+TEST(X2, PearsonAndLikelihoodRatioOnAnRByCTable) {
+  // [10 20 30; 20 20 20]: E = [15 20 25; 15 20 25]; chi2 = 2 (25/15) + 2 (25/25);
+  // G2 = 2 (10 ln(10/15) + 30 ln(30/25) + 20 ln(20/15) + 20 ln(20/25)); df = 2, so the
+  // p-values are exp(-stat/2). By hand.
+  const X2 r = x2(mat({{10, 20, 30}, {20, 20, 20}}));
+  EXPECT_EQ(r.df, 2);
+  EXPECT_EQ(r.low, 0.0);
+  EXPECT_CLOSE(r.chi2, 5.333333333333334, 1e-14);
+  EXPECT_CLOSE(r.g2, 5.4115320909768325, 1e-13);
+  EXPECT_CLOSE(r.p_chi2, 0.06948345122280151, 1e-12);
+  EXPECT_CLOSE(r.p_g2, 0.06681911775230504, 1e-12);
+  // Empty rows and columns are dropped before anything is computed.
+  const X2 padded = x2(mat({{10, 0, 20, 30}, {0, 0, 0, 0}, {20, 0, 20, 20}}));
+  EXPECT_EQ(padded.df, 2);
+  EXPECT_EQ(padded.chi2, r.chi2);
+  EXPECT_EQ(padded.g2, r.g2);
+}
+
+TEST(X2, ExactBranchAndUntestableTables) {
+  // Same table as the 2 x 2 exact case: p = 6/15 with 1 df.
+  const X2 r = x2(mat({{0, 2}, {3, 1}}));
+  EXPECT_EQ(r.df, 1);
+  EXPECT_EQ(r.low, 2.0);
+  EXPECT_CLOSE(r.p_chi2, 0.4, 1e-14);
+  EXPECT_EQ(r.p_g2, r.p_chi2);
+  EXPECT_LE(std::abs(pchi2(r.chi2, 1) - 0.4), 1e-7);
+
+  const X2 one_row = x2(mat({{3, 4, 5}, {0, 0, 0}}));
+  EXPECT_EQ(one_row.df, 0);
+  EXPECT_EQ(one_row.low, 6.0);  // the number of cells
+  EXPECT_EQ(one_row.chi2, 0.0);
+  EXPECT_EQ(one_row.p_chi2, 0.0);
+}
+
+TEST(Pool2k, MergesSparseEndColumns) {
+  struct Case {
+    Mat in, out;
+  };
+  const Case cases[] = {
+      // Last column into the third, mirror (first total 2 < last 22), merge again, unmirror.
+      {mat({{1, 2, 10, 1}, {1, 3, 10, 1}}), mat({{3, 11}, {4, 11}})},
+      // Nothing low: unchanged.
+      {mat({{5, 6, 7}, {5, 6, 7}}), mat({{5, 6, 7}, {5, 6, 7}})},
+      // At most two columns: unchanged even when low.
+      {mat({{0, 1}, {1, 0}}), mat({{0, 1}, {1, 0}})},
+      // All zero: a 2 x 2 of zeros.
+      {mat({{0, 0, 0}, {0, 0, 0}}), mat({{0, 0}, {0, 0}})},
+      // K x 2 is pooled as its transpose and transposed back.
+      {mat({{1, 1}, {2, 3}, {10, 10}, {1, 1}}), mat({{3, 4}, {11, 11}})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pool2k(c.in), c.out) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace tallix::gof
