@@ -291,7 +291,7 @@ TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
   EXPECT_TRUE(results.isNull());
 }
 
-TEST_F(GuiTest, ClosingTheResultsWindowThenShowingAListingOpensANewOne) {
+TEST_F(GuiTest, ClosingTheResultsWindowThenRunningATestOpensANewOne) {
   open_dipper();
   pick(window->output_device(), 0);  // posts the device change: nothing left to show again
   QPointer<ResultsWindow> first = window->results_window();
@@ -304,11 +304,13 @@ TEST_F(GuiTest, ClosingTheResultsWindowThenShowingAListingOpensANewOne) {
   EXPECT_TRUE(first.isNull());
   EXPECT_EQ(window->results_window(), nullptr);
 
-  window->logbook_button()->click();
+  choose(32);  // TEST3.SR on group 1
   ResultsWindow* second = window->results_window();
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->isVisible());
-  EXPECT_EQ(second->windowTitle(), "log-book since the last load");
+  EXPECT_EQ(second->windowTitle(), "Test3.SR");
+  ASSERT_GT(second->list()->count(), 1);
+  EXPECT_EQ(second->list()->item(second->list()->count() - 1)->text(), "*******************************************");
 }
 
 TEST_F(GuiTest, ProgressWindowFollowsTheWorkAndCloses) {
