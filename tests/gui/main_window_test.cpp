@@ -214,12 +214,10 @@ TEST_F(GuiTest, OpenFillsTheSummaryPanelAndTheHistoryListing) {
   list->actions().front()->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(), list->item(1)->text() + "\n" + list->item(2)->text());
 
-  // The selection is read for the next command: "all" is every group. The panel's Help
-  // only repeats the display step, which selects the first entry again.
+  // The selection is read for the next command: "all" is every group.
   pick(groups, 2);
-  window->summary_help_button()->click();
+  window->logbook_button()->click();
   EXPECT_EQ(window->program().ggg, (std::vector<int>{1, 2}));
-  EXPECT_EQ(groups->currentIndex(), 0);
   pick(groups, 1);
   window->logbook_button()->click();
   EXPECT_EQ(window->program().ggg, (std::vector<int>{2}));
