@@ -4,9 +4,14 @@
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make libeigen3-dev libboost-math-dev qt6-base-dev libgtest-dev xdg-utils
+# Qt's platform plugins: xcb shows the desktop program, offscreen runs its tests without a
+# display. Qt only recommends them, so --no-install-recommends would leave them out.
+PACKAGES += qt6-qpa-plugins
+# A virtual X display for `make screenshots` (xvfb-run needs xauth).
+PACKAGES += xvfb xauth
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test sanitize bench clean
+.PHONY: all deps configure build run test sanitize bench screenshots clean
 
 all: build
 
@@ -40,6 +45,10 @@ sanitize: deps
 
 bench: build
 	@./bench/run_all.sh $(BUILD)
+
+# The pictures of the desktop program in docs/, taken on a virtual display.
+screenshots: build
+	@./scripts/screenshots.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan

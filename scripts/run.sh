@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Starts TALLIX: for now the command-line front end on the example data, showing the
-# data summary.
+# Starts TALLIX: the desktop program when there is a display; without one, says so and
+# runs the command-line front end on the example data instead.
 set -euo pipefail
 build=${1:-build}
+if [ -x "$build/src/gui/tallix" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  exec "$build/src/gui/tallix"
+fi
+echo "No display for the desktop program tallix: running tallix-cli on examples/dipper.inp (see README, tallix-cli)."
 exec "$build/src/cli/tallix-cli" examples/dipper.inp

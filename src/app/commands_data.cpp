@@ -205,6 +205,9 @@ void register_data_commands(HandlerMap& handlers) {
   };
   handlers[k_code_logbook] = show_logbook;
   handlers[k_code_help] = help;
+  // The summary panel's own "Help" button lies over the main window's: it opens the help
+  // too, or the help could not be reached once data are loaded.
+  handlers[k_code_summary_help] = help;
   handlers[k_code_output_device] = [](Program& p) { p.change_output_device(); };
   handlers[k_code_results_closed] = [](Program& p) { p.ui.console("plus d'ecran"); };
 }

@@ -11,9 +11,9 @@ namespace {
 
 // printf into a std::string with one double or one long long argument.
 template <typename T>
-std::string printf_one(const std::string& spec, T value) {
+std::string printf_one(const std::string& conversion, T value) {
   char stack[128];
-  int n = std::snprintf(stack, sizeof stack, spec.c_str(), value);
+  int n = std::snprintf(stack, sizeof stack, conversion.c_str(), value);
   if (n < 0) {
     return {};
   }
@@ -21,7 +21,7 @@ std::string printf_one(const std::string& spec, T value) {
     return std::string(stack, static_cast<size_t>(n));
   }
   std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), spec.c_str(), value);
+  std::snprintf(out.data(), out.size(), conversion.c_str(), value);
   out.resize(static_cast<size_t>(n));
   return out;
 }

@@ -20,6 +20,27 @@ RowVec column_sums(const Mat& table);
 std::string component_line(const Mat& table, Index row, std::initializer_list<Index> whole_columns,
                            std::initializer_list<Index> decimal_columns);
 
+// Appends the component lines of a table of 2 x 2 components (columns k22_*): the
+// statistics block and the p-value block, each under its heading.
+void append_2x2_components(Lines& lines, const Mat& result);
+
+// Appends the component lines of the first `rows` rows of a table of 2 x k components
+// (columns k2k_*): the statistics block and the p-value block, each under its heading.
+void append_2xk_components(Lines& lines, const Mat& result, Index rows);
+
+// Over the tested tables of a 2 x 2 component table: how many have a log odds ratio
+// (S.E. > 0), and the sum of the squared standard errors of all rows.
+struct LorSums {
+  double count = 0;
+  double se_squared = 0;
+};
+LorSums lor_sums(const Mat& result);
+
+// Appends the overall lines "df =", "Quadratic Chi2 =", "P-level =", "G2 =", "P-level ="
+// with their values (P-levels as pchi2 with df degrees of freedom). With spaced false the
+// labels have no blank before "=" ("df=").
+void append_overall(Lines& lines, double df, double chi2, double g2, bool spaced = true);
+
 // One-sided p-level from the two-sided one: Q/2 when z > 0, else 1 - Q/2.
 double one_sided(double z, double two_sided);
 

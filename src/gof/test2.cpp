@@ -51,15 +51,7 @@ Lines strt2_ct(int gg, const Mat& result) {
   const double ddl = tot(k22_df);
   Lines lines;
   lines.push_back(labelled("TEST2.CT, group =", gg));
-  lines.emplace_back("component   df     z       LOR   S.E.LOR  chi2     G2");
-  for (Index r = 0; r < result.rows(); ++r) {
-    lines.push_back(component_line(result, r, {k22_component, k22_df}, {k22_z, k22_lor, k22_se_lor, k22_chi2, k22_g2}));
-  }
-  lines.emplace_back("component   df   low nrs P(chi2) P(Cochran) P(G2)");
-  for (Index r = 0; r < result.rows(); ++r) {
-    lines.push_back(
-        component_line(result, r, {k22_component, k22_df}, {k22_low, k22_p_chi2, k22_p_cochran, k22_p_g2}));
-  }
+  append_2x2_components(lines, result);
   if (!(ddl > 0)) {
     return lines;
   }
@@ -68,14 +60,7 @@ Lines strt2_ct(int gg, const Mat& result) {
   lines.emplace_back("trap-happiness<0    trap-shyness>0 ");
   lines.push_back(labelled("P-level, two-sided test =", pchi2(z * z, 1)));
 
-  double nlor = 0;
-  double se2 = 0;
-  for (Index r = 0; r < result.rows(); ++r) {
-    if (result(r, k22_se_lor) > 0) {
-      nlor += 1;
-    }
-    se2 += result(r, k22_se_lor) * result(r, k22_se_lor);
-  }
+  const auto [nlor, se2] = lor_sums(result);
   if (nlor > 0) {
     const double lor = tot(k22_lor) / std::sqrt(nlor);
     const double siglor = std::sqrt(se2 / nlor);
@@ -88,11 +73,7 @@ Lines strt2_ct(int gg, const Mat& result) {
   } else {
     lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
   }
-  lines.push_back(labelled("df =", ddl));
-  lines.push_back(labelled("Quadratic Chi2 =", tot(k22_chi2)));
-  lines.push_back(labelled("P-level =", pchi2(tot(k22_chi2), ddl)));
-  lines.push_back(labelled("G2 =", tot(k22_g2)));
-  lines.push_back(labelled("P-level =", pchi2(tot(k22_g2), ddl)));
+  append_overall(lines, ddl, tot(k22_chi2), tot(k22_g2));
   return lines;
 }
 
@@ -101,22 +82,11 @@ Lines strt2_cl(int gg, const Mat& result) {
   const double ddl = tot(k2k_df);
   Lines lines;
   lines.push_back(labelled("TEST2.CL, group=", gg));
-  lines.emplace_back("component   df    chi2    G2");
-  for (Index r = 0; r < result.rows(); ++r) {
-    lines.push_back(component_line(result, r, {k2k_component, k2k_df}, {k2k_chi2, k2k_g2}));
-  }
-  lines.emplace_back("component   df   low nrs P(chi2)  P(G2)");
-  for (Index r = 0; r < result.rows(); ++r) {
-    lines.push_back(component_line(result, r, {k2k_component, k2k_df}, {k2k_low, k2k_p_chi2, k2k_p_g2}));
-  }
+  append_2xk_components(lines, result, result.rows());
   if (!(ddl > 0)) {
     return lines;
   }
-  lines.push_back(labelled("df=", ddl));
-  lines.push_back(labelled("Quadratic Chi2=", tot(k2k_chi2)));
-  lines.push_back(labelled("P-level=", pchi2(tot(k2k_chi2), ddl)));
-  lines.push_back(labelled("G2=", tot(k2k_g2)));
-  lines.push_back(labelled("P-level=", pchi2(tot(k2k_g2), ddl)));
+  append_overall(lines, ddl, tot(k2k_chi2), tot(k2k_g2), false);
   return lines;
 }
 

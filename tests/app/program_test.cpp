@@ -151,7 +151,7 @@ TEST_F(ProgramTest, ClosedResultsWindowAndUnknownCodesRepeatThePreviousDisplay) 
   post(1002);
   const auto shown = ui.listings.size();
   post(1000);
-  post(103);
+  post(999);
   EXPECT_EQ(ui.console_lines, (Lines{"plus d'ecran"}));
   EXPECT_EQ(ui.listings.size(), shown + 2);
   EXPECT_EQ(ui.listings.back().title, "log-book since the last load");
@@ -166,7 +166,7 @@ TEST_F(ProgramTest, GroupSelectionIsReadForEachPostedCommand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     ui.select_group(c.entry);
-    post(103);
+    post(999);
     EXPECT_EQ(program.ggg, c.groups);
   }
 }
@@ -202,10 +202,12 @@ TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
             "clean data\ngroup capture histories\nclean data\ngroup capture histories\n");
 }
 
-TEST_F(ProgramTest, HelpRunsTheHelpCommandLine) {
+TEST_F(ProgramTest, BothHelpButtonsRunTheHelpCommandLine) {
   program.help_command = "true";
   post(1003);
-  EXPECT_EQ(ui.help_runs, (std::vector<std::string>{"true"}));
+  post(110, {test::example("dipper.inp").string()});
+  post(103);  // the summary panel's button
+  EXPECT_EQ(ui.help_runs, (std::vector<std::string>{"true", "true"}));
 }
 
 TEST_F(ProgramTest, DataCommandsDoNothingBeforeTheFirstOpen) {

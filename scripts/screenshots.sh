@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Pictures of the desktop program for the README: starts it on a virtual X display
+# (Xvfb), opens the example data, runs TEST3.SR on every group and saves PNG files of
+# the main window, the results window and the screen with a menu open into docs/.
+# Usage: scripts/screenshots.sh [BUILD-DIR] [CODE]   (CODE: the command to run, default 32)
+set -euo pipefail
+build=${1:-build}
+code=${2:-32}
+tool="$build/src/gui/tallix-screenshots"
+if [ ! -x "$tool" ]; then
+  echo "screenshots: $tool is missing; build with the desktop program (TALLIX_BUILD_GUI=ON)" >&2
+  exit 1
+fi
+if ! command -v xvfb-run > /dev/null; then
+  echo "screenshots: xvfb-run is missing (Debian package xvfb)" >&2
+  exit 1
+fi
+QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24 -dpi 96" \
+  "$tool" docs examples/dipper.inp "$code"

@@ -1,0 +1,99 @@
+#include "gui/dialogs.hpp"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <filesystem>
+
+namespace tallix::gui {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+std::optional<std::string> chosen(const QString& path) {
+  if (path.isEmpty()) {
+    return std::nullopt;
+  }
+  return path.toStdString();
+}
+
+}  // namespace
+
+std::string file_dialog_filter(const std::string& filter) {
+  if (filter.empty() || filter == "*.*") {
+    return "*";
+  }
+  return filter;
+}
+
+std::string save_dialog_start(const app::FileRequest& request) {
+  if (request.proposed_name.empty()) {
+    return request.start_dir;
+  }
+  const std::filesystem::path proposed(request.proposed_name);
+  if (proposed.is_absolute() || request.start_dir.empty()) {
+    return request.proposed_name;
+  }
+  return (std::filesystem::path(request.start_dir) / proposed).string();
+}
+
+std::optional<std::string> QtDialogs::open_file(QWidget* parent, const app::FileRequest& request) {
+  return chosen(QFileDialog::getOpenFileName(parent, qs(request.title), qs(request.start_dir),
+                                             qs(file_dialog_filter(request.filter))));
+}
+
+std::optional<std::string> QtDialogs::save_file(QWidget* parent, const app::FileRequest& request) {
+  return chosen(QFileDialog::getSaveFileName(parent, qs(request.title), qs(save_dialog_start(request)),
+                                             qs(file_dialog_filter(request.filter))));
+}
+
+std::optional<std::vector<std::string>> QtDialogs::input(QWidget* parent, const app::InputRequest& request) {
+  InputDialog dialog(parent, request);
+  if (dialog.exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return dialog.answers();
+}
+
+InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QDialog(parent) {
+  setWindowTitle(qs(request.title));
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+  for (size_t k = 0; k < request.prompts.size(); ++k) {
+    auto* prompt = new QLabel(qs(request.prompts[k]), this);
+    // Prompts are shown as written, never as markup.
+    prompt->setTextFormat(Qt::PlainText);
+    auto* field = new QLineEdit(this);
+    if (k < request.defaults.size()) {
+      field->setText(qs(request.defaults[k]));
+    }
+    prompt->setBuddy(field);
+    layout->addWidget(prompt);
+    layout->addWidget(field);
+    m_fields.push_back(field);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (!m_fields.empty()) {
+    m_fields.front()->selectAll();
+    m_fields.front()->setFocus();
+  }
+  setMinimumWidth(320);
+}
+
+std::vector<std::string> InputDialog::answers() const {
+  std::vector<std::string> out;
+  out.reserve(m_fields.size());
+  for (const QLineEdit* field : m_fields) {
+    out.push_back(field->text().toStdString());
+  }
+  return out;
+}
+
+}  // namespace tallix::gui

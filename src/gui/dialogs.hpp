@@ -1,0 +1,58 @@
+// The dialogs that wait for the user: open-file, save-file and input dialogs. The main
+// window asks them through DialogSource so that tests and the screenshot tool can answer
+// them without a person; QtDialogs shows the real, modal ones.
+#pragma once
+
+#include <QDialog>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ui_port.hpp"
+
+class QLineEdit;
+class QWidget;
+
+namespace tallix::gui {
+
+class DialogSource {
+ public:
+  virtual ~DialogSource() = default;
+  // The chosen path, or nothing when cancelled.
+  virtual std::optional<std::string> open_file(QWidget* parent, const app::FileRequest& request) = 0;
+  virtual std::optional<std::string> save_file(QWidget* parent, const app::FileRequest& request) = 0;
+  // One answer per prompt, or nothing when cancelled.
+  virtual std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) = 0;
+};
+
+// Modal Qt dialogs: QFileDialog for files, InputDialog for answers.
+class QtDialogs : public DialogSource {
+ public:
+  std::optional<std::string> open_file(QWidget* parent, const app::FileRequest& request) override;
+  std::optional<std::string> save_file(QWidget* parent, const app::FileRequest& request) override;
+  std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) override;
+};
+
+// The name filter a file dialog gets for a request's filter: "*.*" means every file
+// (on this platform "*.*" would hide names without a dot); any other pattern is kept.
+std::string file_dialog_filter(const std::string& filter);
+
+// Where a save dialog starts: the proposed name (relative names taken in start_dir),
+// else start_dir; empty means the current folder.
+std::string save_dialog_start(const app::FileRequest& request);
+
+// An input dialog: under the title, one prompt and one answer line per field, each line
+// holding its default answer; OK and Cancel.
+class InputDialog : public QDialog {
+ public:
+  InputDialog(QWidget* parent, const app::InputRequest& request);
+  // The answer lines as they stand.
+  std::vector<std::string> answers() const;
+  // The answer line of field k (0-based), for the tests.
+  QLineEdit* field(size_t k) const { return m_fields.at(k); }
+
+ private:
+  std::vector<QLineEdit*> m_fields;
+};
+
+}  // namespace tallix::gui

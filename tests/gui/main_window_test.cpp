@@ -1,0 +1,400 @@
+// The desktop program on Qt's offscreen platform: the menu tree, the summary panel, the
+// results window, message boxes, the output device and the generic input dialog. The
+// commands themselves are tested below the window, through the scripted port.
+#include "gui/main_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/command_table.hpp"
+#include "app/scripted_ui.hpp"
+#include "gui/dialogs.hpp"
+#include "gui/results_window.hpp"
+#include "gui/scripted_dialogs.hpp"
+#include "test_util.hpp"
+
+namespace tallix::gui {
+namespace {
+
+// One application for the whole executable, on the offscreen platform: no display needed
+// and no window shows up on the desktop of whoever runs the tests.
+void ensure_application() {
+  static QApplication* application = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "gui_tests";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  (void)application;
+}
+
+QStringList items(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) {
+    out.push_back(list->item(i)->text());
+  }
+  return out;
+}
+
+QStringList combo_items(const QComboBox* combo) {
+  QStringList out;
+  for (int i = 0; i < combo->count(); ++i) {
+    out.push_back(combo->itemText(i));
+  }
+  return out;
+}
+
+// Runs the posted events (a deferred post, a deferred delete).
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+std::vector<QMessageBox*> boxes(const MainWindow& window) {
+  std::vector<QMessageBox*> out;
+  for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+    out.push_back(box);
+  }
+  return out;
+}
+
+class GuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ensure_application(); }
+
+  app::ScriptedUi answers;
+  std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(std::make_unique<ScriptedDialogs>(answers));
+  test::TempDir dir;
+
+  void SetUp() override { window->show(); }
+
+  // What a user does: a menu entry with the answers its dialogs get.
+  void choose(int code, std::vector<std::string> dialog_answers = {}) {
+    answers.set_answers(std::move(dialog_answers));
+    QAction* entry = window->action(code);
+    ASSERT_NE(entry, nullptr) << code;
+    ASSERT_TRUE(entry->isEnabled()) << code;
+    entry->trigger();
+  }
+
+  // A choice in a pop-up, as the user makes it (the activated signal follows the choice).
+  static void pick(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+
+  void open_dipper() { choose(110, {test::example("dipper.inp").string(), "0"}); }
+};
+
+// Each menu as the user sees it: "----" for a separator line, else the label as the
+// toolkit takes it, the code it posts and "off" when disabled.
+std::vector<std::string> menu_rendering(const QMenu* menu) {
+  std::vector<std::string> out;
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator()) {
+      out.emplace_back("----");
+      continue;
+    }
+    out.push_back(a->text().toStdString() + " #" + std::to_string(a->data().toInt()) + (a->isEnabled() ? "" : " off"));
+  }
+  return out;
+}
+
+TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
+  EXPECT_EQ(window->windowTitle(), "HANDLING CAPTURE-RECAPTURE DATA (TALLIX V2.0, 05/11/2002)");
+  const QList<QAction*> top = window->menuBar()->actions();
+  ASSERT_EQ(top.size(), 4);
+  const char* const titles[] = {"FILE", "TRANSFORM DATA ", "GOODNESS-OF-FIT", "GOODNESS-OF-FIT for Multistate"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(top[i]->text().toStdString(), titles[i]);
+    EXPECT_EQ(top[i]->isEnabled(), i == 0) << titles[i];
+  }
+  // The menu table of the program's design, entry by entry (labels, codes, separator
+  // lines above entries, entries disabled until the first Open).
+  const std::vector<std::vector<std::string>> before = {
+      {"Open (Verdane Format) #11", "Open (Mark Format) #110", "----", "Append (Verdane Format) #112 off", "----",
+       "Verify (Verdane Format) #114", "Verify (Mark Format) #116", "----", "Write (Verdane Format) #12 off",
+       "Write (Release Format) #13 off", "Write (Korvo Format) #14 off", "Write (Mark Format) #15 off",
+       "Write (M-array Format) #16 off", "----", "Exit #1"},
+      {"Clean data #200 off", "Suppress first capture #21 off", "Reverse time #22 off", "----",
+       "Multistrata to one strata #23 off", "Recode strata #24 off", "Split for trap-dep analysis #25 off",
+       "Build age-groups for trap-dep analysis #26 off", "----", "Group capture-histories #27 off",
+       "Un-group capture-histories #28 off", "----",
+       "Sorting cohorts after first recapture into (Verdane)files #29 off", "----", "Extract groups #290 off",
+       "Pool groups #291 off", "Suppress groups #292 off"},
+      {"M-ARRAY #31 off", "----", "TEST3.SR #32 off", "TEST3.SM #33 off", "TEST2.CT #34 off", "TEST2.CL #35 off",
+       "----", "Sum of TESTs over groups #36 off"},
+      {"Test WBWA #41 off", "----", "TEST3G #42 off", "TESTM #44 off", "LRT BETWEEN JMV && AS #46 off", "----",
+       "Sum of MultiSite TESTs  #47 off"},
+  };
+  for (size_t m = 0; m < before.size(); ++m) {
+    EXPECT_EQ(menu_rendering(window->menu(m)), before[m]) << titles[m];
+  }
+  // "&&" is the toolkit's escape: the entry reads with one ampersand.
+  EXPECT_EQ(window->action(46)->iconText(), "LRT BETWEEN JMV & AS");
+  EXPECT_EQ(window->logbook_button()->text(), "Log-book");
+  EXPECT_EQ(window->help_button()->text(), "Help");
+  EXPECT_TRUE(window->logbook_button()->isEnabled());
+  EXPECT_EQ(window->output_device_text()->text(), "OUTPUT device");
+  EXPECT_EQ(combo_items(window->output_device()), (QStringList{"Screen", "Single step file", "New global file"}));
+  EXPECT_FALSE(window->output_device()->isEnabled());
+  EXPECT_EQ(window->group_popup(), nullptr);
+
+  // A cancelled Open enables nothing; a successful one enables everything for the run.
+  choose(110, {app::ScriptedUi::k_cancel});
+  EXPECT_FALSE(window->action(112)->isEnabled());
+  open_dipper();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(top[i]->isEnabled()) << titles[i];
+  }
+  for (size_t m = 0; m < before.size(); ++m) {
+    for (const std::string& entry : menu_rendering(window->menu(m))) {
+      EXPECT_EQ(entry.find(" off"), std::string::npos) << entry;
+    }
+  }
+  EXPECT_TRUE(window->output_device()->isEnabled());
+}
+
+TEST_F(GuiTest, OpenFillsTheSummaryPanelAndTheHistoryListing) {
+  open_dipper();
+  ASSERT_FALSE(answers.file_requests.empty());
+  EXPECT_EQ(answers.file_requests[0].title, "file with capture histories ");
+  EXPECT_EQ(answers.file_requests[0].filter, "*.inp");
+
+  // dipper.inp: 7 occasions, 2 groups, one site, every count 1 (examples/README.md).
+  ASSERT_NE(window->summary_list(), nullptr);
+  EXPECT_EQ(items(window->summary_list()),
+            (QStringList{"Name of the file =>dipper", "File of type :Mark", "Number of occasions =7",
+                         "Number of groups =2", "Number of sites =1", "Grouped is off"}));
+  EXPECT_TRUE(window->summary_list()->selectedItems().isEmpty());
+  QComboBox* groups = window->group_popup();
+  ASSERT_NE(groups, nullptr);
+  EXPECT_EQ(combo_items(groups), (QStringList{"1", "2", "all"}));
+  EXPECT_EQ(groups->currentIndex(), 0);
+  EXPECT_EQ(groups->toolTip(), "Select an integer between one and  the number of groups");
+  EXPECT_TRUE(groups->isVisible());
+
+  // The History listing: a header 1..K+g, then one line per history of the file (294).
+  ResultsWindow* results = window->results_window();
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_EQ(results->windowTitle(), "History");
+  QListWidget* list = results->list();
+  ASSERT_EQ(list->count(), 295);
+  EXPECT_EQ(list->item(0)->text(), "   1   2   3   4   5   6   7   8   9");
+  EXPECT_EQ(list->item(1)->text(), "   1   1   1   1   1   1   0   1   0");  // 1111110 1 0
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+  EXPECT_TRUE(QFontInfo(list->font()).fixedPitch());
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+  // Several lines can be selected and copied, in their order.
+  list->item(2)->setSelected(true);
+  list->item(1)->setSelected(true);
+  list->actions().front()->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), list->item(1)->text() + "\n" + list->item(2)->text());
+
+  // The selection is read for the next command: "all" is every group.
+  pick(groups, 2);
+  window->logbook_button()->click();
+  EXPECT_EQ(window->program().ggg, (std::vector<int>{1, 2}));
+  pick(groups, 1);
+  window->logbook_button()->click();
+  EXPECT_EQ(window->program().ggg, (std::vector<int>{2}));
+  EXPECT_EQ(window->results_window()->windowTitle(), "log-book since the last load");
+}
+
+TEST_F(GuiTest, HelpRunsTheHelpCommandThroughTheShell) {
+  const auto marker = dir / "help ran";
+  window->program().help_command = "touch '" + marker.string() + "'";
+  window->help_button()->click();
+  for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+TEST_F(GuiTest, ARefusedCommandShowsItsBoxWithoutBlocking) {
+  open_dipper();
+  // Append of a file with 3 occasions to data with 7.
+  const auto other = dir / "three.rh";
+  test::write_bytes(other, "1 4\n$\n$\n1 0 1 5\n");
+  choose(112, {other.string(), "3"});
+
+  // The command returned with its box open, and the box waits for nobody.
+  const auto shown = boxes(*window);
+  ASSERT_EQ(shown.size(), 1u);
+  QPointer<QMessageBox> box = shown[0];
+  EXPECT_EQ(box->windowTitle(), "TALLIX ERROR");
+  EXPECT_EQ(box->text(), " DATA has incompatible histories size");
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(window->program().data.K(), 7);
+
+  // The next command runs while the box is still open; closing the box disposes of it.
+  window->logbook_button()->click();
+  EXPECT_EQ(window->results_window()->windowTitle(), "log-book since the last load");
+  EXPECT_TRUE(box->isVisible());
+  box->button(QMessageBox::Ok)->click();
+  settle();
+  EXPECT_TRUE(box.isNull());
+}
+
+TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
+  open_dipper();
+  const auto global = dir / "all results.txt";
+  answers.set_answers({global.string()});
+  pick(window->output_device(), 2);
+  ASSERT_NE(window->program().global_file, nullptr);
+  EXPECT_EQ(answers.file_requests.back().title, "wanna stow the results? where? ");
+  choose(27);  // Group capture-histories: its summary goes to the screen only
+  window->logbook_button()->click();
+  window->logbook_button()->click();
+  pick(window->output_device(), 0);
+  EXPECT_EQ(window->program().global_file, nullptr);
+  EXPECT_EQ(test::read_bytes(global), "group capture histories\ngroup capture histories\n");
+
+  // Closing the main window is Exit: it closes the global file and the results window.
+  const auto second = dir / "second.txt";
+  answers.set_answers({second.string()});
+  pick(window->output_device(), 2);
+  ASSERT_NE(window->program().global_file, nullptr);
+  QPointer<ResultsWindow> results = window->results_window();
+  ASSERT_FALSE(results.isNull());
+  window->close();
+  settle();
+  EXPECT_TRUE(window->exited());
+  EXPECT_EQ(window->program().global_file, nullptr);
+  EXPECT_TRUE(results.isNull());
+}
+
+TEST_F(GuiTest, ClosingTheResultsWindowThenRunningATestOpensANewOne) {
+  open_dipper();
+  pick(window->output_device(), 0);  // posts the device change: nothing left to show again
+  QPointer<ResultsWindow> first = window->results_window();
+  ASSERT_FALSE(first.isNull());
+
+  testing::internal::CaptureStdout();
+  first->close();
+  settle();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "plus d'ecran\n");
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(window->results_window(), nullptr);
+
+  choose(32);  // TEST3.SR on group 1
+  ResultsWindow* second = window->results_window();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->isVisible());
+  EXPECT_EQ(second->windowTitle(), "Test3.SR");
+  ASSERT_GT(second->list()->count(), 1);
+  EXPECT_EQ(second->list()->item(second->list()->count() - 1)->text(), "*******************************************");
+}
+
+TEST_F(GuiTest, ProgressWindowFollowsTheWorkAndCloses) {
+  window->progress_open("Please wait while Hessian (from gradient is computed...");
+  QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>();
+  ASSERT_FALSE(progress.isNull());
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_EQ(progress->labelText(), "Please wait while Hessian (from gradient is computed...");
+  window->progress_set(0.25);
+  EXPECT_EQ(progress->value() * 4, progress->maximum());
+  window->progress_set(2.0);  // out of range: shown full, not past the end
+  EXPECT_EQ(progress->value(), progress->maximum());
+  window->progress_close();
+  settle();
+  EXPECT_TRUE(progress.isNull());
+}
+
+TEST_F(GuiTest, FileDialogsTakeTitleFilterAndStartFolder) {
+  QtDialogs dialogs;
+  const QString folder = QString::fromStdString(dir.path().string());
+  struct Seen {
+    QString title;
+    QString folder;
+    QStringList filters;
+  } seen;
+  auto answer_with = [&](const QString& name) {
+    QTimer::singleShot(0, [&seen, name] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen = {dialog->windowTitle(), dialog->directory().absolutePath(), dialog->nameFilters()};
+      if (name.isEmpty()) {
+        dialog->reject();
+      } else {
+        dialog->selectFile(name);
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    });
+  };
+  test::write_bytes(dir / "a.rh", "");
+  answer_with(QStringLiteral("a.rh"));
+  EXPECT_EQ(dialogs.open_file(window.get(), {"file with capture histories ", "*.rh", dir.path().string(), ""}),
+            (dir / "a.rh").string());
+  EXPECT_EQ(seen.title, "file with capture histories ");
+  EXPECT_EQ(seen.folder, folder);
+  EXPECT_EQ(seen.filters, QStringList{"*.rh"});
+
+  // "*.*" lists every file, names without a dot too.
+  answer_with(QStringLiteral("results"));
+  EXPECT_EQ(dialogs.save_file(window.get(), {"wanna stow the results? where? ", "*.*", dir.path().string(), ""}),
+            (dir / "results").string());
+  EXPECT_EQ(seen.title, "wanna stow the results? where? ");
+  EXPECT_EQ(seen.folder, folder);
+  EXPECT_EQ(seen.filters, QStringList{"*"});
+
+  answer_with(QString());
+  EXPECT_EQ(dialogs.save_file(window.get(), {"file name for verdane file: ", "*.*", "", "birds.rh"}), std::nullopt);
+}
+
+TEST_F(GuiTest, InputDialogShowsPromptsAndDefaultsAndCanBeCancelled) {
+  const app::InputRequest request{
+      "Validation of ranks", {"Rank of the JMV model:", "Rank of the AS model:"}, {"17", "12"}};
+  QtDialogs dialogs;
+  std::vector<std::string> seen_labels;
+  QString seen_title;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<InputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    seen_title = dialog->windowTitle();
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+      seen_labels.push_back(label->text().toStdString());
+    }
+    EXPECT_EQ(dialog->field(0)->text(), "17");
+    dialog->field(1)->setText("11");
+    dialog->accept();
+  });
+  EXPECT_EQ(dialogs.input(window.get(), request), (std::vector<std::string>{"17", "11"}));
+  EXPECT_EQ(seen_title, "Validation of ranks");
+  EXPECT_EQ(seen_labels, request.prompts);
+
+  QTimer::singleShot(0, [] {
+    auto* dialog = dynamic_cast<InputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+  });
+  EXPECT_EQ(dialogs.input(window.get(), request), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tallix::gui
