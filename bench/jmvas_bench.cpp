@@ -58,6 +58,10 @@ void bench(int s, int K, double released) {
   }
   for (const ModelFit* f : {&fits.as, &fits.jmv}) {
     const FitContext ctx = make_fit_context(data, f->type, {});
+    // How far the returned fit is from the minimum: 400 further Newton steps, no gain limit.
+    const Refinement r = newton_refine(ctx, f->x, 400, 0);
+    std::printf("    %-3s further Newton steps lower the deviance by %.2e\n", f->type == Model::AS ? "AS" : "JMV",
+                f->deviance - r.deviance);
     DevianceEvaluator ev(ctx);
     Vec g;
     const int reps = 2000;

@@ -1,5 +1,6 @@
 #include "jmvas/jmvasfit.hpp"
 
+#include <Eigen/Cholesky>
 #include <Eigen/SVD>
 #include <algorithm>
 #include <cassert>
@@ -60,12 +61,73 @@ ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, 
   out.type = ctx.types;
   DevianceObjective objective(ctx);
   MinimizeResult res = fminunc_bis(objective, b0, options, rng, hooks.console);
-  out.x = res.x;
   out.summary = res.summary;
+  const Refinement refined = newton_refine(ctx, res.x);
+  if (refined.steps > 0 && hooks.console) {
+    hooks.console("Newton refinement: deviance lowered by " + num2str(v11marray(ctx, res.x) - refined.deviance) +
+                  " in " + std::to_string(refined.steps) + " steps");
+  }
+  out.x = refined.x;
   out.B = biol4(ctx, out.x);
   out.deviance = v11marray(ctx, out.x);
   out.hessian = 0.5 * hessien_grad(ctx, out.x, hooks.progress);
   out.rank = numerical_rank(out.hessian);
+  return out;
+}
+
+Refinement newton_refine(const FitContext& ctx, const Vec& x0, int max_steps, double min_gain) {
+  Refinement out{x0, 0, 0};
+  DevianceEvaluator ev(ctx);
+  Vec g;
+  double f = ev.deviance_and_gradient(out.x, g);
+  out.deviance = f;
+  if (x0.size() == 0 || !(f < k_impossible_deviance) || !g.allFinite()) {
+    return out;
+  }
+  const Index n = x0.size();
+  double mu = 1e-6;
+  int small_gains = 0;
+  for (int step = 0; step < max_steps; ++step) {
+    const Mat H = hessien_grad(ctx, out.x, {});
+    if (!H.allFinite()) {
+      break;
+    }
+    bool lowered = false;
+    double gain = 0;
+    for (int attempt = 0; attempt < 40 && !lowered; ++attempt) {
+      // A Cholesky factor exists only when H + mu I is positive definite; otherwise the
+      // damping grows, as it does after a step that does not lower the deviance.
+      const Eigen::LLT<Mat> llt(H + mu * Mat::Identity(n, n));
+      if (llt.info() != Eigen::Success) {
+        mu *= 10;
+        continue;
+      }
+      const Vec xn = out.x - llt.solve(g);
+      Vec gn;
+      const double fn = ev.deviance_and_gradient(xn, gn);
+      if (fn < f && gn.allFinite()) {
+        gain = f - fn;
+        out.x = xn;
+        f = fn;
+        g = gn;
+        lowered = true;
+        mu = std::max(mu / 10, 1e-12);
+      } else {
+        mu *= 10;
+      }
+    }
+    if (!lowered) {
+      break;
+    }
+    ++out.steps;
+    // Along a ridge the gains can stay small for a step or two while the damping adapts
+    // and grow again: stop after three small gains in a row.
+    small_gains = gain < min_gain ? small_gains + 1 : 0;
+    if (small_gains == 3) {
+      break;
+    }
+  }
+  out.deviance = f;
   return out;
 }
 

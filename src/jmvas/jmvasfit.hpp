@@ -54,6 +54,21 @@ struct JmvasFits {
   ModelFit jmv;
 };
 
+// Newton refinement of a fitted point. The quasi-Newton stopping rules are relative to
+// the deviance, so along weakly identified directions (JMV above all) a fit can stop
+// measurably above its minimum. From x, each step solves (H + mu I) d = -g, with H the
+// Hessian (hessien_grad), g the analytic gradient and mu a Levenberg damping that grows
+// tenfold until H + mu I is positive definite and the step lowers the deviance, and
+// shrinks tenfold after each success. Stops after three steps in a row that gain less than
+// min_gain each, when no damping lowers the deviance, or after max_steps steps. Never returns a point with a
+// higher deviance than x; impossible data (deviance exp(709)) are returned unchanged.
+struct Refinement {
+  Vec x;
+  double deviance = 0;
+  int steps = 0;  // accepted steps
+};
+Refinement newton_refine(const FitContext& ctx, const Vec& x, int max_steps = 100, double min_gain = 1e-6);
+
 // Start of the AS fit on the biological scale, free parameters only: every phi(r, u, t) at
 // 0.5 / s, every capture probability at 0.5.
 Vec as_start(const FitContext& ctx);
@@ -72,7 +87,7 @@ Vec link_start(const FitContext& ctx, const Vec& start);
 int numerical_rank(const Mat& M);
 
 // Fits one model from the free link-scale start b0: minimiser, deviance (v11marray at the
-// point returned), He = 0.5 hessien_grad, rank. A fit stopped by a limit is not an error.
+// point returned) refined by newton_refine, He = 0.5 hessien_grad, rank. A fit stopped by a limit is not an error.
 ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, Uniform53& rng,
                    const Options& options = {});
 

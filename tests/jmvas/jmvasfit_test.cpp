@@ -63,10 +63,17 @@ TEST(Jmvasfit, ReachesTheOptimumOnSimulatedData) {
     Model model;
     double released;
   };
-  for (const Case& c : {Case{2, 6, Model::AS, 150}, Case{3, 6, Model::JMV, 100}, Case{2, 8, Model::JMV, 80}}) {
-    const gofms::GroupView data = simulate(make_design(c.s, c.K, c.model, c.released, 21), 22);
-    Uniform53 rng;
-    expect_optimal(data, jmvasfit(data, {}, rng), "s=" + std::to_string(c.s) + " K=" + std::to_string(c.K));
+  // Small releases leave JMV with weakly identified parameters that drift to the edge of
+  // the parameter space: the designs where a fit stopped by the relative tolerances alone
+  // ended measurably above its minimum.
+  for (const Case& c : {Case{2, 6, Model::AS, 150}, Case{3, 6, Model::JMV, 100}, Case{2, 8, Model::JMV, 80},
+                        Case{3, 6, Model::AS, 100}, Case{2, 6, Model::JMV, 150}}) {
+    for (unsigned seed : {21u, 23u, 25u}) {
+      const gofms::GroupView data = simulate(make_design(c.s, c.K, c.model, c.released, seed), seed + 1);
+      Uniform53 rng;
+      expect_optimal(data, jmvasfit(data, {}, rng),
+                     "s=" + std::to_string(c.s) + " K=" + std::to_string(c.K) + " seed=" + std::to_string(seed));
+    }
   }
 }
 
