@@ -7,6 +7,8 @@ PACKAGES := cmake g++ make libeigen3-dev libboost-math-dev qt6-base-dev libgtest
 # Qt's platform plugins: xcb shows the desktop program, offscreen runs its tests without a
 # display. Qt only recommends them, so --no-install-recommends would leave them out.
 PACKAGES += qt6-qpa-plugins
+# A fixed-pitch font for the results window (its tests check that the font is fixed-pitch).
+PACKAGES += fonts-dejavu-core
 # A virtual X display for `make screenshots` (xvfb-run needs xauth).
 PACKAGES += xvfb xauth
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
