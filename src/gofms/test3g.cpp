@@ -9,6 +9,7 @@
 
 #include "common/text.hpp"
 #include "gofms/exact.hpp"
+#include "gofms/captures.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
 
@@ -130,23 +131,16 @@ ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff) {
     }
   }
 
-  // Captures of one history: 0-based occasion and site.
-  std::vector<int> occ(static_cast<size_t>(K));
-  std::vector<int> site(static_cast<size_t>(K));
+  detail::Captures captures(K);
+  const std::vector<int>& occ = captures.occ();
+  const std::vector<int>& site = captures.site();
   for (Index i = 0; i < n; ++i) {
     const double c = eff(i);
     if (c == 0) {
       continue;
     }
-    const std::int32_t* h = his.row(i).data();
-    size_t nc = 0;
-    for (int u = 0; u < K; ++u) {
-      if (h[u] != 0) {
-        occ[nc] = u;
-        site[nc] = h[u];
-        ++nc;
-      }
-    }
+    captures.read(his.row(i).data());
+    const size_t nc = captures.count();
     const double w = std::abs(c);
     for (size_t q = 0; q < nc; ++q) {
       const int t = occ[q] + 1;  // 1-based occasion

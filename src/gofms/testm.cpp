@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/text.hpp"
+#include "gofms/captures.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
 
@@ -30,22 +31,16 @@ Mat multimarray(const HistoryMatrix& his, const Vec& eff) {
   }
   const Index n_rec = static_cast<Index>(K - 1) * a;
   Mat marray = Mat::Zero(n_rec, n_rec + 2);
-  std::vector<int> occ(static_cast<size_t>(K));
-  std::vector<int> site(static_cast<size_t>(K));
+  detail::Captures captures(K);
+  const std::vector<int>& occ = captures.occ();
+  const std::vector<int>& site = captures.site();
   for (Index i = 0; i < his.rows(); ++i) {
     const double c = eff(i);
     if (c == 0) {
       continue;
     }
-    const std::int32_t* h = his.row(i).data();
-    size_t nc = 0;
-    for (int u = 0; u < K; ++u) {
-      if (h[u] != 0) {
-        occ[nc] = u;
-        site[nc] = h[u];
-        ++nc;
-      }
-    }
+    captures.read(his.row(i).data());
+    const size_t nc = captures.count();
     const double w = std::abs(c);
     for (size_t q = 0; q < nc; ++q) {
       if (occ[q] >= K - 1) {
