@@ -1,4 +1,5 @@
 // Commands of the "GOODNESS-OF-FIT for Multistate" menu: Test WBWA, TEST3G and TESTM.
+#include "app/group_view.hpp"
 #include "app/program.hpp"
 #include "data/history_set.hpp"
 #include "gofms/test3g.hpp"
@@ -7,20 +8,6 @@
 namespace tallix::app {
 
 namespace {
-
-// Publishes the parts of the group view that do not depend on the group.
-void publish_data(Program& p) {
-  p.group_view.ng = 1;
-  p.group_view.ns = data::max_site(p.data.X);
-  p.group_view.nc = static_cast<int>(p.data.K());
-}
-
-// Publishes the histories and the counts of group j (1-based).
-const gofms::GroupView& publish_group(Program& p, int j) {
-  p.group_view.his = p.data.X;
-  p.group_view.eff = p.data.effX.col(j - 1);
-  return p.group_view;
-}
 
 gofms::Console console_of(Program& p) {
   return [&p](const std::string& line) { p.ui.console(line); };

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/group_view.hpp"
 #include "app/program.hpp"
-#include "data/history_set.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
 #include "jmvas/jmvasfit.hpp"
@@ -15,20 +15,10 @@ namespace tallix::app {
 
 namespace {
 
-// Publishes the parts of the group view that do not depend on the group; the fits count
-// one cohort.
-void publish_data(Program& p) {
-  p.group_view.ng = 1;
-  p.group_view.ns = data::max_site(p.data.X);
-  p.group_view.nc = static_cast<int>(p.data.K());
+// The group view of the multistate tests; the fits count one cohort.
+void publish_fit_data(Program& p) {
+  publish_data(p);
   p.group_view.cohorte = 1;
-}
-
-// Publishes the histories and the counts of group j (1-based).
-const gofms::GroupView& publish_group(Program& p, int j) {
-  p.group_view.his = p.data.X;
-  p.group_view.eff = p.data.effX.col(j - 1);
-  return p.group_view;
 }
 
 jmvas::FitHooks fit_hooks(Program& p) {
@@ -62,7 +52,7 @@ void lrt_jmv_as(Program& p) {
     p.fail(" You can not make LRT between JMV and AS if number of occasion <2");
     return;
   }
-  publish_data(p);
+  publish_fit_data(p);
   p.run_per_group(
       "LRT between JMV & AS",
       [&p](int j) {
@@ -82,7 +72,7 @@ void sum_multisite(Program& p) {
     p.fail(" You can not make TEST M if number of occasion <4");
     return;
   }
-  publish_data(p);
+  publish_fit_data(p);
   const gofms::Console console = [&p](const std::string& line) { p.ui.console(line); };
   p.run_per_group("OVERALL MULTISITE GOF", [&](int j) {
     const gofms::GroupView& view = publish_group(p, j);
