@@ -239,8 +239,7 @@ TEST_F(ProgramTest, OpenMarkDropsTheCovariatesTheUserNames) {
   ASSERT_TRUE(program.loaded);
   ASSERT_EQ(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[1].defaults[0], "3");
-  CountMatrix effX(2, 2);
-  effX << 2, 0, 0, -3;
+  const CountMatrix effX = test::counts({{2, 0}, {0, -3}});
   EXPECT_EQ(program.data.effX, effX);
   EXPECT_EQ(program.data.K(), 4);
   EXPECT_EQ(program.data.name, "mass");

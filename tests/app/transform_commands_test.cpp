@@ -79,8 +79,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   EXPECT_EQ(ui.input_requests[asked].prompts, (std::vector<std::string>{"new number in place of? "}));
   EXPECT_EQ(ui.input_requests[asked].defaults, (std::vector<std::string>{"1"}));
   EXPECT_EQ(ui.input_requests[asked + 2].defaults, (std::vector<std::string>{"2"}));
-  HistoryMatrix recoded(3, 4);
-  recoded << 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2;
+  const HistoryMatrix recoded = test::hist({{2, 0, 0, 2}, {0, 0, 0, 0}, {0, 0, 0, 2}});
   EXPECT_EQ(program.data.X, recoded);
   EXPECT_EQ(program.data.nsite, 2);
 
@@ -90,10 +89,9 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
 
   // [1 0 0 1] keeps its second capture; the two histories seen once or never go.
   post(21);
-  HistoryMatrix once(1, 4);
-  once << 0, 0, 0, 1;
+  const HistoryMatrix once = test::hist({{0, 0, 0, 1}});
   EXPECT_EQ(program.data.X, once);
-  EXPECT_EQ(program.data.effX, (CountMatrix(1, 2) << 3, 0).finished());
+  EXPECT_EQ(program.data.effX, test::counts({{3, 0}}));
 
   EXPECT_EQ(program.logbook,
             (Lines{"clean data", "recode strata", "multistrata to one stratum", "suppress first capture"}));
@@ -111,7 +109,7 @@ TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
 
   post(27);
   EXPECT_EQ(program.data.N(), 3);  // [0 1 1] released and removed, [1 0 1]
-  EXPECT_EQ(program.data.effX, (CountMatrix(3, 3) << 0, 3, 0, 0, 0, -1, 3, 1, 1).finished());
+  EXPECT_EQ(program.data.effX, test::counts({{0, 3, 0}, {0, 0, -1}, {3, 1, 1}}));
   EXPECT_EQ(program.data.group, 1);
 
   const size_t asked = ui.input_requests.size();
@@ -135,7 +133,7 @@ TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
 
   post(291, {"1", "2"});
   EXPECT_EQ(ui.input_requests.back().title, "Pool of groups");
-  EXPECT_EQ(program.data.effX, (CountMatrix(3, 1) << 3, -1, 2).finished());
+  EXPECT_EQ(program.data.effX, test::counts({{3}, {-1}, {2}}));
   post(290);
   post(292);
   EXPECT_EQ(messages(Caption::Error).back(), " There is only one group to suppress.");

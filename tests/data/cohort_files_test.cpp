@@ -10,18 +10,9 @@ namespace {
 // K = 4, one group. Sorted histories: 0000, 0001, 0101, 0110, 1001 (x-1), 1001 (x6),
 // 1100; cohort files worked out by hand from that order, the first capture removed.
 struct Fixture {
-  HistoryMatrix X{7, 4};
-  CountMatrix effX{7, 1};
-  Fixture() {
-    X << 0, 1, 0, 1,  //
-        1, 1, 0, 0,   //
-        1, 0, 0, 1,   //
-        0, 0, 0, 1,   //
-        0, 0, 0, 0,   //
-        0, 1, 1, 0,   //
-        1, 0, 0, 1;
-    effX << 3, 2, -1, 4, 5, 1, 6;
-  }
+  HistoryMatrix X =
+      test::hist({{0, 1, 0, 1}, {1, 1, 0, 0}, {1, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 1, 1, 0}, {1, 0, 0, 1}});
+  CountMatrix effX = test::counts({{3}, {2}, {-1}, {4}, {5}, {1}, {6}});
 };
 
 TEST(CohortTexts, OneFilePerOccasionButTheLastFirstCaptureRemoved) {

@@ -13,14 +13,8 @@ namespace {
 
 // The example data set of the Verdane format description: 5 occasions, 2 groups.
 struct Example {
-  HistoryMatrix X{3, 5};
-  CountMatrix effX{3, 2};
-  Example() {
-    X << 1, 1, 0, 1, 0,  //
-        1, 0, 0, 0, 0,   //
-        0, 1, 1, 0, 0;
-    effX << 12, 7, 30, 25, -2, -1;
-  }
+  HistoryMatrix X = test::hist({{1, 1, 0, 1, 0}, {1, 0, 0, 0, 0}, {0, 1, 1, 0, 0}});
+  CountMatrix effX = test::counts({{12, 7}, {30, 25}, {-2, -1}});
 };
 
 TEST(VerdaneText, HeaderDollarLinesAndABlankAfterEveryValue) {
@@ -44,10 +38,8 @@ TEST(MarkText, DigitsTwoBlanksCountsAndSemicolonWithCrLf) {
 }
 
 TEST(ReleaseText, MatchesTheWorkedExampleOfTheFormat) {
-  HistoryMatrix X(2, 4);
-  X << 0, 1, 1, 0, 1, 0, 0, 1;
-  CountMatrix effX(2, 2);
-  effX << 12, 7, 3, 0;
+  const HistoryMatrix X = test::hist({{0, 1, 1, 0}, {1, 0, 0, 1}});
+  const CountMatrix effX = test::counts({{12, 7}, {3, 0}});
   auto text = release_text(2, X, effX);
   ASSERT_TRUE(text.ok());
   // The seven lines of the RELEASE example, one blank between history and counts.
@@ -62,8 +54,7 @@ TEST(ReleaseText, MatchesTheWorkedExampleOfTheFormat) {
 }
 
 TEST(OneDigitFormats, SiteNineIsWrittenAndSiteTenIsRefused) {
-  HistoryMatrix X(1, 3);
-  X << 9, 0, 3;
+  HistoryMatrix X = test::hist({{9, 0, 3}});
   const CountMatrix effX = CountMatrix::Constant(1, 1, 4);
   EXPECT_EQ(*mark_text(X, effX), "903  4 ;\r\n");
   EXPECT_EQ(*release_text(1, X, effX),

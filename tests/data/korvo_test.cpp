@@ -15,31 +15,18 @@ namespace {
 //   [0 0 1 0] x-1     cohort 3, caught once and removed -> b, c(3,3), d(3,3)
 //   [0 0 0 0] x9      never caught: in no table
 struct Fixture {
-  HistoryMatrix X{6, 4};
-  CountMatrix effX{6, 2};
-  Fixture() {
-    X << 1, 0, 1, 1,  //
-        1, 0, 0, 0,   //
-        0, 1, 1, 0,   //
-        0, 0, 0, 1,   //
-        0, 0, 1, 0,   //
-        0, 0, 0, 0;
-    effX << 2, 0, -3, 0, 4, -1, 5, 0, -1, 0, 9, 0;
-  }
+  HistoryMatrix X = test::hist({{1, 0, 1, 1}, {1, 0, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 0}});
+  CountMatrix effX = test::counts({{2, 0}, {-3, 0}, {4, -1}, {5, 0}, {-1, 0}, {9, 0}});
 };
 
 TEST(KorvoTables, CohortCountsOfEachGroup) {
   const Fixture f;
   const KorvoTables t = korvo_tables(f.X, f.effX);
-  Vec b(6);
-  b << 5, 4, 1, 0, 1, 0;
-  Mat a(6, 3), c(6, 3), d(6, 3);
-  a << 0, 2, 2, 0, 4, 0, 0, 0, 0,  //
-      0, 0, 0, 0, 1, 0, 0, 0, 0;
-  c << 3, 0, 0, 0, 0, 4, 0, 0, 1,  //
-      0, 0, 0, 0, 0, 1, 0, 0, 0;
-  d << 3, 0, 0, 0, 0, 0, 0, 0, 1,  //
-      0, 0, 0, 0, 0, 1, 0, 0, 0;
+  const Vec b = test::vec({5, 4, 1, 0, 1, 0});
+  // Rows 1-3: the cohorts of group 1; rows 4-6: those of group 2.
+  const Mat a = test::mat({{0, 2, 2}, {0, 4, 0}, {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}});
+  const Mat c = test::mat({{3, 0, 0}, {0, 0, 4}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}});
+  const Mat d = test::mat({{3, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}});
   EXPECT_EQ(t.b, b);
   EXPECT_EQ(t.a, a);
   EXPECT_EQ(t.c, c);

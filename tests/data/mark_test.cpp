@@ -69,10 +69,8 @@ const std::string k_layout =
     "*/ 1100 0 2 ;\n";                       // 10
 
 TEST(ReadMark, ReadsHistoryLinesAroundCommentsAndSkippedLines) {
-  HistoryMatrix X(4, 4);
-  X << 0, 1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0;
-  CountMatrix counts(4, 2);
-  counts << 12, 7, 3, -1, 1, 0, 0, 2;
+  const HistoryMatrix X = test::hist({{0, 1, 1, 0}, {1, 0, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 0}});
+  const CountMatrix counts = test::counts({{12, 7}, {3, -1}, {1, 0}, {0, 2}});
 
   std::string crlf;
   for (char c : k_layout) {
@@ -100,8 +98,7 @@ TEST(MarkGroupCounts, DropsTheCovariateColumnsAndWantsWholeGroupCounts) {
   // One covariate on three values keeps two groups.
   const auto two = mark_group_counts(f, 1);
   ASSERT_TRUE(two.ok()) << two.error();
-  CountMatrix expected(2, 2);
-  expected << 2, 0, 0, -1;
+  const CountMatrix expected = test::counts({{2, 0}, {0, -1}});
   EXPECT_EQ(*two, expected);
   EXPECT_EQ(mark_group_counts(f, 2)->cols(), 1);
 

@@ -37,10 +37,8 @@ TEST(ReadVerdane, ReadsHeaderAndTableThenSplitsAtTheInferredOccasions) {
 
   const auto s = split_verdane(t, 5);
   ASSERT_TRUE(s.ok()) << s.error();
-  HistoryMatrix X(3, 5);
-  X << 1, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0;
-  CountMatrix effX(3, 2);
-  effX << 12, 7, 30, 25, -2, -1;
+  const HistoryMatrix X = test::hist({{1, 1, 0, 1, 0}, {1, 0, 0, 0, 0}, {0, 1, 1, 0, 0}});
+  const CountMatrix effX = test::counts({{12, 7}, {30, 25}, {-2, -1}});
   EXPECT_EQ(s->X, X);
   EXPECT_EQ(s->effX, effX);
 }
@@ -48,8 +46,7 @@ TEST(ReadVerdane, ReadsHeaderAndTableThenSplitsAtTheInferredOccasions) {
 TEST(ReadVerdane, SplitWithoutCountColumnsGivesOneGroupOfOnes) {
   const auto s = split_verdane(parsed("2 3\n$\n$\n1 0 1\n0 1 1\n"), 3);
   ASSERT_TRUE(s.ok()) << s.error();
-  HistoryMatrix X(2, 3);
-  X << 1, 0, 1, 0, 1, 1;
+  const HistoryMatrix X = test::hist({{1, 0, 1}, {0, 1, 1}});
   EXPECT_EQ(s->X, X);
   EXPECT_EQ(s->effX, CountMatrix::Ones(2, 1));
 }

@@ -4,19 +4,12 @@
 
 #include <vector>
 
+#include "test_util.hpp"
+
 namespace tallix::gof {
 namespace {
 
-Mat mat(std::initializer_list<std::initializer_list<double>> rows) {
-  Mat M(static_cast<Index>(rows.size()), static_cast<Index>(rows.begin()->size()));
-  Index i = 0;
-  for (const auto& r : rows) {
-    Index j = 0;
-    for (double v : r) M(i, j++) = v;
-    ++i;
-  }
-  return M;
-}
+using tallix::test::mat;
 
 TEST(Exactgn, HandCountedTables) {
   struct Case {

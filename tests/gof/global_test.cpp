@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.hpp"
 #include "gof/listing.hpp"
 #include "gof/marray.hpp"
 #include "gof/test2.hpp"
 #include "gof/test3.hpp"
+#include "test_util.hpp"
 
 namespace tallix::gof {
 namespace {
 
-using fixture::counts;
-using fixture::histories;
+using tallix::test::counts;
+using tallix::test::histories;
 
 Lines global_lines(const HistoryMatrix& X, const CountMatrix& effX) {
   return strtg(X, effX, single_site_view(marraymsite(X, effX)));

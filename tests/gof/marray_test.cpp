@@ -5,15 +5,14 @@
 #include <string>
 
 #include "data/w_marray.hpp"
-#include "fixtures.hpp"
 #include "test_util.hpp"
 
 namespace tallix::gof {
 namespace {
 
-using fixture::counts;
-using fixture::histories;
-using fixture::mat;
+using tallix::test::counts;
+using tallix::test::histories;
+using tallix::test::mat;
 
 const std::string k_dashes(34, '-');
 

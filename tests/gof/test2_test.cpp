@@ -4,13 +4,12 @@
 
 #include <cmath>
 
-#include "fixtures.hpp"
 #include "test_util.hpp"
 
 namespace tallix::gof {
 namespace {
 
-using fixture::mat;
+using tallix::test::mat;
 
 TEST(Test2ct, FourOccasionsGiveOneComponent) {
   // K = 4: TO = [m(1,2) m(1,3); m(2,2) m(2,3)] = [3 1; 1 3]; m(1,1) and m(3,3) play no

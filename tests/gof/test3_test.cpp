@@ -4,15 +4,14 @@
 
 #include <cmath>
 
-#include "fixtures.hpp"
 #include "test_util.hpp"
 
 namespace tallix::gof {
 namespace {
 
-using fixture::counts;
-using fixture::histories;
-using fixture::mat;
+using tallix::test::counts;
+using tallix::test::histories;
+using tallix::test::mat;
 
 Vec column(const CountMatrix& c, Index j) { return c.col(j); }
 

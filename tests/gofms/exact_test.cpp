@@ -8,8 +8,8 @@
 namespace tallix::gofms {
 namespace {
 
-using test::mat;
-using test::vec;
+using tallix::test::mat;
+using tallix::test::vec;
 
 TEST(Orrexactgn, TwoByTwoTablesCountedByHand) {
   struct Case {

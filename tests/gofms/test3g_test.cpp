@@ -11,10 +11,10 @@
 namespace tallix::gofms {
 namespace {
 
-using test::hist;
-using test::mat;
+using tallix::test::hist;
+using tallix::test::mat;
+using tallix::test::vec;
 using test::Recorder;
-using test::vec;
 using test::view_of;
 
 // Two sites, five occasions, with losses on capture: the third history (count -1) was

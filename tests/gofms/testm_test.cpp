@@ -10,10 +10,10 @@
 namespace tallix::gofms {
 namespace {
 
-using test::hist;
-using test::mat;
+using tallix::test::hist;
+using tallix::test::mat;
+using tallix::test::vec;
 using test::Recorder;
-using test::vec;
 using test::view_of;
 
 // The small two-site file of the Test3G tests: histories 3 and 6 end with a loss.

@@ -10,9 +10,9 @@
 namespace tallix::gofms {
 namespace {
 
-using test::hist;
-using test::mat;
-using test::vec;
+using tallix::test::hist;
+using tallix::test::mat;
+using tallix::test::vec;
 
 TEST(Khisquare, UpperTailWithNaNForNoDegreeOfFreedom) {
   EXPECT_TRUE(std::isnan(khisquare(0, 0)));

@@ -10,6 +10,7 @@
 #include "data/history_set.hpp"
 #include "data/mark.hpp"
 #include "jmvas/likelihood.hpp"
+#include "test_util.hpp"
 
 namespace tallix::jmvas::test {
 
@@ -17,13 +18,10 @@ namespace {
 
 gofms::GroupView from_strings(const std::vector<std::string>& hs, const std::vector<double>& cs) {
   gofms::GroupView g;
-  g.nc = static_cast<int>(hs.front().size());
-  g.his.resize(static_cast<Index>(hs.size()), g.nc);
+  g.his = tallix::test::histories(hs);
+  g.nc = static_cast<int>(g.his.cols());
   g.eff.resize(static_cast<Index>(hs.size()));
   for (size_t i = 0; i < hs.size(); ++i) {
-    for (int t = 0; t < g.nc; ++t) {
-      g.his(static_cast<Index>(i), t) = hs[i][static_cast<size_t>(t)] - '0';
-    }
     g.eff(static_cast<Index>(i)) = cs[i];
   }
   g.ng = 1;

@@ -4,13 +4,13 @@
 
 #include <functional>
 
-#include "matrices.hpp"
+#include "test_util.hpp"
 
 namespace tallix::transform {
 namespace {
 
-using test::counts;
-using test::hist;
+using tallix::test::counts;
+using tallix::test::hist;
 
 struct RowCase {
   const char* what;

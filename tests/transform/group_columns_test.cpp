@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "matrices.hpp"
+#include "test_util.hpp"
 
 namespace tallix::transform {
 namespace {
 
-using test::counts;
+using tallix::test::counts;
 
 TEST(GroupColumns, ExtractPoolAndSuppressARange) {
   // Ranges are 0-based here: groups 2..3 of the user are columns 1..2.

@@ -6,13 +6,13 @@
 #include <numeric>
 #include <random>
 
-#include "matrices.hpp"
+#include "test_util.hpp"
 
 namespace tallix::transform {
 namespace {
 
-using test::counts;
-using test::hist;
+using tallix::test::counts;
+using tallix::test::hist;
 
 TEST(GroupData, MergesIdenticalHistoriesKeepingPositiveAndNegativeApart) {
   auto r = group_data(hist({{1, 0}, {0, 1}, {1, 0}}), counts({{2}, {1}, {-1}}));

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "matrices.hpp"
+#include "test_util.hpp"
 
 namespace tallix::transform {
 namespace {
 
-using test::counts;
-using test::hist;
+using tallix::test::counts;
+using tallix::test::hist;
 
 struct SplitCase {
   const char* what;

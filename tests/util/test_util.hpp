@@ -2,7 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "common/types.hpp"
 
 namespace tallix::test {
 
@@ -31,6 +35,21 @@ class TempDir {
  private:
   std::filesystem::path m_path;
 };
+
+// Matrices written row by row, for fixtures and tables of cases:
+// mat({{1, 2}, {3, 4}}), hist({{1, 0, 2}}), counts({{12, 7}, {3, -1}}).
+// Every row must have the same length (std::invalid_argument otherwise); cols is the
+// number of columns of a matrix given no row.
+Mat mat(std::initializer_list<std::initializer_list<double>> rows, Index cols = 0);
+HistoryMatrix hist(std::initializer_list<std::initializer_list<int>> rows, Index cols = 0);
+CountMatrix counts(std::initializer_list<std::initializer_list<double>> rows, Index cols = 0);
+
+// Histories written as digit strings, one per row: histories({"110", "011"}). Every
+// string must have the same length (std::invalid_argument otherwise).
+HistoryMatrix histories(const std::vector<std::string>& rows);
+
+// A column vector written in full: vec({1, 2, 3}).
+Vec vec(std::initializer_list<double> values);
 
 // True when a and b agree within a relative tolerance (absolute near zero);
 // NaN equals NaN and infinities must match exactly.
