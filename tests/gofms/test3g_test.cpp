@@ -15,20 +15,8 @@ using tallix::test::hist;
 using tallix::test::mat;
 using tallix::test::vec;
 using test::Recorder;
+using test::small_file;
 using test::view_of;
-
-// Two sites, five occasions, with losses on capture: the third history (count -1) was
-// removed at occasion 3 and the sixth (count -2) at occasion 2.
-GroupView small_file() {
-  return view_of(hist({{1, 1, 0, 2, 0},
-                       {0, 1, 2, 2, 1},
-                       {1, 0, 1, 0, 0},
-                       {2, 1, 1, 0, 0},
-                       {0, 2, 0, 0, 2},
-                       {1, 2, 0, 0, 0},
-                       {0, 0, 1, 1, 2}}),
-                 vec({3, 2, -1, 1, 4, -2, 1}));
-}
 
 // Release tables of the small file, counted by hand. Rows: newly marked, last seen in
 // site 1, last seen in site 2. Columns: (occasion t+1, site 1), (t+1, site 2), (t+2, 1),

@@ -14,19 +14,8 @@ using tallix::test::hist;
 using tallix::test::mat;
 using tallix::test::vec;
 using test::Recorder;
+using test::small_file;
 using test::view_of;
-
-// The small two-site file of the Test3G tests: histories 3 and 6 end with a loss.
-GroupView small_file() {
-  return view_of(hist({{1, 1, 0, 2, 0},
-                       {0, 1, 2, 2, 1},
-                       {1, 0, 1, 0, 0},
-                       {2, 1, 1, 0, 0},
-                       {0, 2, 0, 0, 2},
-                       {1, 2, 0, 0, 0},
-                       {0, 0, 1, 1, 2}}),
-                 vec({3, 2, -1, 1, 4, -2, 1}));
-}
 
 TEST(Multimarray, CountedByHandWithLosses) {
   // Rows (t, u) = (1,1), (1,2), (2,1), ..., (4,2); columns: released, then next capture
