@@ -4,15 +4,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "app/ui_port.hpp"
+#include "common/text.hpp"
 
 namespace tallix::app {
-
-// The number written in an answer (blanks around it allowed), or nothing when the
-// answer is not exactly one finite number.
-std::optional<double> parse_number(std::string_view text);
 
 // Shows a one-line input dialog until the answer is a whole number that `accept`
 // takes; each new showing has the last answer as its default. Nothing when cancelled.

@@ -1,7 +1,8 @@
-// Number-to-text rules used by every listing.
+// Number-to-text rules used by every listing, and the reading of a number typed by the user.
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,5 +35,10 @@ std::string_view trim_trailing(std::string_view text);
 // Joins pieces after removing the trailing blanks of each one:
 // join_trimmed({"Name of the file => ", "birds"}) == "Name of the file =>birds".
 std::string join_trimmed(std::initializer_list<std::string_view> pieces);
+
+// The number written in an answer typed by the user: blanks (space, tab, CR, LF) around
+// it and one leading "+" allowed. Nothing when the answer is not exactly one finite
+// decimal number.
+std::optional<double> parse_number(std::string_view text);
 
 }  // namespace tallix

@@ -4,7 +4,6 @@
 #include <Eigen/SVD>
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 
 #include "common/stats.hpp"
@@ -141,22 +140,11 @@ JmvasFits jmvasfit(const gofms::GroupView& data, const FitHooks& hooks, Uniform5
 }
 
 std::optional<double> parse_rank(std::string_view text) {
-  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && is_blank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && is_blank(text.back())) {
-    text.remove_suffix(1);
-  }
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-  }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+  const std::optional<double> value = parse_number(text);
+  if (!value) {
     return std::nullopt;
   }
-  const double rank = std::trunc(value);
+  const double rank = std::trunc(*value);
   if (rank < 0) {
     return std::nullopt;
   }

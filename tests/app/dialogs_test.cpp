@@ -7,17 +7,6 @@
 namespace tallix::app {
 namespace {
 
-TEST(ParseNumber, AcceptsOneFiniteNumberWithBlanksAround) {
-  EXPECT_EQ(parse_number(" 7 "), 7.0);
-  EXPECT_EQ(parse_number("+2.5"), 2.5);
-  EXPECT_EQ(parse_number("-3"), -3.0);
-  EXPECT_FALSE(parse_number(""));
-  EXPECT_FALSE(parse_number("7 8"));
-  EXPECT_FALSE(parse_number("seven"));
-  EXPECT_FALSE(parse_number("inf"));
-  EXPECT_FALSE(parse_number("1e999"));
-}
-
 TEST(AskWholeNumber, AsksAgainWithTheLastAnswerAsDefaultUntilAccepted) {
   ScriptedUi ui;
   ui.set_answers({"abc", "2.5", "9", "4"});

@@ -56,5 +56,16 @@ TEST(JoinTrimmed, DropsTrailingBlanksOfEachPiece) {
   EXPECT_EQ(join_trimmed({" a  ", " b ", "c"}), " a bc");
 }
 
+TEST(ParseNumber, AcceptsOneFiniteNumberWithBlanksAround) {
+  EXPECT_EQ(parse_number(" 7 "), 7.0);
+  EXPECT_EQ(parse_number("+2.5"), 2.5);
+  EXPECT_EQ(parse_number("-3"), -3.0);
+  EXPECT_FALSE(parse_number(""));
+  EXPECT_FALSE(parse_number("7 8"));
+  EXPECT_FALSE(parse_number("seven"));
+  EXPECT_FALSE(parse_number("inf"));
+  EXPECT_FALSE(parse_number("1e999"));
+}
+
 }  // namespace
 }  // namespace tallix
