@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/text.hpp"
-#include "gofms/exact.hpp"
 #include "gofms/captures.hpp"
+#include "gofms/exact.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
 
