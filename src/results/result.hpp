@@ -1,0 +1,100 @@
+// The results of the goodness-of-fit commands as values: what a listing prints, a table
+// shows, a plot draws, and JSON or CSV carries. The core libraries fill these; the listings,
+// the desktop program's tables and plots and the machine-readable outputs are all rendered
+// from them, so the numbers cannot differ between forms.
+#pragma once
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/types.hpp"
+
+namespace tallix::results {
+
+inline constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
+
+// How a component's statistic and p-value were obtained.
+enum class Method {
+  Asymptotic,      // Pearson chi-square (or G2) against its asymptotic chi-square law
+  Exact,           // exact test (Fisher or its r x c form), written as its chi-square equivalent
+  Pooled,          // asymptotic test on a table whose sparse rows or columns were merged
+  PooledExact,     // exact test on a pooled table
+  NotComputable,   // no test: too few animals, no df, a fit that failed; see `note`
+};
+
+// Stable lower-case names used in JSON and CSV.
+inline const char* method_name(Method method) {
+  switch (method) {
+    case Method::Asymptotic: return "asymptotic";
+    case Method::Exact: return "exact";
+    case Method::Pooled: return "pooled";
+    case Method::PooledExact: return "pooled-exact";
+    case Method::NotComputable: return "not-computable";
+  }
+  return "not-computable";
+}
+
+// One component test: one occasion (and site, for the multisite tests) of one test.
+struct Component {
+  int occasion = 0;                 // 1-based
+  std::optional<int> site;          // 1-based, for tests that have one
+  double statistic = k_nan;         // chi-square (or its exact equivalent); NaN when not computable
+  double df = 0;
+  double p = k_nan;                 // upper-tail p-value; NaN when not computable
+  Method method = Method::NotComputable;
+  std::optional<double> signed_statistic;  // z of the directional 2 x 2 tests
+  std::optional<double> lor;               // log-odds ratio, where the test has one
+  std::optional<double> g2;                // likelihood-ratio statistic, where the test prints one
+  std::optional<double> p_g2;
+  std::string note;                 // why not computable, or what was pooled (plain words)
+  Mat observed;                     // the table as tested (after pooling); may be empty
+  Mat expected;                     // expected counts where the test computes them; may be empty
+};
+
+// A test-level figure: a sum over components, a directional statistic, a c-hat, ...
+struct Statistic {
+  std::string name;                 // "chi2", "G2", "z", "zlor", "c-hat", ... (stable key)
+  std::string label;                // as a reader sees it, e.g. "Sum of TEST3.SR"
+  double value = k_nan;
+  double df = k_nan;                // NaN when the figure has no df
+  double p = k_nan;                 // NaN when the figure has no p-value
+  std::string p_kind;               // "upper-tail", "two-sided", "one-sided (happiness)", ...
+  std::string reading;              // plain-words meaning and the usual next step; may be empty
+};
+
+// One maximum-likelihood fit (AS or JMV).
+struct Fit {
+  std::string model;                // "AS", "JMV", "CJS"
+  double deviance = k_nan;
+  int parameters = 0;               // number of estimated parameters
+  double rank = k_nan;              // numerical (or validated) rank
+  int iterations = 0;
+  std::string stop_reason;          // how the minimiser stopped, in words
+  bool converged = false;
+};
+
+// One test on one group.
+struct TestResult {
+  std::string test;                 // "M-ARRAY", "TEST3.SR", "TEST3.SM", "TEST2.CT", "TEST2.CL",
+                                    // "TEST3G", "WBWA", "TESTM", "LRT JMV-AS", "GLOBAL", "C-HAT", ...
+  int group = 0;                    // 1-based
+  std::vector<Component> components;
+  std::vector<Statistic> statistics;  // sums and directional statistics, in listing order
+  std::vector<Fit> fits;
+  std::vector<Mat> marray;          // M-ARRAY: one matrix per site (single site: one)
+};
+
+// One run of a command: what the results browser lists and the exports write.
+struct CommandResult {
+  std::string command;              // CLI name of the command, e.g. "test3sr"
+  std::string title;                // listing title, e.g. "Test3.SR"
+  std::string data_file;            // path of the data set's file
+  std::string time;                 // ISO 8601 local time of the run
+  std::vector<TestResult> tests;    // in the order run (per group, per test)
+  Lines listing;                    // the classic listing, byte for byte
+  Lines details;                    // the console diagnostics of the command
+};
+
+}  // namespace tallix::results
