@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/types.hpp"
+#include "results/result.hpp"
 
 namespace tallix::app {
 
@@ -53,6 +54,10 @@ class UiPort {
 
   // Shows a listing in the results window (created when none is open) under its title.
   virtual void show_listing(const std::string& title, const Lines& lines) = 0;
+
+  // Hands over the result of a command as a value (after its listing was shown), for
+  // front ends that keep, tabulate, plot or export results. Ignored by default.
+  virtual void show_result(const results::CommandResult& /*result*/) {}
 
   // False when the front end does not show the History listing (it is as long as the
   // data), so the loop need not build it.
