@@ -332,6 +332,27 @@ TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {
   EXPECT_EQ(level[0]->name(), "P = 0.05");
   EXPECT_DOUBLE_EQ(level[0]->at(0).y(), 0.05);
 
+  // A multisite test: one series of P values per site, named by it; no signed statistic.
+  CommandResult test3g;
+  test3g.title = "TEST3G";
+  TestResult t;
+  t.test = "TEST3G";
+  t.group = 1;
+  for (int occasion = 2; occasion <= 3; ++occasion) {
+    for (int site = 1; site <= 2; ++site) {
+      t.components.push_back(component(occasion, 3.0, 2, 0.1 * occasion + 0.01 * site, Method::Asymptotic));
+      t.components.back().site = site;
+    }
+  }
+  test3g.tests.push_back(t);
+  show(test3g);
+  ASSERT_EQ(window->plots().size(), 1u);
+  const auto sites = series_of<QScatterSeries>(dynamic_cast<QChartView*>(window->plots()[0].widget));
+  ASSERT_EQ(sites.size(), 2u);
+  EXPECT_EQ(sites[1]->name(), "site 2");
+  EXPECT_EQ(sites[1]->points(), (QList<QPointF>{{2, 0.22}, {3, 0.32}}));
+  EXPECT_EQ(window->table()->model()->headerData(1, Qt::Horizontal).toString(), "Site");
+
   // c-hat: one bar per group.
   show(c_hat_result());
   ASSERT_EQ(window->plots().size(), 1u);
