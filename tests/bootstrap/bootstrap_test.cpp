@@ -215,16 +215,28 @@ TEST(RunReplicates, CountsTheReplicatesThatCannotBeComputed) {
   const FittedModel fit = fit_group_model(Design::SingleSite, v, {});
   Options o;
   o.replicates = 200;
-  const Distribution d = run_replicates(make_plan(v, fit.B), Design::SingleSite, 1.0, o);
+  const SimulationPlan plan = make_plan(v, fit.B);
+  const Distribution d = run_replicates(plan, Design::SingleSite, 1.0, o);
+  ASSERT_EQ(d.run(), 200);
+  // Replicate i is the data of ReplicateRng(seed, i).
   int nan = 0;
   int at_or_above = 0;
   double sum = 0;
-  for (double x : d.replicates) {
+  double df_sum = 0;
+  gofms::GroupView rep = v;
+  for (int i = 0; i < 200; ++i) {
+    ReplicateRng rng(o.seed, static_cast<std::uint64_t>(i));
+    simulate_into(plan, rng, rep.his, rep.eff);
+    const GlobalStatistic s = global_statistic(Design::SingleSite, rep);
+    const double x = d.replicates[static_cast<size_t>(i)];
     if (std::isnan(x)) {
+      EXPECT_FALSE(s.computable()) << i;
       ++nan;
     } else {
+      EXPECT_EQ(x, s.chi2) << i;
       at_or_above += x >= 1.0;
       sum += x;
+      df_sum += s.df;
     }
   }
   EXPECT_GT(d.not_computable, 0);
@@ -233,6 +245,7 @@ TEST(RunReplicates, CountsTheReplicatesThatCannotBeComputed) {
   const int computable = 200 - nan;
   EXPECT_DOUBLE_EQ(d.p_value, static_cast<double>(at_or_above) / computable);
   EXPECT_DOUBLE_EQ(d.mean, sum / computable);
+  EXPECT_DOUBLE_EQ(d.mean_df, df_sum / computable);
 }
 
 TEST(RunReplicates, StopsOnRequestWithTheFirstReplicatesDone) {
@@ -344,6 +357,7 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
   r.distribution.stopped = true;
   r.distribution.p_value = 1.0 / 3;
   r.distribution.mean = 10;
+  r.distribution.mean_df = 9.5;
   EXPECT_EQ(bootstrap_lines(r), (Lines{
                                     "BOOTSTRAP GOF, group =2",
                                     "Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL",
@@ -358,6 +372,7 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
                                     "Replicates not computable =1",
                                     "Bootstrap P-level =0.33333",
                                     "Mean of the replicates =10",
+                                    "Mean df of the replicates =9.5",
                                     "c-hat (observed/mean) =1.25",
                                     "c-hat (chi2/df) =1.25",
                                 }));
