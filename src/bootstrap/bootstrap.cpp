@@ -35,6 +35,22 @@ gofms::GroupView replicate_view(const SimulationPlan& plan) {
 
 std::string labelled(std::string_view label, double value) { return std::string(label) + num2str(value); }
 
+std::string stop_reason(jmvas::Termination t) {
+  switch (t) {
+    case jmvas::Termination::SmallDirection:
+      return "search direction below the tolerance";
+    case jmvas::Termination::SmallDerivative:
+      return "directional derivative below the tolerance";
+    case jmvas::Termination::MaxFunEvals:
+      return "maximum number of function evaluations reached";
+    case jmvas::Termination::MaxIter:
+      return "maximum number of iterations reached";
+    case jmvas::Termination::LineSearchFailed:
+      return "line search failed";
+  }
+  return "";
+}
+
 }  // namespace
 
 GlobalStatistic global_statistic(Design design, const gofms::GroupView& view) {
@@ -174,6 +190,7 @@ FittedModel fit_group_model(Design design, const gofms::GroupView& view, const j
   out.rank = fit.rank;
   out.iterations = fit.summary.iterations;
   out.converged = fit.summary.exit_flag == 1;
+  out.stop_reason = stop_reason(fit.summary.termination);
   return out;
 }
 

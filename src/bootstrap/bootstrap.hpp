@@ -76,6 +76,7 @@ struct FittedModel {
   int rank = 0;        // numerical rank of its Hessian: the identifiable parameters
   int iterations = 0;
   bool converged = false;  // the minimiser stopped on a tolerance, not on a limit
+  std::string stop_reason;  // how the minimiser stopped, in words
 };
 
 // Fits the AS model (CJS with one site) to the group in view by maximum likelihood from
