@@ -6,6 +6,7 @@
 
 #include "app/group_view.hpp"
 #include "app/program.hpp"
+#include "data/history_set.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
 #include "jmvas/jmvasfit.hpp"
@@ -55,6 +56,11 @@ void lrt_jmv_as(Program& p) {
     p.fail(" You can not make LRT between JMV and AS if number of occasion <2");
     return;
   }
+  // With one site the two models are the same model: there is nothing to test.
+  if (data::max_site(p.data.X) <= 1) {
+    p.fail(" You can not make LRT between JMV and AS for one site");
+    return;
+  }
   publish_fit_data(p);
   p.run_per_group(
       "LRT between JMV & AS",
@@ -73,6 +79,10 @@ void sum_multisite(Program& p) {
   }
   if (p.data.K() < 4) {
     p.fail(" You can not make TEST M if number of occasion <4");
+    return;
+  }
+  if (data::max_site(p.data.X) <= 1) {
+    p.fail(" You can not make Sum of MultiSite TESTs for one site");
     return;
   }
   publish_fit_data(p);
