@@ -40,7 +40,7 @@ QString series_name(const TestResult& test, bool with_test, bool with_group, std
     parts << plain(test.test);
   }
   if (with_group || (!with_test && !site)) {
-    parts << QStringLiteral("group %1").arg(test.group);
+    parts << group_name(test.group);
   }
   if (site) {
     parts << QStringLiteral("site %1").arg(*site);
@@ -219,7 +219,7 @@ QWidget* c_hat_plot(const std::vector<const TestResult*>& tests, QWidget* parent
     }
     for (const results::Statistic* s : values) {
       // One c-hat per test is that group's; several in one test are named by their labels.
-      categories << (values.size() == 1 ? QStringLiteral("group %1").arg(test->group) : plain(s->label));
+      categories << (values.size() == 1 ? group_name(test->group) : plain(s->label));
       set->append(s->value);
       high = std::max(high, s->value);
     }
@@ -258,8 +258,10 @@ QWidget* marray_plot(const std::vector<const TestResult*>& tests, QWidget* paren
     for (size_t site = 0; site < test->marray.size(); ++site) {
       HeatMapWidget::Panel panel;
       panel.values = test->marray[site];
-      panel.title = test->marray.size() > 1 ? QStringLiteral("group %1, site %2").arg(test->group).arg(site + 1)
-                                            : QStringLiteral("group %1").arg(test->group);
+      panel.title = group_name(test->group);
+      if (test->marray.size() > 1) {
+        panel.title += QStringLiteral(", site %1").arg(site + 1);
+      }
       for (Index i = 0; i < panel.values.rows(); ++i) {
         panel.row_labels << QString::number(i + 1);
       }
@@ -304,7 +306,7 @@ namespace {
 QWidget* bootstrap_plot(const TestResult& test, QWidget* parent) {
   const Histogram h = histogram(test.replicates);
   auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("Bootstrap distribution, group %1").arg(test.group));
+  chart->setTitle(QStringLiteral("Bootstrap distribution, ") + group_name(test.group));
   auto* x = new QValueAxis;
   x->setTitleText(QStringLiteral("Chi2 of the replicates"));
   auto* y = new QValueAxis;
@@ -395,7 +397,7 @@ std::vector<ResultPlot> make_plots(const CommandResult& result, QWidget* parent)
   }
   for (const TestResult& test : result.tests) {
     if (std::any_of(test.replicates.begin(), test.replicates.end(), [](double v) { return std::isfinite(v); })) {
-      plots.push_back({QStringLiteral("Bootstrap distribution, group %1").arg(test.group),
+      plots.push_back({QStringLiteral("Bootstrap distribution, ") + group_name(test.group),
                        QStringLiteral("bootstrap-group-%1").arg(test.group), bootstrap_plot(test, parent)});
     }
   }
