@@ -8,6 +8,7 @@
 
 #include "common/stats.hpp"
 #include "common/text.hpp"
+#include "stats/chi2.hpp"
 
 namespace tallix::jmvas {
 
@@ -173,7 +174,7 @@ Lines lrt_lines(double devAS, double dfAS, double devJMV, double dfJMV) {
   const double df = dfJMV - dfAS;
   // The upper tail at a statistic below 0 is 1: a JMV fit worse than the AS fit (rounding,
   // or a fit stopped early) must not give a p-value above 1.
-  const double p = chi2_upper_tail(stat, std::abs(df));
+  const double p = stats::chi2_upper_tail(stat, std::abs(df));
   return {"========== Likelihood Ratio Test between the JMV and the AS models ==========",
           format_values("%7.3f", {stat, p, df})};
 }
