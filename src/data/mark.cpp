@@ -1,8 +1,11 @@
 #include "data/mark.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <new>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -18,6 +21,38 @@ using detail::shown;
 namespace {
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
+// What a history may hold at an occasion: a site number 0-9 (0 = not caught), a state
+// letter A-Z, or "." for an occasion when the animal was not looked for.
+constexpr bool is_code(char c) { return is_digit(c) || is_letter(c) || c == '.'; }
+
+std::string not_a_code(std::string_view c) {
+  return "'" + shown(c) + "' in the history is not a digit, a capital letter or '.'";
+}
+
+// States are written either as site numbers or as letters in one file, never both: the
+// first line holding each kind, so that the line where they meet can be named.
+struct CodeKinds {
+  Index number_line = 0;  // first line with a site number other than 0
+  Index letter_line = 0;  // first line with a letter
+
+  std::optional<std::string> check(std::string_view history, Index line) {
+    for (char c : history) {
+      if (is_letter(c) && letter_line == 0) {
+        letter_line = line;
+      } else if (c >= '1' && c <= '9' && number_line == 0) {
+        number_line = line;
+      }
+    }
+    if (letter_line > 0 && number_line > 0) {
+      const bool letter_here = letter_line == line;
+      return std::string(letter_here ? "letters here and site numbers 1-9" : "site numbers 1-9 here and letters") +
+             " on line " + std::to_string(letter_here ? number_line : letter_line) +
+             ": a file writes its states either as digits or as letters";
+    }
+    return std::nullopt;
+  }
+};
 
 std::string on_line(Index line) { return " Error on the line :" + std::to_string(line) + ", "; }
 
@@ -107,10 +142,23 @@ std::string bad_value(Index line, const ValuesScan& v) {
          (v.status == NumberStatus::out_of_range ? "is out of range" : "is not a number");
 }
 
-// The single pass over a MARK text that both the reader and the verifier make, so that
-// the verifier passes exactly the files the reader accepts. The visitor is told of the
-// shape fixed by the first history line, of each history line (its K digits, checked,
-// and its g0 values) and of each skipped line.
+// Why a value of a group column cannot be a count of animals, if it cannot.
+std::optional<std::string> count_problem(double v, Index group) {
+  constexpr double k_max_count = 9007199254740992.0;  // 2^53: whole doubles are exact up to here
+  if (!std::isfinite(v) || v != std::floor(v)) {
+    return "the count " + num2str(v) + " of group " + std::to_string(group) + " is not a whole number";
+  }
+  if (std::abs(v) > k_max_count) {
+    return "the count " + num2str(v) + " of group " + std::to_string(group) + " is too large";
+  }
+  return std::nullopt;
+}
+
+// The single pass over a decoded MARK text that both the reader and the verifier make,
+// so that the verifier refuses every file the reader refuses, on the same line and for
+// the same reason. The visitor is told of the shape fixed by the first history line, of
+// each history line (its K digits, checked, and its g0 values; it may refuse the line
+// with a reason) and of each skipped line.
 template <typename Visitor>
 std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
   detail::LineWalker lines(text);
@@ -118,6 +166,7 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
   Shape shape;
   bool have_first = false;
   std::vector<double> values;
+  CodeKinds kinds;
 
   while (!lines.done()) {
     const std::string_view raw = lines.next();
@@ -134,7 +183,7 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
         ++h;
       }
       const std::string_view digits = s.substr(0, h);
-      if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) {
+      if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_code)) {
         return Failure{no, on_line(no) + "'" + shown(digits.empty() ? s : digits) + "' is not a capture history"};
       }
       const std::size_t u = s.find(';');
@@ -154,7 +203,15 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
       scan_values(s.substr(h, u - h), values.data(), shape.g0);
       have_first = true;
       visitor.first(shape);
-      visitor.history(no, digits, values.data());
+      if (auto reason = kinds.check(digits, no)) {
+        return Failure{no, on_line(no) + *reason};
+      }
+      if (auto reason = count_problem(values[0], 1)) {
+        return Failure{no, on_line(no) + *reason};
+      }
+      if (auto reason = visitor.history(no, digits, values.data())) {
+        return Failure{no, on_line(no) + *reason};
+      }
       continue;
     }
 
@@ -165,23 +222,26 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
     }
     const auto K = static_cast<std::size_t>(shape.K);
     for (std::size_t t = 0; t < K; ++t) {
-      if (!is_digit(s[t])) {
+      if (!is_code(s[t])) {
         if (is_blank(s[t]) || s[t] == ';') {
           return Failure{no, on_line(no) + "the history has " + std::to_string(t) +
                                  " digits where the first history line has " + std::to_string(K)};
         }
-        return Failure{no, on_line(no) + "'" + shown(s.substr(t, 1)) + "' in the history is not a digit"};
+        return Failure{no, on_line(no) + not_a_code(s.substr(t, 1))};
       }
     }
-    // The history must end after K digits: a longer one would shift its counts.
-    if (is_digit(s[K])) {
+    // The history must end after K codes: a longer one would shift its counts.
+    if (is_code(s[K])) {
       return Failure{
           no, on_line(no) + "the history has more digits than the first history line (" + std::to_string(K) + ")"};
     }
     if (!is_blank(s[K]) && s[K] != ';') {
-      return Failure{no, on_line(no) + "'" + shown(s.substr(K, 1)) + "' in the history is not a digit"};
+      return Failure{no, on_line(no) + not_a_code(s.substr(K, 1))};
     }
-    // u >= K here: the first K characters are digits.
+    if (auto reason = kinds.check(s.substr(0, K), no)) {
+      return Failure{no, on_line(no) + *reason};
+    }
+    // u >= K here: the first K characters are codes.
     const ValuesScan v = scan_values(s.substr(K, u - K), values.data(), shape.g0);
     if (v.status != NumberStatus::ok) {
       return Failure{no, bad_value(no, v)};
@@ -190,7 +250,12 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
       return Failure{no, on_line(no) + values_text(v.count) + " after the history where the first history line has " +
                              std::to_string(shape.g0)};
     }
-    visitor.history(no, s.substr(0, K), values.data());
+    if (auto reason = count_problem(values[0], 1)) {
+      return Failure{no, on_line(no) + *reason};
+    }
+    if (auto reason = visitor.history(no, s.substr(0, K), values.data())) {
+      return Failure{no, on_line(no) + *reason};
+    }
   }
 
   if (comments.open()) {
@@ -221,18 +286,31 @@ class MarkCollector {
     m_file.line_of_row.reserve(static_cast<std::size_t>(capacity));
   }
 
-  void history(Index line, std::string_view digits, const double* values) {
+  std::optional<std::string> history(Index line, std::string_view codes, const double* values) {
     if (m_rows == m_file.X.rows()) {  // not reached given the bound; kept for safety
       m_file.X.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
       m_file.counts.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
     }
     std::int32_t* x = m_file.X.row(m_rows).data();
-    for (std::size_t t = 0; t < digits.size(); ++t) {
-      x[t] = digits[t] - '0';
+    for (std::size_t t = 0; t < codes.size(); ++t) {
+      const char c = codes[t];
+      if (is_digit(c)) {
+        x[t] = c - '0';
+      } else if (c == '.') {
+        x[t] = 0;
+        ++m_file.unsampled;
+      } else {
+        // A letter, numbered once every letter of the file is known (take()).
+        const int k = c - 'A';
+        x[t] = k_letter_code + k;
+        m_letters_seen |= 1u << k;
+      }
     }
     std::copy(values, values + m_file.g0, m_file.counts.row(m_rows).data());
     m_file.line_of_row.push_back(line);
     ++m_rows;
+    // Which columns are counts is known once the covariates are: mark_group_counts checks.
+    return std::nullopt;
   }
 
   void skipped(Index /*line*/) {}
@@ -241,35 +319,76 @@ class MarkCollector {
     // Row-major storage shrinks in place.
     m_file.X.conservativeResize(m_rows, Eigen::NoChange);
     m_file.counts.conservativeResize(m_rows, Eigen::NoChange);
+    if (m_letters_seen != 0) {
+      // The letters that occur become sites 1, 2, ... in alphabetical order.
+      std::array<std::int32_t, 26> site{};
+      for (int k = 0; k < 26; ++k) {
+        if ((m_letters_seen >> k) & 1u) {
+          m_file.letters += static_cast<char>('A' + k);
+          site[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(m_file.letters.size());
+        }
+      }
+      for (std::int32_t& x : m_file.X.reshaped()) {
+        if (x >= k_letter_code) {
+          x = site[static_cast<std::size_t>(x - k_letter_code)];
+        }
+      }
+    }
     return std::move(m_file);
   }
 
  private:
+  // Letters are held as k_letter_code + (letter - 'A') until they are numbered.
+  static constexpr std::int32_t k_letter_code = 100;
+  std::uint32_t m_letters_seen = 0;  // bit k: letter 'A' + k occurs
   std::string_view m_text;
   MarkFile m_file;
   Index m_rows = 0;
 };
 
+// The verifier's visitor. The first value of a line is a group count whatever the answer
+// to the covariate question, and the scan itself refuses one that is not a count. A later
+// value that is not a whole number can only be a covariate: the check passes and warns
+// how many covariate columns Open must then be told of.
 class MarkChecker {
  public:
-  void first(Shape /*shape*/) {}
-  void history(Index /*line*/, std::string_view /*digits*/, const double* /*values*/) {}
+  void first(Shape shape) { m_g0 = shape.g0; }
+
+  std::optional<std::string> history(Index line, std::string_view /*digits*/, const double* values) {
+    for (Index j = 1; j < std::min(m_g0, m_first_covariate); ++j) {
+      if (count_problem(values[j], j + 1)) {
+        m_first_covariate = j;
+        m_covariate_line = line;
+        m_covariate_value = values[j];
+        break;
+      }
+    }
+    return std::nullopt;
+  }
+
   void skipped(Index line) { warnings.push_back(" Ligne incomplete :" + std::to_string(line)); }
 
+  // The warning about values that can only be covariates, once the whole file is seen.
+  void finish() {
+    if (m_covariate_line > 0) {
+      warnings.push_back(" The value " + num2str(m_covariate_value) + " on the line :" +
+                         std::to_string(m_covariate_line) + " (value " + std::to_string(m_first_covariate + 1) +
+                         ") is not a count of animals: Open must be told of at least " +
+                         std::to_string(m_g0 - m_first_covariate) + " covariate column(s)");
+    }
+  }
+
   std::vector<std::string> warnings;
+
+ private:
+  Index m_g0 = 0;
+  Index m_first_covariate = std::numeric_limits<Index>::max();  // 0-based column
+  Index m_covariate_line = 0;
+  double m_covariate_value = 0;
 };
 
-}  // namespace
-
-Expected<MarkFile> read_mark(const std::filesystem::path& path) {
-  const auto bytes = detail::read_file_bytes(path);
-  if (!bytes) {
-    return Error{bytes.error()};
-  }
-  return parse_mark(*bytes);
-}
-
-Expected<MarkFile> parse_mark(std::string_view text) {
+// The reader after the text is decoded.
+Expected<MarkFile> parse_decoded(std::string_view text) {
   try {
     MarkCollector collector(text);
     if (auto failure = scan_mark(text, collector)) {
@@ -281,25 +400,54 @@ Expected<MarkFile> parse_mark(std::string_view text) {
   }
 }
 
+}  // namespace
+
+std::string letters_message(const std::string& letters) {
+  std::string out = " States written as letters were read as sites:";
+  for (std::size_t k = 0; k < letters.size(); ++k) {
+    out += (k == 0 ? " " : ", ") + std::string(1, letters[k]) + " = " + std::to_string(k + 1);
+  }
+  return out;
+}
+
+std::string unsampled_message(Index count) {
+  return " " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
+         " '.' (occasion not sampled) " + (count == 1 ? "was" : "were") +
+         " read as not seen: the tests assume that every occasion was sampled";
+}
+
+Expected<MarkFile> read_mark(const std::filesystem::path& path) {
+  auto bytes = detail::read_file_bytes(path);
+  if (!bytes) {
+    return Error{bytes.error()};
+  }
+  const auto text = detail::decode_text(std::move(*bytes));
+  if (!text) {
+    return Error{text.error()};
+  }
+  return parse_decoded(*text);
+}
+
+Expected<MarkFile> parse_mark(std::string_view bytes) {
+  const auto text = detail::decode_text(std::string(bytes));
+  if (!text) {
+    return Error{text.error()};
+  }
+  return parse_decoded(*text);
+}
+
 Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
   if (covariates < 0 || covariates > f.g0 - 1) {
     return Error{" The number of covariates must be between 0 and " + std::to_string(f.g0 - 1)};
   }
-  constexpr double k_max_count = 9007199254740992.0;  // 2^53: whole doubles are exact up to here
   const Index g = f.g0 - covariates;
   CountMatrix counts = f.counts.leftCols(g);
   for (Index i = 0; i < counts.rows(); ++i) {
     for (Index j = 0; j < g; ++j) {
-      const double v = counts(i, j);
-      const Index line =
-          i < static_cast<Index>(f.line_of_row.size()) ? f.line_of_row[static_cast<std::size_t>(i)] : i + 1;
-      if (!std::isfinite(v) || v != std::floor(v)) {
-        return Error{on_line(line) + "the count " + num2str(v) + " of group " + std::to_string(j + 1) +
-                     " is not a whole number"};
-      }
-      if (std::abs(v) > k_max_count) {
-        return Error{on_line(line) + "the count " + num2str(v) + " of group " + std::to_string(j + 1) +
-                     " is too large"};
+      if (auto reason = count_problem(counts(i, j), j + 1)) {
+        const Index line =
+            i < static_cast<Index>(f.line_of_row.size()) ? f.line_of_row[static_cast<std::size_t>(i)] : i + 1;
+        return Error{on_line(line) + *reason};
       }
     }
   }
@@ -307,18 +455,25 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
 }
 
 VerifyReport verify_mark(const std::filesystem::path& path) {
-  const auto bytes = detail::read_file_bytes(path);
+  auto bytes = detail::read_file_bytes(path);
   if (!bytes) {
     return VerifyReport{{}, bytes.error()};
   }
   return verify_mark_text(*bytes);
 }
 
-VerifyReport verify_mark_text(std::string_view text) {
-  MarkChecker checker;
+VerifyReport verify_mark_text(std::string_view bytes) {
   VerifyReport report;
-  if (auto failure = scan_mark(text, checker)) {
-    report.error = failure->line > 0 ? " Error on the line :" + std::to_string(failure->line) : failure->message;
+  const auto text = detail::decode_text(std::string(bytes));
+  if (!text) {
+    report.error = text.error();
+    return report;
+  }
+  MarkChecker checker;
+  if (auto failure = scan_mark(*text, checker)) {
+    report.error = std::move(failure->message);
+  } else {
+    checker.finish();
   }
   report.warnings = std::move(checker.warnings);
   return report;
