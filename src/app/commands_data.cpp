@@ -87,7 +87,7 @@ void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string nam
     p.ui.enable_data_commands();
   }
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void open_verdane(Program& p) {
@@ -98,13 +98,13 @@ void open_verdane(Program& p) {
       break;
     case Outcome::Nothing:
     case Outcome::Failed:
-      p.affd = k_show_nothing;
+      p.display = Display::Nothing;
       break;
   }
 }
 
 void open_mark(Program& p) {
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
   auto path = p.ui.open_file(in_maindir(k_history_dialog_inp, p));
   if (!path) {
     return;
@@ -181,14 +181,14 @@ void verify(Program& p, const FileRequest& dialog, Verifier verifier) {
 }
 
 void show_logbook(Program& p) {
-  p.strresult = p.logbook;
-  p.title = "log-book since the last load";
-  p.affd = k_show_result;
+  p.last_listing = p.logbook;
+  p.last_title = "log-book since the last load";
+  p.display = Display::Result;
 }
 
 void help(Program& p) {
   p.ui.run_help(p.help_command);
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
 }
 
 }  // namespace

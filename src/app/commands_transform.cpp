@@ -22,14 +22,14 @@ void store(Program& p, transform::Histories h, const char* log_line) {
   p.data.effX = std::move(h.effY);
   p.logbook.emplace_back(log_line);
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void store_histories(Program& p, HistoryMatrix X, const char* log_line) {
   p.data.X = std::move(X);
   p.logbook.emplace_back(log_line);
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void clean(Program& p) {
@@ -89,7 +89,7 @@ void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
     return;
   }
   // From here on the summary is shown, on the unchanged data when the command stops.
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
   auto first = ask_whole_number(p.ui, c.title, "Enter the number of the first group:", "1",
                                 [g](long long i) { return i >= 1 && i <= g; });
   if (!first) {

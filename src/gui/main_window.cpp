@@ -347,7 +347,9 @@ void MainWindow::enable_data_commands() {
   m_output_device->setEnabled(true);
 }
 
-int MainWindow::output_device_selection() { return m_output_device->currentIndex() + 1; }
+app::OutputDevice MainWindow::output_device_selection() {
+  return static_cast<app::OutputDevice>(m_output_device->currentIndex() + 1);
+}
 
 void MainWindow::console(const std::string& line) { std::cout << line << std::endl; }
 

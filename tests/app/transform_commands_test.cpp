@@ -63,7 +63,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   post(22);  // a removed animal: refused, nothing changes
   EXPECT_EQ(messages(Caption::Error),
             (std::vector<std::string>{" Non positive size of classes, reverse time forbidden "}));
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
   EXPECT_EQ(program.data.X(0, 2), 2);
 
   post(200);
@@ -96,7 +96,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   EXPECT_EQ(program.logbook,
             (Lines{"clean data", "recode strata", "multistrata to one stratum", "suppress first capture"}));
   EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
-  EXPECT_EQ(program.affd, k_show_summary);
+  EXPECT_EQ(program.display, Display::Summary);
 }
 
 TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
@@ -138,7 +138,7 @@ TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
   post(292);
   EXPECT_EQ(messages(Caption::Error).back(), " There is only one group to suppress.");
   EXPECT_EQ(messages(Caption::Error).end()[-2], " There is only one group to extract.");
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
 
   EXPECT_EQ(program.logbook,
             (Lines{"un-group capture histories", "group capture histories", "extract groups", "pool groups"}));
@@ -166,7 +166,7 @@ TEST_F(CommandsTest, VerdaneAndMarkFilesReadBackAsWritten) {
   post(15, {mark.string()});
   EXPECT_EQ(ui.file_requests.back().title, "file name for mark format: ");
   EXPECT_EQ(ui.file_requests.back().proposed_name, (examples / "dipper.inp").string());
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
   post(110, {mark.string()});
   EXPECT_EQ(program.data.X, X);
   EXPECT_EQ(program.data.effX, effX);
