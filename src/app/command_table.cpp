@@ -49,11 +49,13 @@ const std::vector<CommandInfo>& command_table() {
       {34, k_gof, "TEST2.CT", false, true, "test2ct", ""},
       {35, k_gof, "TEST2.CL", false, true, "test2cl", ""},
       {36, k_gof, "Sum of TESTs over groups", true, true, "sum-tests", ""},
+      {39, k_gof, "Bootstrap GOF and c-hat", true, true, "bootstrap-chat", "[REPLICATES [SEED]] (1000, 1)"},
       {41, k_gofms, "Test WBWA", false, true, "test-wbwa", ""},
       {42, k_gofms, "TEST3G", true, true, "test3g", ""},
       {44, k_gofms, "TESTM", false, true, "testm", ""},
       {46, k_gofms, "LRT BETWEEN JMV && AS", false, true, "lrt-jmv-as", "[JMV-RANK AS-RANK] per group"},
       {47, k_gofms, "Sum of MultiSite TESTs ", true, true, "sum-multisite", "[JMV-RANK AS-RANK] per group"},
+      {49, k_gofms, "Bootstrap GOF and c-hat", true, true, "bootstrap-chat", "[REPLICATES [SEED]] (1000, 1)"},
       {1002, {}, "Log-book", false, false, "logbook", ""},
       {1003, {}, "Help", false, false, "help", ""},
   };

@@ -24,7 +24,9 @@ const std::vector<CommandInfo>& command_table();
 // The top menus in order; a whole menu but FILE is disabled until the first Open.
 const std::vector<std::string_view>& menu_titles();
 
-// Looks a command up by code or by CLI name; nullptr when there is none.
+// Looks a command up by code or by CLI name; nullptr when there is none. A command that
+// sits in two menus has one row per menu, each with its own code and the same CLI name
+// and handler; the name finds the first row.
 const CommandInfo* find_command(int code);
 const CommandInfo* find_command(std::string_view cli_name);
 

@@ -51,6 +51,7 @@ Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) 
   register_gof_commands(m_handlers);
   register_gofms_commands(m_handlers);
   register_jmvas_commands(m_handlers);
+  register_bootstrap_commands(m_handlers);
 }
 
 Program::~Program() = default;

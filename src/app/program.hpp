@@ -121,6 +121,7 @@ void register_transform_commands(HandlerMap& handlers);
 void register_gof_commands(HandlerMap& handlers);
 void register_gofms_commands(HandlerMap& handlers);
 void register_jmvas_commands(HandlerMap& handlers);
+void register_bootstrap_commands(HandlerMap& handlers);
 
 // The "m-array" listing of the selected groups (the display step for Display::MArray),
 // built from the held m-array, which is rebuilt first when empty.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "app/command_table.hpp"
@@ -220,10 +221,16 @@ TEST_F(ProgramTest, DataCommandsDoNothingBeforeTheFirstOpen) {
 
 TEST(CommandTable, NamesAndCodesAreUnique) {
   std::set<int> codes;
-  std::set<std::string_view> names;
+  std::map<std::string_view, const CommandInfo*> names;
   for (const auto& c : command_table()) {
     EXPECT_TRUE(codes.insert(c.code).second) << c.code;
-    EXPECT_TRUE(names.insert(c.cli_name).second) << c.cli_name;
+    // A name on two rows is one command in two menus: the same entry in another menu.
+    const auto [first, fresh] = names.emplace(c.cli_name, &c);
+    if (!fresh) {
+      EXPECT_EQ(first->second->label, c.label) << c.cli_name;
+      EXPECT_EQ(first->second->answers, c.answers) << c.cli_name;
+      EXPECT_NE(first->second->menu, c.menu) << c.cli_name;
+    }
   }
 }
 
