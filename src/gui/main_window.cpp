@@ -109,7 +109,9 @@ QRect results_window_rect(const QRect& screen) {
 
 MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
-      m_program(std::make_unique<app::Program>(*this)) {
+      m_program(std::make_unique<app::Program>(*this)),
+      m_session(std::make_shared<ResultSession>()) {
+  m_session->set_logbook_source([this] { return m_program ? m_program->logbook : Lines{}; });
   setObjectName(QStringLiteral("Fig1"));
   setWindowTitle(QString::fromLatin1(k_main_title));
   paint(this, QPalette::Window, k_window_grey);
@@ -291,13 +293,21 @@ void MainWindow::message(app::Caption caption, const std::string& text) {
 
 void MainWindow::show_listing(const std::string& title, const Lines& lines) {
   if (!m_results) {
-    m_results = new ResultsWindow(this, [this] { results_window_closed(); });
+    m_results = new ResultsWindow(this, [this] { results_window_closed(); }, m_session);
     m_results->setGeometry(results_window_rect(screen_rect()));
   }
   m_results->show_listing(title, lines);
   if (!m_results->isVisible()) {
     m_results->show();
   }
+}
+
+void MainWindow::show_result(const results::CommandResult& result) {
+  if (!m_results) {
+    m_session->add_result(result);
+    return;
+  }
+  m_results->show_result(result);
 }
 
 void MainWindow::results_window_closed() {
@@ -318,6 +328,7 @@ void MainWindow::show_summary(const app::SummaryView& summary) {
   if (m_group_popup == nullptr) {
     create_summary_panel();
   }
+  m_session->set_summary(summary.lines, m_program->data.name);
   QStringList lines;
   for (const auto& line : summary.lines) {
     lines.push_back(qs(line));

@@ -129,12 +129,13 @@ TEST_F(ProgramTest, AppendRefusals) {
 
 TEST_F(ProgramTest, VerifyShowsTheSuccessNoteOrTheProblem) {
   post(114, {fixture("ok.rh", k_verdane_example)});
-  post(114, {fixture("bad.rh", "3 7 1\n$\n$\n")});
+  post(114, {fixture("bad.rh", "1 2 1\n$\n$\n1 3\n")});
   post(116, {test::example("geese.inp").string()});
   ASSERT_EQ(ui.messages.size(), 3u);
   EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Message, std::string(" FILE seems OK ")));
   EXPECT_EQ(ui.messages[1],
-            std::make_pair(Caption::Error, std::string(" Error at the beginning of the file, bad size.")));
+            std::make_pair(Caption::Error,
+                           std::string(" Error at the beginning of the file, bad size. Line 1: more than two values")));
   EXPECT_EQ(ui.messages[2], std::make_pair(Caption::Message, std::string(" FILE seems OK ")));
   EXPECT_FALSE(program.loaded);
   EXPECT_EQ(program.maindir, "");
@@ -296,11 +297,16 @@ TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
 TEST_F(ProgramTest, VerifyMarkWarnsAboutEachSkippedLineThenReports) {
   post(116, {fixture("notes.inp", "0110 1 ;\nnote\n0011 2 ;\n")});
   post(116, {fixture("bad.inp", "0110 1 ;\n\n01101 1 ;\n0011 2 ;\n")});
+  // A count of 1.5: Verify and Open refuse it alike.
+  post(116, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
+  post(110, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
   const std::vector<std::pair<Caption, std::string>> expected = {
       {Caption::WarningUpper, " Ligne incomplete :2"},
       {Caption::Message, " FILE seems OK "},
       {Caption::WarningUpper, " Ligne incomplete :2"},
-      {Caption::Error, " Error on the line :3"},
+      {Caption::Error, " Error on the line :3, the history has more digits than the first history line (4)"},
+      {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
+      {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
   };
   EXPECT_EQ(ui.messages, expected);
   EXPECT_FALSE(program.loaded);
