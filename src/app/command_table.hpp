@@ -32,6 +32,8 @@ const CommandInfo* find_command(std::string_view cli_name);
 
 // Codes posted by windows rather than menus.
 inline constexpr int k_code_exit = 1;
+inline constexpr int k_code_append = 112;
+inline constexpr int k_code_undo = 50;
 inline constexpr int k_code_results_closed = 1000;
 inline constexpr int k_code_logbook = 1002;
 inline constexpr int k_code_help = 1003;

@@ -59,6 +59,9 @@ Program::~Program() = default;
 bool Program::post(int code) {
   read_selection();
   if (code == k_code_exit) {
+    if (!may_discard_data()) {
+      return true;
+    }
     global_file.close();
     ui.close_results_window();
     return false;
@@ -91,7 +94,27 @@ void Program::dispatch(int code) {
   if (info != nullptr && info->needs_data && !loaded) {
     return;  // its menu entry is still disabled
   }
-  it->second(*this);
+  // The commands that may change the data set: Undo can take back what they did.
+  const bool recorded = loaded && info != nullptr && (info->menu == "TRANSFORM DATA " || code == k_code_append);
+  if (!recorded) {
+    it->second(*this);
+    return;
+  }
+  undo_log.before(data, logbook);
+  try {
+    it->second(*this);
+  } catch (...) {
+    undo_log.after(data, logbook);
+    throw;
+  }
+  undo_log.after(data, logbook);
+}
+
+bool Program::may_discard_data() {
+  if (!loaded || !undo_log.unwritten()) {
+    return true;
+  }
+  return ui.confirm("TALLIX", "The transformed data have not been written to a file. Discard them?");
 }
 
 void Program::fail(const std::string& message) {

@@ -10,6 +10,7 @@
 
 #include "app/global_file.hpp"
 #include "app/ui_port.hpp"
+#include "app/undo.hpp"
 #include "common/types.hpp"
 #include "data/history_set.hpp"
 #include "data/marray.hpp"
@@ -77,6 +78,10 @@ class Program {
   // True when no m-array is held, or the one held has no entry (K <= 1 or no capture).
   bool marray_empty() const { return !marray || marray->empty(); }
 
+  // Asks before the transformed data are discarded (Open, Exit) when they have not been
+  // written; true when they may go.
+  bool may_discard_data();
+
   // Output device changed (code 1004): reads the pop-up, closes the global file, and
   // for "New global file" asks for a new one.
   void change_output_device();
@@ -98,6 +103,7 @@ class Program {
   std::string help_command;   // the help command line (setting)
   std::optional<data::MArray> marray;  // R, m and never of the current data, once built
   jmvas::Uniform53 uniform;   // uniform numbers of the run (the fits' random restarts), never reseeded
+  UndoLog undo_log;           // the data set and log-book before each change, and whether they were written
 
  private:
   void dispatch(int code);

@@ -147,6 +147,9 @@ void MainWindow::build_menus() {
     QAction* action = menu->addAction(qs(command.label));
     action->setData(command.code);
     action->setEnabled(!command.needs_data);
+    if (command.code == app::k_code_undo) {
+      action->setShortcut(QKeySequence::Undo);
+    }
     const int code = command.code;
     connect(action, &QAction::triggered, this, [this, code] { post(code); });
     m_actions[code] = action;
@@ -242,6 +245,9 @@ void MainWindow::post(int code) {
   m_busy = true;
   const bool go_on = m_program->post(code);
   m_busy = false;
+  if (QAction* undo = action(app::k_code_undo)) {
+    undo->setEnabled(m_program->undo_log.can_undo());
+  }
   if (!go_on) {
     m_exited = true;
     close();
@@ -254,10 +260,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!m_exited) {
-    // Closing the window is Exit: the loop closes the global file and the results window.
+    // Closing the window is Exit: the loop asks before unwritten data are lost, then
+    // closes the global file and the results window.
     m_busy = true;
-    m_program->post(app::k_code_exit);
+    const bool go_on = m_program->post(app::k_code_exit);
     m_busy = false;
+    if (go_on) {
+      event->ignore();
+      return;
+    }
     m_exited = true;
   }
   progress_close();
@@ -278,6 +289,10 @@ std::optional<std::string> MainWindow::save_file(const app::FileRequest& request
 
 std::optional<std::vector<std::string>> MainWindow::input(const app::InputRequest& request) {
   return m_dialogs->input(this, request);
+}
+
+bool MainWindow::confirm(const std::string& title, const std::string& question) {
+  return m_dialogs->confirm(this, title, question);
 }
 
 void MainWindow::message(app::Caption caption, const std::string& text) {
@@ -353,7 +368,7 @@ void MainWindow::enable_data_commands() {
     menu->setEnabled(true);
   }
   for (auto& [code, action] : m_actions) {
-    action->setEnabled(true);
+    action->setEnabled(code != app::k_code_undo || m_program->undo_log.can_undo());
   }
   m_output_device->setEnabled(true);
 }

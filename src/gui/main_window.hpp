@@ -64,6 +64,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   std::optional<std::string> open_file(const app::FileRequest& request) override;
   std::optional<std::string> save_file(const app::FileRequest& request) override;
   std::optional<std::vector<std::string>> input(const app::InputRequest& request) override;
+  bool confirm(const std::string& title, const std::string& question) override;
   void message(app::Caption caption, const std::string& text) override;
   void show_listing(const std::string& title, const Lines& lines) override;
   void show_result(const results::CommandResult& result) override;
