@@ -6,6 +6,7 @@
 
 #include "app/group_view.hpp"
 #include "app/program.hpp"
+#include "data/history_set.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
 #include "jmvas/jmvasfit.hpp"
@@ -45,6 +46,11 @@ void lrt_jmv_as(Program& p) {
     p.fail(" You can not make LRT between JMV and AS if number of occasion <2");
     return;
   }
+  // With one site the two models are the same model: there is nothing to test.
+  if (data::max_site(p.data.X) <= 1) {
+    p.fail(" You can not make LRT between JMV and AS for one site");
+    return;
+  }
   p.run_per_group(
       "LRT between JMV & AS", [&p](int j) { return jmvas::lrt_lines(fit_and_validate(p, view_of(p.data, j))); },
       false);
@@ -58,6 +64,10 @@ void sum_multisite(Program& p) {
   }
   if (p.data.K() < 4) {
     p.fail(" You can not make TEST M if number of occasion <4");
+    return;
+  }
+  if (data::max_site(p.data.X) <= 1) {
+    p.fail(" You can not make Sum of MultiSite TESTs for one site");
     return;
   }
   const gofms::Console console = [&p](const std::string& line) { p.ui.console(line); };
