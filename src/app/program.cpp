@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <numeric>
 
 #include "app/command_table.hpp"
 #include "common/file_write.hpp"
+#include "common/stop.hpp"
 #include "common/text.hpp"
 #include "gof/marray.hpp"
 
@@ -28,6 +30,19 @@ const char* caption_text(Caption caption) {
   return "TALLIX ERROR";
 }
 
+std::string help_page() {
+  // Installed: the documentation folder next to the binary's folder; else the source tree.
+  std::error_code error;
+  const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = binary.parent_path() / TALLIX_DOC_FROM_BIN / "help.html";
+    if (std::filesystem::exists(installed, error)) {
+      return installed.lexically_normal().string();
+    }
+  }
+  return std::string(TALLIX_DOC_DIR) + "/help.html";
+}
+
 namespace {
 
 // The help command line: the setting TALLIX_HELP_COMMAND, else the desktop's opener on
@@ -36,7 +51,7 @@ std::string default_help_command() {
   if (const char* setting = std::getenv("TALLIX_HELP_COMMAND"); setting != nullptr && *setting != '\0') {
     return setting;
   }
-  std::string page = std::string(TALLIX_DOC_DIR) + "/help.html";
+  const std::string page = help_page();
   std::string quoted = "'";
   for (char c : page) {
     quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -71,6 +86,10 @@ bool Program::post(int code) {
   try {
     dispatch(code);
     display();
+  } catch (const Cancelled&) {
+    // Stopped from outside: what the command had done to the data is taken back and
+    // nothing is shown; earlier results stay as they were.
+    affd = k_show_nothing;
   } catch (const std::bad_alloc&) {
     fail(" Not enough memory for this command.");
   } catch (const std::exception& e) {
@@ -97,6 +116,9 @@ void Program::dispatch(int code) {
   undo_log.before(data, logbook);
   try {
     it->second(*this);
+  } catch (const Cancelled&) {
+    undo_log.restore(data, logbook);
+    throw;
   } catch (...) {
     undo_log.after(data, logbook);
     throw;

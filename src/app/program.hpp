@@ -112,6 +112,10 @@ class Program {
   HandlerMap m_handlers;
 };
 
+// The help page: the one installed with the program (relative to its binary), else the
+// one of the source tree.
+std::string help_page();
+
 // Lines of the data summary (six lines) for a data set.
 Lines summary_lines(const data::HistorySet& d);
 
