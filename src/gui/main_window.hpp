@@ -107,7 +107,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void show_summary(const app::SummaryView& summary) override;
   int group_selection() override;
   void enable_data_commands() override;
-  int output_device_selection() override;
+  app::OutputDevice output_device_selection() override;
   void console(const std::string& line) override;
   void progress_open(const std::string& message) override;
   void progress_set(double fraction) override;
