@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* k_title = "Bootstrap GOF and c-hat";
 constexpr long long k_max_replicates = 1'000'000;
+constexpr long long k_max_seed = 4'294'967'295;  // 2^32 - 1
 
 // Closes the progress window on every way out of a group, an exception included.
 class ProgressWindow {
@@ -40,13 +41,17 @@ void bootstrap_chat(Program& p) {
     p.fail(" You can not make Bootstrap GOF and c-hat in multi-site format if number of occasion <4");
     return;
   }
-  const auto replicates = ask_whole_number(p.ui, k_title, "Number of replicates:", "1000",
-                                           [](long long n) { return n >= 1 && n <= k_max_replicates; });
+  const auto replicates = ask_whole_number(
+      p.ui, {k_title, "Number of replicates:",
+             "How many data sets to simulate from the fitted model; more give a steadier P-level and c-hat.",
+             "1000", refuse_outside(1, k_max_replicates)});
   if (!replicates) {
     p.affd = k_show_nothing;
     return;
   }
-  const auto seed = ask_whole_number(p.ui, k_title, "Seed:", "1", [](long long s) { return s >= 0; });
+  const auto seed = ask_whole_number(
+      p.ui, {k_title, "Seed:", "The seed of the random numbers: the same seed gives the same replicates.", "1",
+             refuse_outside(0, k_max_seed)});
   if (!seed) {
     p.affd = k_show_nothing;
     return;

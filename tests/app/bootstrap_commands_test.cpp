@@ -95,6 +95,7 @@ TEST_F(BootstrapCommandTest, AsksForReplicatesAndSeedWithTheirDefaults) {
   EXPECT_EQ(ui.input_requests[0].prompts, std::vector<std::string>{"Number of replicates:"});
   EXPECT_EQ(ui.input_requests[0].defaults, std::vector<std::string>{"1000"});
   EXPECT_EQ(ui.input_requests[1].defaults, std::vector<std::string>{"0"});
+  EXPECT_EQ(ui.input_requests[1].refusal, "Type a whole number from 1 to 1000000.");
   EXPECT_EQ(ui.listings.size(), 1u);  // cancelled: nothing shown
   post(39, {"10", "!cancel"});
   ASSERT_EQ(ui.input_requests.size(), 4u);
