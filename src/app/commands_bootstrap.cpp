@@ -46,14 +46,14 @@ void bootstrap_chat(Program& p) {
              "How many data sets to simulate from the fitted model; more give a steadier P-level and c-hat.",
              "1000", refuse_outside(1, k_max_replicates)});
   if (!replicates) {
-    p.affd = k_show_nothing;
+    p.display = Display::Nothing;
     return;
   }
   const auto seed = ask_whole_number(
       p.ui, {k_title, "Seed:", "The seed of the random numbers: the same seed gives the same replicates.", "1",
              refuse_outside(0, k_max_seed)});
   if (!seed) {
-    p.affd = k_show_nothing;
+    p.display = Display::Nothing;
     return;
   }
   const bootstrap::Design design = single_site ? bootstrap::Design::SingleSite : bootstrap::Design::Multisite;
@@ -63,10 +63,8 @@ void bootstrap_chat(Program& p) {
   options.progress = [&p](double fraction) { p.ui.progress_set(fraction); };
   const jmvas::ConsoleFn console = [&p](const std::string& line) { p.ui.console(line); };
 
-  publish_data(p);
-  p.group_view.cohorte = 1;
   p.run_per_group(k_title, [&](int j) {
-    const gofms::GroupView& view = publish_group(p, j);
+    const gofms::GroupView view = view_of(p.data, j);
     const ProgressWindow window(p.ui, "Bootstrap of group " + num2str(j) + ": " + num2str(options.replicates) +
                                           " replicates...");
     return bootstrap::bootstrap_lines(bootstrap::bootstrap_group(design, j, view, options, console));

@@ -75,8 +75,10 @@ Outcome load_verdane(Program& p, LoadedFile& out) {
 }
 
 // What every successful Open does after the reader.
-void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind) {
+void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind,
+                  std::string state_letters = {}) {
   p.data.X = std::move(X);
+  p.data.state_letters = std::move(state_letters);
   p.data.effX = std::move(effX);
   p.data.name = std::move(name);
   p.data.kind_file = kind;
@@ -89,12 +91,12 @@ void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string nam
     p.ui.enable_data_commands();
   }
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void open_verdane(Program& p) {
   if (!p.may_discard_data()) {
-    p.affd = k_show_nothing;
+    p.display = Display::Nothing;
     return;
   }
   LoadedFile file;
@@ -104,13 +106,13 @@ void open_verdane(Program& p) {
       break;
     case Outcome::Nothing:
     case Outcome::Failed:
-      p.affd = k_show_nothing;
+      p.display = Display::Nothing;
       break;
   }
 }
 
 void open_mark(Program& p) {
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
   if (!p.may_discard_data()) {
     return;
   }
@@ -140,7 +142,13 @@ void open_mark(Program& p) {
     return;
   }
   p.maindir = folder_of(*path);
-  store_opened(p, std::move(file->X), std::move(*counts), data::base_name(*path), "Mark");
+  if (!file->letters.empty()) {
+    p.ui.message(Caption::Message, data::letters_message(file->letters));
+  }
+  if (file->unsampled > 0) {
+    p.ui.message(Caption::WarningUpper, data::unsampled_message(file->unsampled));
+  }
+  store_opened(p, std::move(file->X), std::move(*counts), data::base_name(*path), "Mark", std::move(file->letters));
 }
 
 // Append leaves the display selector as the previous command left it.
@@ -169,6 +177,8 @@ void append_verdane(Program& p) {
   d.X = std::move(X);
   d.effX = std::move(effX);
   d.name = std::move(file.name);
+  // The appended histories hold site numbers, not letters.
+  d.state_letters.clear();
   // The m-array of the old data no longer describes the data set.
   p.data_changed();
 }
@@ -191,9 +201,9 @@ void verify(Program& p, const FileRequest& dialog, Verifier verifier) {
 }
 
 void show_logbook(Program& p) {
-  p.strresult = p.logbook;
-  p.title = "log-book since the last load";
-  p.affd = k_show_result;
+  p.last_listing = p.logbook;
+  p.last_title = "log-book since the last load";
+  p.display = Display::Result;
 }
 
 // Puts back the data set and log-book as they were before the last command that changed
@@ -204,12 +214,12 @@ void undo(Program& p) {
     return;
   }
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void help(Program& p) {
   p.ui.run_help(p.help_command);
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
 }
 
 }  // namespace

@@ -22,14 +22,14 @@ void store(Program& p, transform::Histories h, const char* log_line) {
   p.data.effX = std::move(h.effY);
   p.logbook.emplace_back(log_line);
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void store_histories(Program& p, HistoryMatrix X, const char* log_line) {
   p.data.X = std::move(X);
   p.logbook.emplace_back(log_line);
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void clean(Program& p) {
@@ -51,6 +51,7 @@ void reverse(Program& p) {
 void one_stratum(Program& p) {
   store_histories(p, transform::to_one_stratum(p.data.X), "multistrata to one stratum");
   p.data.nsite = 1;
+  p.data.state_letters.clear();
 }
 
 // One dialog per stratum, in order. An answer that is not a whole number >= 0 asks
@@ -66,13 +67,15 @@ void recode(Program& p) {
                    ": its new number; 0 removes it from the histories.",
                std::to_string(s), refuse_outside(0, std::numeric_limits<std::int32_t>::max())});
     if (!answer) {
-      p.affd = k_show_nothing;
+      p.display = Display::Nothing;
       return;
     }
     new_numbers[static_cast<size_t>(s - 1)] = static_cast<int>(*answer);
   }
   store_histories(p, transform::recode_strata(p.data.X, new_numbers), "recode strata");
   p.data.nsite = data::max_site(p.data.X);
+  // The new numbers are no longer those the letters were read as.
+  p.data.state_letters.clear();
 }
 
 // The three group-range commands differ in their texts and in what they do with the range.
@@ -96,7 +99,7 @@ void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
     return;
   }
   // From here on the summary is shown, on the unchanged data when the command stops.
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
   auto first = ask_whole_number(p.ui, {c.title, "Enter the number of the first group:",
                                        "The first group of the range, from 1 to " + std::to_string(g) + ".", "1",
                                        refuse_outside(1, g)});

@@ -64,7 +64,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   post(22);  // a removed animal: refused, nothing changes
   EXPECT_EQ(messages(Caption::Error),
             (std::vector<std::string>{" Non positive size of classes, reverse time forbidden "}));
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
   EXPECT_EQ(program.data.X(0, 2), 2);
 
   post(200);
@@ -78,7 +78,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   ASSERT_EQ(ui.input_requests.size(), asked + 2);
   EXPECT_EQ(program.data.X, cleaned);
   EXPECT_EQ(program.logbook, Lines{"clean data"});
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
 
   // Stratum 1: an answer that is not a number is asked again with the reason, then 2;
   // stratum 2 given 0 becomes "not seen".
@@ -110,7 +110,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   EXPECT_EQ(program.logbook,
             (Lines{"clean data", "recode strata", "multistrata to one stratum", "suppress first capture"}));
   EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
-  EXPECT_EQ(program.affd, k_show_summary);
+  EXPECT_EQ(program.display, Display::Summary);
 }
 
 TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
@@ -152,7 +152,7 @@ TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
   post(292);
   EXPECT_EQ(messages(Caption::Error).back(), " There is only one group to suppress.");
   EXPECT_EQ(messages(Caption::Error).end()[-2], " There is only one group to extract.");
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
 
   EXPECT_EQ(program.logbook,
             (Lines{"un-group capture histories", "group capture histories", "extract groups", "pool groups"}));
@@ -180,7 +180,7 @@ TEST_F(CommandsTest, VerdaneAndMarkFilesReadBackAsWritten) {
   post(15, {mark.string()});
   EXPECT_EQ(ui.file_requests.back().title, "file name for mark format: ");
   EXPECT_EQ(ui.file_requests.back().proposed_name, (examples / "dipper.inp").string());
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
   post(110, {mark.string()});
   EXPECT_EQ(program.data.X, X);
   EXPECT_EQ(program.data.effX, effX);
@@ -199,6 +199,40 @@ TEST_F(CommandsTest, VerdaneAndMarkFilesReadBackAsWritten) {
   const std::string header = "PROC TITLE FICHIER RELEASE;\r\nPROC CHMATRIX OCCASIONS=7 GROUPS=2;\r\n";
   EXPECT_EQ(test::read_bytes(dir / "d.rel").substr(0, header.size()), header);
   EXPECT_TRUE(messages(Caption::Error).empty());
+}
+
+TEST_F(CommandsTest, StatesReadAsLettersAreWrittenBackAsLettersUntilRenumbered) {
+  const std::string letters = "LM0S  3 ;\r\n0SS0  -2 ;\r\nM00L  1 ;\r\n";
+  test::write_bytes(dir / "lms.inp", letters);
+  post(110, {(dir / "lms.inp").string()});
+  ASSERT_TRUE(program.loaded);
+  EXPECT_EQ(messages(Caption::Message),
+            (std::vector<std::string>{" States written as letters were read as sites: L = 1, M = 2, S = 3"}));
+  EXPECT_EQ(program.data.nsite, 3);
+
+  // Cleaning keeps the sites: MARK gets the letters back, Verdane the numbers.
+  post(200);
+  post(15, {(dir / "out.inp").string()});
+  EXPECT_EQ(test::read_bytes(dir / "out.inp"), letters);
+  post(12, {(dir / "out.rh").string()});
+  EXPECT_EQ(test::read_bytes(dir / "out.rh"), "3 5\n$\n$\n1 2 0 3 3 \n0 3 3 0 -2 \n2 0 0 1 1 \n");
+
+  // New site numbers are not the letters' numbers any more.
+  post(24, {"1", "2", "2"});
+  post(15, {(dir / "recoded.inp").string()});
+  EXPECT_EQ(test::read_bytes(dir / "recoded.inp"), "1202  3 ;\r\n0220  -2 ;\r\n2001  1 ;\r\n");
+  EXPECT_TRUE(messages(Caption::Error).empty());
+}
+
+TEST_F(CommandsTest, OccasionsNotSampledAreReadAsNotSeenWithOneWarning) {
+  test::write_bytes(dir / "dots.inp", "1.10 3 ;\n0.1. 2 ;\n1010 1 ;\n");
+  post(110, {(dir / "dots.inp").string()});
+  ASSERT_TRUE(program.loaded);
+  EXPECT_EQ(program.data.X, test::hist({{1, 0, 1, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}}));
+  EXPECT_EQ(messages(Caption::WarningUpper),
+            (std::vector<std::string>{" 3 entries '.' (occasion not sampled) were read as not seen: the tests assume "
+                                      "that every occasion was sampled"}));
+  EXPECT_TRUE(messages(Caption::Message).empty());
 }
 
 TEST_F(CommandsTest, FormatsThatCannotHoldTheDataAreRefusedBeforeAnyDialog) {
@@ -266,7 +300,7 @@ TEST_F(CommandsTest, UndoTakesBackTransformationsOneByOneWithTheirLogBookLines) 
   EXPECT_EQ(program.logbook, (Lines{"clean data", "multistrata to one stratum"}));
   EXPECT_EQ(program.data.N(), 3);
   EXPECT_EQ(program.data.X.maxCoeff(), 1);
-  EXPECT_EQ(program.affd, k_show_summary);
+  EXPECT_EQ(program.display, Display::Summary);
   EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
   post(k_code_undo);
   post(k_code_undo);
