@@ -8,6 +8,7 @@
 #include "app/group_view.hpp"
 #include "app/program.hpp"
 #include "bootstrap/bootstrap.hpp"
+#include "common/stop.hpp"
 #include "common/text.hpp"
 #include "data/history_set.hpp"
 
@@ -61,13 +62,22 @@ void bootstrap_chat(Program& p) {
   options.replicates = static_cast<int>(*replicates);
   options.seed = static_cast<std::uint64_t>(*seed);
   options.progress = [&p](double fraction) { p.ui.progress_set(fraction); };
+  // The Cancel of the progress window: the replicates done are kept and listed, the
+  // groups after the stopped one are not run.
+  options.stop_requested = [] { return stop_requested(); };
   const jmvas::ConsoleFn console = [&p](const std::string& line) { p.ui.console(line); };
 
+  bool stopped = false;
   p.run_per_group(k_title, [&](int j) {
+    if (stopped) {
+      return Lines{"BOOTSTRAP GOF, group =" + num2str(j), "Not run: the bootstrap was stopped"};
+    }
     const gofms::GroupView view = view_of(p.data, j);
     const ProgressWindow window(p.ui, "Bootstrap of group " + num2str(j) + ": " + num2str(options.replicates) +
                                           " replicates...");
-    return bootstrap::bootstrap_lines(bootstrap::bootstrap_group(design, j, view, options, console));
+    const bootstrap::GroupBootstrap result = bootstrap::bootstrap_group(design, j, view, options, console);
+    stopped = result.distribution.stopped;
+    return bootstrap::bootstrap_lines(result);
   });
 }
 
