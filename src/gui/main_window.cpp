@@ -733,13 +733,8 @@ void MainWindow::enable_data_commands() {
   });
 }
 
-<<<<<<< HEAD
 app::OutputDevice MainWindow::output_device_selection() {
-  return static_cast<app::OutputDevice>(m_output_device->currentIndex() + 1);
-=======
-int MainWindow::output_device_selection() {
-  return on_gui(this, [this] { return m_output_device->currentIndex() + 1; });
->>>>>>> main
+  return on_gui(this, [this] { return static_cast<app::OutputDevice>(m_output_device->currentIndex() + 1); });
 }
 
 void MainWindow::console(const std::string& line) { std::cout << line << std::endl; }
