@@ -83,15 +83,11 @@ bool Program::post(int code) {
   }
   try {
     dispatch(code);
-<<<<<<< HEAD
     show_display();
-=======
-    display();
   } catch (const Cancelled&) {
     // Stopped from outside: what the command had done to the data is taken back and
     // nothing is shown; earlier results stay as they were.
-    affd = k_show_nothing;
->>>>>>> main
+    display = Display::Nothing;
   } catch (const std::bad_alloc&) {
     fail(" Not enough memory for this command.");
   } catch (const std::exception& e) {
