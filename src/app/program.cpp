@@ -1,8 +1,6 @@
 #include "app/program.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -71,7 +69,7 @@ Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) 
   register_bootstrap_commands(m_handlers);
 }
 
-Program::~Program() { close_global_file(); }
+Program::~Program() = default;
 
 bool Program::post(int code) {
   read_selection();
@@ -79,23 +77,31 @@ bool Program::post(int code) {
     if (!may_discard_data()) {
       return true;
     }
-    close_global_file();
+    global_file.close();
     ui.close_results_window();
     return false;
   }
   try {
     dispatch(code);
-    display();
+    show_display();
   } catch (const Cancelled&) {
     // Stopped from outside: what the command had done to the data is taken back and
     // nothing is shown; earlier results stay as they were.
-    affd = k_show_nothing;
+    display = Display::Nothing;
   } catch (const std::bad_alloc&) {
     fail(" Not enough memory for this command.");
   } catch (const std::exception& e) {
     fail(std::string(" The command failed: ") + e.what());
   }
   return true;
+}
+
+std::vector<int> Program::handled_codes() const {
+  std::vector<int> codes;
+  for (const auto& [code, handler] : m_handlers) {
+    codes.push_back(code);
+  }
+  return codes;
 }
 
 void Program::dispatch(int code) {
@@ -135,22 +141,22 @@ bool Program::may_discard_data() {
 
 void Program::fail(const std::string& message) {
   ui.message(Caption::Error, message);
-  affd = k_show_nothing;
+  display = Display::Nothing;
 }
 
 void Program::run_per_group(const std::string& listing_title, const std::function<Lines(int)>& body,
                             bool with_separator) {
   Lines out;
-  for (int j : ggg) {
+  for (int j : selected_groups) {
     Lines lines = body(j);
     out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     if (with_separator) {
       out.emplace_back(k_group_separator);
     }
   }
-  strresult = std::move(out);
-  title = listing_title;
-  affd = k_show_result;
+  last_listing = std::move(out);
+  last_title = listing_title;
+  display = Display::Result;
 }
 
 void Program::data_changed() { marray.reset(); }
@@ -164,7 +170,7 @@ const data::MArray& Program::ensure_marray() {
 
 void Program::show_through_device(const std::string& listing_title, const Lines& lines) {
   ui.show_listing(listing_title, lines);
-  if (mod_affd == 2) {
+  if (device == OutputDevice::SingleStepFile) {
     auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});
     if (!path) {
       return;
@@ -177,21 +183,16 @@ void Program::show_through_device(const std::string& listing_title, const Lines&
     if (auto error = write_file_atomic(*path, bytes)) {
       ui.message(Caption::Error, " " + *error);
     }
-  } else if (mod_affd == 3 && global_file != nullptr) {
-    for (const auto& line : lines) {
-      std::fwrite(line.data(), 1, line.size(), global_file);
-      std::fputc('\n', global_file);
-    }
-    if (std::fflush(global_file) != 0 || std::ferror(global_file)) {
-      ui.message(Caption::Error, std::string(" Cannot write the global results file: ") + std::strerror(errno));
-      std::clearerr(global_file);
+  } else if (device == OutputDevice::GlobalFile) {
+    if (auto error = global_file.append(lines)) {
+      ui.message(Caption::Error, *error);
     }
   }
 }
 
-void Program::display() {
-  switch (affd) {
-    case k_show_summary: {
+void Program::show_display() {
+  switch (display) {
+    case Display::Summary: {
       data.group = data::grouped_flag(data.effX);
       SummaryView view;
       view.lines = summary_lines(data);
@@ -207,13 +208,13 @@ void Program::display() {
       data_changed();
       break;
     }
-    case k_show_marray:
+    case Display::MArray:
       show_through_device("m-array", marray_display(*this));
       break;
-    case k_show_result:
-      show_through_device(title, strresult);
+    case Display::Result:
+      show_through_device(last_title, last_listing);
       break;
-    default:
+    case Display::Nothing:
       break;
   }
 }
@@ -227,35 +228,27 @@ void Program::read_selection() {
   if (v > g + 1 || v < 1) {
     v = 1;
   }
-  ggg.clear();
+  selected_groups.clear();
   if (v == g + 1) {
-    ggg.resize(static_cast<size_t>(g));
-    std::iota(ggg.begin(), ggg.end(), 1);
+    selected_groups.resize(static_cast<size_t>(g));
+    std::iota(selected_groups.begin(), selected_groups.end(), 1);
   } else {
-    ggg.push_back(v);
-  }
-}
-
-void Program::close_global_file() {
-  if (global_file != nullptr) {
-    std::fclose(global_file);
-    global_file = nullptr;
+    selected_groups.push_back(v);
   }
 }
 
 void Program::change_output_device() {
-  mod_affd = ui.output_device_selection();
-  close_global_file();
-  if (mod_affd == 3) {
+  device = ui.output_device_selection();
+  global_file.close();
+  if (device == OutputDevice::GlobalFile) {
     auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});
     if (path) {
-      global_file = std::fopen(path->c_str(), "w");
-      if (global_file == nullptr) {
-        ui.message(Caption::Error, " Cannot create " + *path + ": " + std::strerror(errno));
+      if (auto error = global_file.open(*path)) {
+        ui.message(Caption::Error, *error);
       }
     }
   }
-  affd = k_show_nothing;
+  display = Display::Nothing;
 }
 
 Lines summary_lines(const data::HistorySet& d) {

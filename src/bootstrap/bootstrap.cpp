@@ -26,10 +26,8 @@ constexpr auto k_report_interval = std::chrono::milliseconds(50);
 // whose histories and counts simulate_into overwrites in place.
 gofms::GroupView replicate_view(const SimulationPlan& plan) {
   gofms::GroupView view;
-  view.ng = 1;
   view.ns = plan.ns;
   view.nc = plan.nc;
-  view.cohorte = 1;
   return view;
 }
 
@@ -226,6 +224,9 @@ Lines bootstrap_lines(const GroupBootstrap& r) {
   }
   const Distribution& d = r.distribution;
   lines.push_back("Model fitted: " + r.model.name);
+  if (!r.model.converged) {
+    lines.push_back("The fit stopped before convergence: " + r.model.stop_reason);
+  }
   lines.push_back(labelled("Deviance =", r.model.deviance));
   lines.push_back(labelled("Rank of the Hessian =", r.model.rank));
   lines.push_back(labelled("Observed Chi2 =", r.observed.chi2));

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
-#include <new>
+#include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -354,7 +354,8 @@ class MarkChecker {
  public:
   void first(Shape shape) { m_g0 = shape.g0; }
 
-  std::optional<std::string> history(Index line, std::string_view /*digits*/, const double* values) {
+  std::optional<std::string> history(Index line, std::string_view codes, const double* values) {
+    m_unsampled += static_cast<Index>(std::count(codes.begin(), codes.end(), '.'));
     for (Index j = 1; j < std::min(m_g0, m_first_covariate); ++j) {
       if (count_problem(values[j], j + 1)) {
         m_first_covariate = j;
@@ -368,8 +369,12 @@ class MarkChecker {
 
   void skipped(Index line) { warnings.push_back(" Ligne incomplete :" + std::to_string(line)); }
 
-  // The warning about values that can only be covariates, once the whole file is seen.
+  // The warnings that Open gives about the whole file: entries "." read as not seen, and
+  // values that can only be covariates.
   void finish() {
+    if (m_unsampled > 0) {
+      warnings.push_back(unsampled_message(m_unsampled));
+    }
     if (m_covariate_line > 0) {
       warnings.push_back(" The value " + num2str(m_covariate_value) + " on the line :" +
                          std::to_string(m_covariate_line) + " (value " + std::to_string(m_first_covariate + 1) +
@@ -385,6 +390,7 @@ class MarkChecker {
   Index m_first_covariate = std::numeric_limits<Index>::max();  // 0-based column
   Index m_covariate_line = 0;
   double m_covariate_value = 0;
+  Index m_unsampled = 0;
 };
 
 // The reader after the text is decoded.
@@ -411,9 +417,8 @@ std::string letters_message(const std::string& letters) {
 }
 
 std::string unsampled_message(Index count) {
-  return " " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
-         " '.' (occasion not sampled) " + (count == 1 ? "was" : "were") +
-         " read as not seen: the tests assume that every occasion was sampled";
+  return " " + std::to_string(count) + (count == 1 ? " entry" : " entries") + " '.' (occasion not sampled) " +
+         (count == 1 ? "was" : "were") + " read as not seen: the tests assume that every occasion was sampled";
 }
 
 Expected<MarkFile> read_mark(const std::filesystem::path& path) {

@@ -107,7 +107,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void show_summary(const app::SummaryView& summary) override;
   int group_selection() override;
   void enable_data_commands() override;
-  int output_device_selection() override;
+  app::OutputDevice output_device_selection() override;
   void console(const std::string& line) override;
   void progress_open(const std::string& message) override;
   void progress_set(double fraction) override;
@@ -134,6 +134,19 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void copy();
   void show_working(const QString& text);
   void save_window_geometry();
+
+  // While a command waits on a dialog: no working window, no busy cursor.
+  class WaitingForUser {
+   public:
+    explicit WaitingForUser(MainWindow& window);
+    ~WaitingForUser();
+    WaitingForUser(const WaitingForUser&) = delete;
+    WaitingForUser& operator=(const WaitingForUser&) = delete;
+
+   private:
+    MainWindow& m_window;
+    bool m_cursor = false;
+  };
 
   std::unique_ptr<DialogSource> m_dialogs;
   std::unique_ptr<app::Program> m_program;

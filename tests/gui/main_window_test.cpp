@@ -252,10 +252,10 @@ TEST_F(GuiTest, OpenFillsTheSummaryPanelAndTheHistoryListing) {
   // The selection is read for the next command: "all" is every group.
   pick(groups, 2);
   window->logbook_button()->click();
-  EXPECT_EQ(window->program().ggg, (std::vector<int>{1, 2}));
+  EXPECT_EQ(window->program().selected_groups, (std::vector<int>{1, 2}));
   pick(groups, 1);
   window->logbook_button()->click();
-  EXPECT_EQ(window->program().ggg, (std::vector<int>{2}));
+  EXPECT_EQ(window->program().selected_groups, (std::vector<int>{2}));
   EXPECT_EQ(window->results_window()->windowTitle(), "log-book since the last load");
 }
 
@@ -301,26 +301,26 @@ TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
   const auto global = dir / "all results.txt";
   answers.set_answers({global.string()});
   pick(window->output_device(), 2);
-  ASSERT_NE(window->program().global_file, nullptr);
+  ASSERT_TRUE(window->program().global_file.is_open());
   EXPECT_EQ(answers.file_requests.back().title, "wanna stow the results? where? ");
   choose(27);  // Group capture-histories: its summary goes to the screen only
   window->logbook_button()->click();
   window->logbook_button()->click();
   pick(window->output_device(), 0);
-  EXPECT_EQ(window->program().global_file, nullptr);
+  EXPECT_FALSE(window->program().global_file.is_open());
   EXPECT_EQ(test::read_bytes(global), "group capture histories\ngroup capture histories\n");
 
   // Closing the main window is Exit: it closes the global file and the results window.
   const auto second = dir / "second.txt";
   answers.set_answers({second.string()});
   pick(window->output_device(), 2);
-  ASSERT_NE(window->program().global_file, nullptr);
+  ASSERT_TRUE(window->program().global_file.is_open());
   QPointer<ResultsWindow> results = window->results_window();
   ASSERT_FALSE(results.isNull());
   window->close();
   settle();
   EXPECT_TRUE(window->exited());
-  EXPECT_EQ(window->program().global_file, nullptr);
+  EXPECT_FALSE(window->program().global_file.is_open());
   EXPECT_TRUE(results.isNull());
 }
 
