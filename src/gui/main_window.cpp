@@ -174,7 +174,6 @@ MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
       m_program(std::make_unique<app::Program>(*this)),
       m_session(std::make_shared<ResultSession>()) {
-  m_session->set_logbook_source([this] { return m_program ? m_program->logbook : Lines{}; });
   setObjectName(QStringLiteral("Fig1"));
   setWindowTitle(QString::fromLatin1(k_main_title));
   paint(this, QPalette::Window, k_window_grey);
@@ -694,6 +693,7 @@ void MainWindow::show_listing(const std::string& title, const Lines& lines) {
         m_results->setGeometry(fitted(rect, m_results->minimumSizeHint(), screen));
       }
     }
+    m_session->set_logbook(m_program->logbook);  // the command that shows it waits
     m_results->show_listing(title, lines);
     if (!m_results->isVisible()) {
       m_results->show();
@@ -736,6 +736,7 @@ void MainWindow::show_summary(const app::SummaryView& summary) {
       create_summary_panel();
     }
     m_session->set_summary(summary.lines, m_program->data.name);
+    m_session->set_logbook(m_program->logbook);
     QStringList lines;
     for (const auto& line : summary.lines) {
       lines.push_back(qs(line));
