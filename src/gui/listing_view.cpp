@@ -38,22 +38,24 @@ QFont fixed_pitch_font(const QStringList& preferred, int point_size) {
   return system;  // no fixed-pitch family is installed at all
 }
 
-void ListingModel::set_lines(Lines lines) {
+void ListingModel::set_lines(Lines lines) { set_source(std::make_shared<const HeldLines>(std::move(lines))); }
+
+void ListingModel::set_source(std::shared_ptr<const LineSource> source) {
   beginResetModel();
-  m_lines = std::make_shared<const Lines>(std::move(lines));
+  m_source = std::move(source);
   endResetModel();
 }
 
 int ListingModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_lines->size());
+  return parent.isValid() ? 0 : static_cast<int>(m_source->size());
 }
 
 QVariant ListingModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= m_lines->size()) {
+  if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= m_source->size()) {
     return {};
   }
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-    return QString::fromStdString((*m_lines)[static_cast<size_t>(index.row())]);
+    return QString::fromStdString(m_source->line(static_cast<size_t>(index.row())));
   }
   return {};
 }
@@ -78,8 +80,10 @@ ListingView::ListingView(QWidget* parent) : QListView(parent), m_model(new Listi
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void ListingView::set_lines(Lines lines) {
-  m_model->set_lines(std::move(lines));
+void ListingView::set_lines(Lines lines) { set_source(std::make_shared<const HeldLines>(std::move(lines))); }
+
+void ListingView::set_source(std::shared_ptr<const LineSource> source) {
+  m_model->set_source(std::move(source));
   clearSelection();
   setCurrentIndex(QModelIndex());
   scrollToTop();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/types.hpp"
+#include "gui/line_source.hpp"
 
 namespace tallix::gui {
 
@@ -25,13 +26,14 @@ class ListingModel : public QAbstractListModel {
 
   // Replaces the lines (the model keeps them; nothing is converted until painted).
   void set_lines(Lines lines);
-  const Lines& lines() const { return *m_lines; }
+  // Shows the lines of a source, made as they are painted.
+  void set_source(std::shared_ptr<const LineSource> source);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  std::shared_ptr<const Lines> m_lines = std::make_shared<const Lines>();
+  std::shared_ptr<const LineSource> m_source = std::make_shared<const HeldLines>(Lines{});
 };
 
 class ListingView : public QListView {
@@ -40,6 +42,7 @@ class ListingView : public QListView {
 
   // Replaces the lines; selects none and scrolls to the top.
   void set_lines(Lines lines);
+  void set_source(std::shared_ptr<const LineSource> source);
 
   int count() const { return m_model->rowCount(); }
   // Line `row` (0-based) as shown.
