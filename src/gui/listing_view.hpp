@@ -1,12 +1,14 @@
-// Listings shown lazily: a model that hands the list view only the lines it paints, so
-// a History listing of half a million lines costs no more to show than one of ten (and
-// a screen reader is not handed half a million items). The view shows them in a
-// fixed-pitch font; lines can be selected (several at once) and copied.
+// Listings shown lazily: a model that hands the view only the lines it paints, so a
+// History listing of half a million lines costs no more to show than one of ten (and a
+// screen reader is not handed half a million items). The view is a one-column table
+// with rows of one fixed height, which it places without measuring them (a list view
+// would lay out every row first); lines are in a fixed-pitch font and can be selected
+// (several at once) and copied.
 #pragma once
 
 #include <QAbstractListModel>
 #include <QFont>
-#include <QListView>
+#include <QTableView>
 #include <QStringList>
 #include <memory>
 
@@ -36,7 +38,7 @@ class ListingModel : public QAbstractListModel {
   std::shared_ptr<const LineSource> m_source = std::make_shared<const HeldLines>(Lines{});
 };
 
-class ListingView : public QListView {
+class ListingView : public QTableView {
  public:
   explicit ListingView(QWidget* parent = nullptr);
 
@@ -58,6 +60,8 @@ class ListingView : public QListView {
   ListingModel* listing_model() const { return m_model; }
 
  private:
+  void fit_column();
+
   ListingModel* m_model;
 };
 
