@@ -87,6 +87,7 @@ bool Program::post(int code) {
   } catch (const Cancelled&) {
     // Stopped from outside: what the command had done to the data is taken back and
     // nothing is shown; earlier results stay as they were.
+    ui.progress_close();
     display = Display::Nothing;
   } catch (const std::bad_alloc&) {
     fail(" Not enough memory for this command.");

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/stats.hpp"
+#include "common/stop.hpp"
 #include "common/text.hpp"
 
 namespace tallix::jmvas {
@@ -274,6 +275,7 @@ MinimizeResult fminunc_bis(Objective& objective, const Vec& x0, const Options& o
   }
   while (!done) {
     ++iter;
+    throw_if_stop_requested();
     if (g.dot(d) >= 0 && !g.isZero(0)) {
       // Rounding has spoilt H: start again from steepest descent.
       H.setIdentity();
