@@ -1,5 +1,5 @@
-// The captures of the histories, walked by the multistate m-array and the release tables
-// of Test3G and WBWA (internal to gofms): one walk for both.
+// The captures of the histories seen as releases, walked by the release tables of Test3G
+// and WBWA (internal to gofms); Test M reads the program's m-array (gof/marray.hpp).
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,12 @@ namespace tallix::gofms::detail {
 // One capture of a history seen as a release: when and where it took place, where the
 // animal was seen before and where it is seen next.
 struct Release {
-  int occ = 0;           // 0-based occasion of the capture
-  int site = 0;          // its site (>= 1)
-  int prev_site = 0;     // site of the capture before, 0 for the first capture
+  int occ = 0;            // 0-based occasion of the capture
+  int site = 0;           // its site (>= 1)
+  int prev_site = 0;      // site of the capture before, 0 for the first capture
   bool followed = false;  // a later capture exists
-  int next_occ = 0;      // 0-based occasion of the next capture (when followed)
-  int next_site = 0;     // its site (when followed)
+  int next_occ = 0;       // 0-based occasion of the next capture (when followed)
+  int next_site = 0;      // its site (when followed)
 };
 
 // Calls f(count, release) for every capture of every history of his (n x K) whose count

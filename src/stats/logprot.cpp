@@ -11,6 +11,8 @@ double logprot(double v) {
   return v > k_eps ? std::log(v) : log_eps;
 }
 
-Mat logprot(const Mat& v) { return v.unaryExpr([](double x) { return logprot(x); }); }
+Mat logprot(const Mat& v) {
+  return v.unaryExpr([](double x) { return logprot(x); });
+}
 
 }  // namespace tallix::stats

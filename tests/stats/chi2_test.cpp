@@ -17,7 +17,7 @@ TEST(Chi2Tails, MatchTabulatedValuesAndAddUpToOne) {
     double x, df, upper;
   };
   const Case cases[] = {
-      {3.841458820694124, 1, 0.05},        // 95% points of published chi-square tables
+      {3.841458820694124, 1, 0.05},  // 95% points of published chi-square tables
       {5.991464547107979, 2, 0.05},
       {2.0, 2, std::exp(-1.0)},            // df = 2: the tail is exp(-x/2)
       {100.0, 2, 1.9287498479639178e-22},  // exp(-50): a small upper tail keeps its digits
