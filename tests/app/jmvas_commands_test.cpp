@@ -202,20 +202,18 @@ TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) 
   const size_t listings = ui.listings.size();
   const data::HistorySet before = program.data;
 
-  std::atomic<bool> stop{false};
-  std::chrono::steady_clock::duration took{};
+  // The flag is up before the fit starts: the fit's first poll stops it (the example
+  // fits are too quick to be caught half-way).
+  std::atomic<bool> stop{true};
+  std::chrono::steady_clock::duration after_stop{};
   std::thread worker([&] {
     const StopScope scope(&stop);
     ui.set_answers({});
     const auto start = std::chrono::steady_clock::now();
     program.post(46);
-    took = std::chrono::steady_clock::now() - start;
+    after_stop = std::chrono::steady_clock::now() - start;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto asked = std::chrono::steady_clock::now();
-  stop.store(true);
   worker.join();
-  const auto after_stop = std::chrono::steady_clock::now() - asked;
 
   EXPECT_LT(after_stop, std::chrono::seconds(1));
   EXPECT_EQ(program.last_title, title);
@@ -223,7 +221,10 @@ TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) 
   EXPECT_EQ(ui.listings.size(), listings);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(same_data(program.data, before));
-  (void)took;
+
+  // Without the flag the same command lists its test.
+  post(46);
+  EXPECT_EQ(program.last_title, "LRT between JMV & AS");
 }
 
 }  // namespace
