@@ -54,7 +54,7 @@ QString groups_text(const SessionEntry& entry) {
   }
   QStringList out;
   for (int g : groups) {
-    out << QString::number(g);
+    out << (g == 0 ? QStringLiteral("all") : QString::number(g));
   }
   return out.join(QStringLiteral(", "));
 }
