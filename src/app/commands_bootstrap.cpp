@@ -8,6 +8,7 @@
 #include "app/group_view.hpp"
 #include "app/program.hpp"
 #include "bootstrap/bootstrap.hpp"
+#include "bootstrap/result.hpp"
 #include "common/text.hpp"
 #include "data/history_set.hpp"
 
@@ -56,13 +57,15 @@ void bootstrap_chat(Program& p) {
   options.replicates = static_cast<int>(*replicates);
   options.seed = static_cast<std::uint64_t>(*seed);
   options.progress = [&p](double fraction) { p.ui.progress_set(fraction); };
-  const jmvas::ConsoleFn console = [&p](const std::string& line) { p.ui.console(line); };
+  const jmvas::ConsoleFn console = [&p](const std::string& line) { p.console(line); };
 
   p.run_per_group(k_title, [&](int j) {
     const gofms::GroupView view = view_of(p.data, j);
     const ProgressWindow window(p.ui, "Bootstrap of group " + num2str(j) + ": " + num2str(options.replicates) +
                                           " replicates...");
-    return bootstrap::bootstrap_lines(bootstrap::bootstrap_group(design, j, view, options, console));
+    const bootstrap::GroupBootstrap group = bootstrap::bootstrap_group(design, j, view, options, console);
+    p.add_test(bootstrap::bootstrap_result(group));
+    return bootstrap::bootstrap_lines(group);
   });
 }
 
