@@ -112,7 +112,7 @@ void add_components_reading(TestResult& r, const std::vector<const TestResult*>&
 // Transience from TEST3.SR and trap-dependence from TEST2.CT, with their one-sided tests.
 void add_directional(TestResult& r, double z_transience, double z_trap, const Sum& without_sr,
                      const Sum& without_ct) {
-  const double q3 = gof::pchi2(z_transience * z_transience, 1);
+  const double q3 = gof::combined_z(z_transience, 1).p_two_sided;
   const double p_transience = gof::one_sided(z_transience, q3);
   std::string reading;
   if (std::isnan(p_transience)) {
@@ -127,7 +127,7 @@ void add_directional(TestResult& r, double z_transience, double z_trap, const Su
   r.statistics.push_back(figure("z-transience", "Transience, N(0,1) statistic of TEST3.SR", z_transience, k_nan,
                                 p_transience, "one-sided (transience)", reading));
 
-  const double q2 = gof::pchi2(z_trap * z_trap, 1);
+  const double q2 = gof::combined_z(z_trap, 1).p_two_sided;
   const double p_happy = z_trap < 0 ? q2 / 2 : 1 - q2 / 2;
   const double p_shy = z_trap > 0 ? q2 / 2 : 1 - q2 / 2;
   if (std::isnan(q2)) {
@@ -236,7 +236,7 @@ void single_site(Program& p) {
   no_sr.insert(no_sr.end(), cl.begin(), cl.end());
   no_ct.insert(no_ct.end(), sm.begin(), sm.end());
   no_ct.insert(no_ct.end(), cl.begin(), cl.end());
-  add_directional(total, z3 / std::sqrt(df3), z2 / std::sqrt(df2), sum_of(no_sr), sum_of(no_ct));
+  add_directional(total, gof::combined_z(z3, df3).z, gof::combined_z(z2, df2).z, sum_of(no_sr), sum_of(no_ct));
   add_components_reading(total, every);
   Lines block = render(total);
   lines.insert(lines.end(), block.begin(), block.end());

@@ -166,20 +166,17 @@ TestResult test3sr_result(int gg, const Mat& result) {
   if (!(ddl > 0)) {
     return r;
   }
-  const double z = tot(k22_z) / std::sqrt(ddl);
-  const double q = pchi2(z * z, 1);
-  r.statistics.push_back(stat("z", "N(0,1) statistic for transient(>0)", z, k_nan, q, "two-sided"));
-  r.statistics.push_back(
-      stat("z-one-sided", "N(0,1) statistic for transient(>0)", z, k_nan, one_sided(z, q), "one-sided (transience)"));
-  const auto [nlor, se2] = lor_sums(result);
-  if (nlor > 0) {
-    const double lor = tot(k22_lor) / std::sqrt(nlor);
-    const double zlor = lor / std::sqrt(se2 / nlor);
-    const double qlor = pchi2(zlor * zlor, 1);
-    r.statistics.push_back(stat("lor", "Log-Odds-Ratio (LOR)", lor));
-    r.statistics.push_back(stat("zlor", "N(0,1) LOR statistic for transience (>0)", zlor, k_nan, qlor, "two-sided"));
-    r.statistics.push_back(stat("zlor-one-sided", "N(0,1) LOR statistic for transience (>0)", zlor, k_nan,
-                                one_sided(zlor, qlor), "one-sided (transience)"));
+  const CombinedZ z = combined_z(tot(k22_z), ddl);
+  r.statistics.push_back(stat("z", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
+  r.statistics.push_back(stat("z-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
+                              one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
+  const PooledLor lor = pooled_lor(result);
+  if (lor.available) {
+    r.statistics.push_back(stat("lor", "Log-Odds-Ratio (LOR)", lor.lor));
+    r.statistics.push_back(
+        stat("zlor", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan, lor.p_two_sided, "two-sided"));
+    r.statistics.push_back(stat("zlor-one-sided", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan,
+                                one_sided(lor.z, lor.p_two_sided), "one-sided (transience)"));
   }
   add_sums(r, ddl, tot(k22_chi2), tot(k22_g2));
   return r;
@@ -211,16 +208,14 @@ TestResult test2ct_result(int gg, const Mat& result) {
   if (!(ddl > 0)) {
     return r;
   }
-  const double z = tot(k22_z) / std::sqrt(ddl);
-  r.statistics.push_back(stat("z", "N(0,1) signed statistic for trap-dependence", z, k_nan, pchi2(z * z, 1),
-                              "two-sided"));
-  const auto [nlor, se2] = lor_sums(result);
-  if (nlor > 0) {
-    const double lor = tot(k22_lor) / std::sqrt(nlor);
-    const double zlor = lor / std::sqrt(se2 / nlor);
-    r.statistics.push_back(stat("lor", "logit(p*)-logit(p)", tot(k22_lor) / nlor));
-    r.statistics.push_back(stat("zlor", "N(0,1) LOR statistic for trap-dependence", zlor, k_nan,
-                                pchi2(zlor * zlor, 1), "two-sided"));
+  const CombinedZ z = combined_z(tot(k22_z), ddl);
+  r.statistics.push_back(
+      stat("z", "N(0,1) signed statistic for trap-dependence", z.z, k_nan, z.p_two_sided, "two-sided"));
+  const PooledLor lor = pooled_lor(result);
+  if (lor.available) {
+    r.statistics.push_back(stat("lor", "logit(p*)-logit(p)", lor.mean));
+    r.statistics.push_back(
+        stat("zlor", "N(0,1) LOR statistic for trap-dependence", lor.z, k_nan, lor.p_two_sided, "two-sided"));
   }
   add_sums(r, ddl, tot(k22_chi2), tot(k22_g2));
   return r;
@@ -342,9 +337,8 @@ TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const 
     }
   }
   // With no tested table the combined statistics are 0/0, NaN, and so are their p-levels.
-  const double z_trap = z2_sum / std::sqrt(comp2);
-  const double z = z3_sum / std::sqrt(comp1);
-  const double q = pchi2(z * z, 1);
+  const CombinedZ z_trap = combined_z(z2_sum, comp2);
+  const CombinedZ z = combined_z(z3_sum, comp1);
 
   TestResult r;
   r.test = "GLOBAL";
@@ -352,11 +346,12 @@ TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const 
   r.statistics.push_back(stat("groups", "Global TEST, number of groups", static_cast<double>(g)));
   r.statistics.push_back(stat("chi2", "Quadratic Chi2", chi2_total, df_total, pchi2(chi2_total, df_total),
                               "upper-tail"));
-  r.statistics.push_back(stat("z-transience", "N(0,1) statistic for transient(>0)", z, k_nan, q, "two-sided"));
-  r.statistics.push_back(stat("z-transience-one-sided", "N(0,1) statistic for transient(>0)", z, k_nan,
-                              one_sided(z, q), "one-sided (transience)"));
-  r.statistics.push_back(stat("z-trap", "N(0,1) signed statistic for trap-dependence", z_trap, k_nan,
-                              pchi2(z_trap * z_trap, 1), "two-sided"));
+  r.statistics.push_back(
+      stat("z-transience", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
+  r.statistics.push_back(stat("z-transience-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
+                              one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
+  r.statistics.push_back(stat("z-trap", "N(0,1) signed statistic for trap-dependence", z_trap.z, k_nan,
+                              z_trap.p_two_sided, "two-sided"));
   return r;
 }
 

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "common/text.hpp"
+#include "gof/marray.hpp"
 #include "gofms/result.hpp"
-#include "gofms/captures.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
+#include "stats/independence.hpp"
 
 namespace tallix::gofms {
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double k_inf = std::numeric_limits<double>::infinity();
 constexpr double k_fit_tolerance = 1e-7;
-constexpr double k_low_expected = 2.0;
+using stats::k_low_expected;
 // A further start replaces the fit of the defined start when its log-likelihood is higher
 // by more than this fraction of (1 + |log-likelihood|): far above what the tolerance of
 // the passes leaves between two fits of one maximum.
@@ -43,28 +44,18 @@ Mat multimarray(const HistoryMatrix& his, const Vec& eff) {
   if (K < 2 || a <= 0) {
     return Mat::Zero(0, 0);
   }
+  // The program's m-array of this one group, laid out as Test M reads it.
+  const data::MArray full = gof::marraymsite(his, CountMatrix(eff));
   const Index n_rec = static_cast<Index>(K - 1) * a;
   Mat marray = Mat::Zero(n_rec, n_rec + 2);
-  detail::Captures captures(K);
-  const std::vector<int>& occ = captures.occ();
-  const std::vector<int>& site = captures.site();
-  for (Index i = 0; i < his.rows(); ++i) {
-    const double c = eff(i);
-    if (c == 0) {
-      continue;
-    }
-    captures.read(his.row(i).data());
-    const size_t nc = captures.count();
-    const double w = std::abs(c);
-    for (size_t q = 0; q < nc; ++q) {
-      if (occ[q] >= K - 1) {
-        break;  // releases at the last occasion are never followed
-      }
-      const Index row = static_cast<Index>(occ[q]) * a + (site[q] - 1);
-      const bool followed = q + 1 < nc;
-      marray(row, 0) += followed ? w : std::max(c, 0.0);
-      if (followed) {
-        marray(row, 1 + static_cast<Index>(occ[q + 1] - 1) * a + (site[q + 1] - 1)) += w;
+  for (int t = 0; t < K - 1; ++t) {
+    for (int site = 0; site < a; ++site) {
+      const Index row = static_cast<Index>(t) * a + site;
+      marray(row, 0) = full.r_at(site, t, 0);
+      for (int u = t; u < K - 1; ++u) {
+        for (int next = 0; next < a; ++next) {
+          marray(row, 1 + static_cast<Index>(u) * a + next) = full.m_at(site, next, t, u, 0);
+        }
       }
     }
   }
@@ -90,19 +81,7 @@ MixtureStart init(const Mat& M, int nj) {
 }
 
 double gof(double lambda, const Vec& observes, const Vec& theoriques) {
-  assert(observes.size() == theoriques.size());
-  const bool zero_obs = (observes.array() == 0).any();
-  const bool zero_exp = (theoriques.array() == 0).any();
-  double sum = 0;
-  for (Index i = 0; i < observes.size(); ++i) {
-    const double O = observes(i);
-    const double E = theoriques(i);
-    if ((zero_obs && O == 0) || (!zero_obs && zero_exp && E == 0)) {
-      continue;
-    }
-    sum += lambda == 0 ? O * std::log(O / E) : O * (std::pow(O / E, lambda) - 1);
-  }
-  return lambda == 0 ? 2 * sum : 2 / (lambda * (lambda + 1)) * sum;
+  return stats::power_divergence(lambda, observes, theoriques);
 }
 
 TestMPooled pool_testm(Mat T, int a, const Console& console, int max_passes) {
@@ -184,8 +163,9 @@ struct NewtonWork {
 
 // One damped Newton pass on the category probabilities of base j: each probability moves
 // by the Newton step of the log-likelihood, but never below a tenth of its value, then
-// the column is normalised. Cells whose model probability is 0 take no part. Returns
-// whether some probability moved by more than the tolerance.
+// the column is normalised. A cell with observations and a model probability of 0 adds
+// nothing to the step (its ratio, +Inf, is taken as 0). Returns whether some probability
+// moved by more than the tolerance.
 bool newton_pass(const Mat& M, const RowVec& totk, Index j, MixtureFit& f, NewtonWork& w) {
   const Index ni = M.rows();
   const Index nk = M.cols();
