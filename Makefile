@@ -4,6 +4,8 @@
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make libeigen3-dev libboost-math-dev qt6-base-dev libgtest-dev xdg-utils
+# JSON of the result model (tallix-cli --format json).
+PACKAGES += nlohmann-json3-dev
 # Qt's platform plugins: xcb shows the desktop program, offscreen runs its tests without a
 # display. Qt only recommends them, so --no-install-recommends would leave them out.
 PACKAGES += qt6-qpa-plugins

@@ -8,6 +8,7 @@
 #include "app/group_view.hpp"
 #include "app/program.hpp"
 #include "bootstrap/bootstrap.hpp"
+#include "bootstrap/result.hpp"
 #include "common/stop.hpp"
 #include "common/text.hpp"
 #include "data/history_set.hpp"
@@ -65,7 +66,7 @@ void bootstrap_chat(Program& p) {
   // The Cancel of the progress window: the replicates done are kept and listed, the
   // groups after the stopped one are not run.
   options.stop_requested = [] { return stop_requested(); };
-  const jmvas::ConsoleFn console = [&p](const std::string& line) { p.ui.console(line); };
+  const jmvas::ConsoleFn console = [&p](const std::string& line) { p.console(line); };
 
   bool stopped = false;
   p.run_per_group(k_title, [&](int j) {
@@ -77,6 +78,7 @@ void bootstrap_chat(Program& p) {
                                           " replicates...");
     const bootstrap::GroupBootstrap result = bootstrap::bootstrap_group(design, j, view, options, console);
     stopped = result.distribution.stopped;
+    p.add_test(bootstrap::bootstrap_result(result));
     return bootstrap::bootstrap_lines(result);
   });
 }

@@ -7,6 +7,7 @@
 #include "data/w_marray.hpp"
 #include "gof/global.hpp"
 #include "gof/marray.hpp"
+#include "gof/result.hpp"
 #include "gof/test2.hpp"
 #include "gof/test3.hpp"
 
@@ -20,8 +21,32 @@ bool single_site_with(const Program& p, Index min_occasions) {
   return p.data.nsite == 1 && p.data.K() >= min_occasions;
 }
 
+// The m-array of group j as values: one matrix per site of release a, row i the release
+// occasion, column j * s + b the next capture at occasion j + 1 in site b (0-based).
+results::TestResult marray_result(const data::MArray& a, int j) {
+  results::TestResult r;
+  r.test = "M-ARRAY";
+  r.group = j;
+  const int T = a.releases();
+  for (int from = 0; from < a.s; ++from) {
+    Mat m = Mat::Zero(T, static_cast<Index>(T) * a.s);
+    for (int i = 0; i < T; ++i) {
+      for (int next = 0; next < T; ++next) {
+        for (int b = 0; b < a.s; ++b) {
+          m(i, static_cast<Index>(next) * a.s + b) = a.m_at(from, b, i, next, j - 1);
+        }
+      }
+    }
+    r.marray.push_back(std::move(m));
+  }
+  return r;
+}
+
 void m_array(Program& p) {
   p.marray = gof::marraymsite(p.data.X, p.data.effX);
+  for (int j : p.selected_groups) {
+    p.add_test(marray_result(*p.marray, j));
+  }
   p.display = Display::MArray;
 }
 
@@ -30,7 +55,12 @@ void test3_sr(Program& p) {
     p.fail(" You can not make TEST3.SR in multi-site format or if number of occasion <3");
     return;
   }
-  p.run_per_group("Test3.SR", [&p](int j) { return gof::strt3_sr(j, gof::test3sr(p.data.X, group_counts(p, j))); });
+  p.run_per_group("Test3.SR", [&p](int j) {
+    results::TestResult r = gof::test3sr_result(j, gof::test3sr(p.data.X, group_counts(p, j)));
+    Lines lines = gof::render_test3sr(r);
+    p.add_test(std::move(r));
+    return lines;
+  });
 }
 
 void test3_sm(Program& p) {
@@ -38,7 +68,12 @@ void test3_sm(Program& p) {
     p.fail(" You can not make TEST3.SM in multi-site format or if number of occasion <4");
     return;
   }
-  p.run_per_group("Test3.SM", [&p](int j) { return gof::strt3_sm(j, gof::test3sm(p.data.X, group_counts(p, j))); });
+  p.run_per_group("Test3.SM", [&p](int j) {
+    results::TestResult r = gof::test3sm_result(j, gof::test3sm(p.data.X, group_counts(p, j)));
+    Lines lines = gof::render_test3sm(r);
+    p.add_test(std::move(r));
+    return lines;
+  });
 }
 
 void test2_ct(Program& p) {
@@ -47,8 +82,11 @@ void test2_ct(Program& p) {
     return;
   }
   const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
-  p.run_per_group("Test2.CT", [&view](int j) {
-    return gof::strt2_ct(j, gof::test2ct(view[static_cast<size_t>(j - 1)]));
+  p.run_per_group("Test2.CT", [&p, &view](int j) {
+    results::TestResult r = gof::test2ct_result(j, gof::test2ct(view[static_cast<size_t>(j - 1)]));
+    Lines lines = gof::render_test2ct(r);
+    p.add_test(std::move(r));
+    return lines;
   });
 }
 
@@ -58,8 +96,11 @@ void test2_cl(Program& p) {
     return;
   }
   const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
-  p.run_per_group("Test2.Cl", [&view](int j) {
-    return gof::strt2_cl(j, gof::test2cl(view[static_cast<size_t>(j - 1)]));
+  p.run_per_group("Test2.Cl", [&p, &view](int j) {
+    results::TestResult r = gof::test2cl_result(j, gof::test2cl(view[static_cast<size_t>(j - 1)]));
+    Lines lines = gof::render_test2cl(r);
+    p.add_test(std::move(r));
+    return lines;
   });
 }
 
@@ -68,7 +109,9 @@ void sum_tests(Program& p) {
     p.fail(" You can not make global tests in multi-site format");
     return;
   }
-  p.last_listing = gof::strtg(p.data.X, p.data.effX, gof::single_site_view(p.ensure_marray()));
+  results::TestResult r = gof::global_result(p.data.X, p.data.effX, gof::single_site_view(p.ensure_marray()));
+  p.last_listing = gof::render_global(r);
+  p.add_test(std::move(r));
   p.last_title = "Global tests";
   p.display = Display::Result;
 }

@@ -2,6 +2,7 @@
 #include "app/group_view.hpp"
 #include "app/program.hpp"
 #include "data/history_set.hpp"
+#include "gofms/result.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
 
@@ -10,7 +11,7 @@ namespace tallix::app {
 namespace {
 
 gofms::Console console_of(Program& p) {
-  return [&p](const std::string& line) { p.ui.console(line); };
+  return [&p](const std::string& line) { p.console(line); };
 }
 
 void test_wbwa(Program& p) {
@@ -24,8 +25,12 @@ void test_wbwa(Program& p) {
     return;
   }
   const auto console = console_of(p);
-  p.run_per_group("Test WBWA",
-                  [&](int j) { return gofms::strtwbwa(j, gofms::test3g(view_of(p.data, j), console).wbwa); });
+  p.run_per_group("Test WBWA", [&](int j) {
+    results::TestResult r = gofms::components_result("WBWA", j, gofms::test3g(view_of(p.data, j), console).wbwa);
+    Lines lines = gofms::render_wbwa(r);
+    p.add_test(std::move(r));
+    return lines;
+  });
 }
 
 void test3g(Program& p) {
@@ -34,8 +39,13 @@ void test3g(Program& p) {
     return;
   }
   const auto console = console_of(p);
-  p.run_per_group("Test 3G",
-                  [&](int j) { return gofms::strt3g(j, gofms::test3gbis(view_of(p.data, j), console).test3g); });
+  p.run_per_group("Test 3G", [&](int j) {
+    results::TestResult r =
+        gofms::components_result("TEST3G", j, gofms::test3gbis(view_of(p.data, j), console).test3g);
+    Lines lines = gofms::render_test3g(r);
+    p.add_test(std::move(r));
+    return lines;
+  });
 }
 
 void testm(Program& p) {
@@ -44,7 +54,12 @@ void testm(Program& p) {
     return;
   }
   const auto console = console_of(p);
-  p.run_per_group("Test M", [&](int j) { return gofms::strtmtec(j, gofms::testmbis(view_of(p.data, j), console)); });
+  p.run_per_group("Test M", [&](int j) {
+    results::TestResult r = gofms::testm_result(j, gofms::testmbis(view_of(p.data, j), console));
+    Lines lines = gofms::render_testm(r);
+    p.add_test(std::move(r));
+    return lines;
+  });
 }
 
 }  // namespace

@@ -18,15 +18,21 @@ namespace {
 
 jmvas::FitHooks fit_hooks(Program& p) {
   jmvas::FitHooks hooks;
-  hooks.console = [&p](const std::string& line) { p.ui.console(line); };
+  hooks.console = [&p](const std::string& line) { p.console(line); };
   hooks.progress.open = [&p](const std::string& message) { p.ui.progress_open(message); };
   hooks.progress.set = [&p](double fraction) { p.ui.progress_set(fraction); };
   hooks.progress.close = [&p] { p.ui.progress_close(); };
   return hooks;
 }
 
+// Both fits of one group and their ranks as the user validated them.
+struct ValidatedFits {
+  jmvas::JmvasFits fits;
+  jmvas::LrtResult lrt;
+};
+
 // Both fits of one group, then the "Validation of ranks" dialog (JMV rank first).
-jmvas::LrtResult fit_and_validate(Program& p, const gofms::GroupView& view) {
+ValidatedFits fit_and_validate(Program& p, const gofms::GroupView& view) {
   const jmvas::JmvasFits fits = jmvas::jmvasfit(view, fit_hooks(p), p.uniform);
   const jmvas::Ranks computed{static_cast<double>(fits.jmv.rank), static_cast<double>(fits.as.rank)};
   const jmvas::Ranks ranks = jmvas::validate_ranks(computed, [&p](const std::vector<std::string>& defaults) {
@@ -37,7 +43,7 @@ jmvas::LrtResult fit_and_validate(Program& p, const gofms::GroupView& view) {
                        "parameters.",
                        ""});
   });
-  return jmvas::LrtResult{.as = {fits.as.deviance, ranks.as}, .jmv = {fits.jmv.deviance, ranks.jmv}};
+  return {fits, jmvas::LrtResult{.as = {fits.as.deviance, ranks.as}, .jmv = {fits.jmv.deviance, ranks.jmv}}};
 }
 
 void lrt_jmv_as(Program& p) {
@@ -52,7 +58,14 @@ void lrt_jmv_as(Program& p) {
     return;
   }
   p.run_per_group(
-      "LRT between JMV & AS", [&p](int j) { return jmvas::lrt_lines(fit_and_validate(p, view_of(p.data, j))); },
+      "LRT between JMV & AS",
+      [&p](int j) {
+        const ValidatedFits v = fit_and_validate(p, view_of(p.data, j));
+        results::TestResult r = jmvas::lrt_result(j, v.fits, v.lrt);
+        Lines lines = jmvas::render_lrt(r);
+        p.add_test(std::move(r));
+        return lines;
+      },
       false);
 }
 
@@ -70,16 +83,28 @@ void sum_multisite(Program& p) {
     p.fail(" You can not make Sum of MultiSite TESTs for one site");
     return;
   }
-  const gofms::Console console = [&p](const std::string& line) { p.ui.console(line); };
   p.run_per_group("OVERALL MULTISITE GOF", [&](int j) {
-    const gofms::GroupView view = view_of(p.data, j);
-    const gofms::ComponentTable test3g = gofms::test3gbis(view, console).test3g;
-    const gofms::TestMTable testm = gofms::testmbis(view, console);
-    return jmvas::strtgmsori(j, test3g, testm, fit_and_validate(p, view));
+    results::TestResult r = overall_of_group(p, j);
+    Lines lines = jmvas::render_overall(r);
+    p.add_test(std::move(r));
+    return lines;
   });
 }
 
 }  // namespace
+
+results::TestResult overall_of_group(Program& p, int j) {
+  const gofms::Console console = [&p](const std::string& line) { p.console(line); };
+  const gofms::GroupView view = view_of(p.data, j);
+  const gofms::ComponentTable test3g = gofms::test3gbis(view, console).test3g;
+  const gofms::TestMTable testm = gofms::testmbis(view, console);
+  const ValidatedFits v = fit_and_validate(p, view);
+  results::TestResult r = jmvas::overall_result(j, test3g, testm, v.lrt);
+  r.fits.push_back(jmvas::fit_of("AS", v.fits.as, v.lrt.as.rank));
+  r.fits.push_back(jmvas::fit_of("JMV", v.fits.jmv, v.lrt.jmv.rank));
+  p.overall_results[j] = r;
+  return r;
+}
 
 void register_jmvas_commands(HandlerMap& handlers) {
   handlers[46] = lrt_jmv_as;

@@ -1,6 +1,7 @@
 #include "app/program.hpp"
 
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -67,6 +68,7 @@ Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) 
   register_gofms_commands(m_handlers);
   register_jmvas_commands(m_handlers);
   register_bootstrap_commands(m_handlers);
+  register_chat_commands(m_handlers);
 }
 
 Program::~Program() = default;
@@ -81,9 +83,11 @@ bool Program::post(int code) {
     ui.close_results_window();
     return false;
   }
+  m_result = results::CommandResult{};
   try {
     dispatch(code);
     show_display();
+    hand_over_result(code);
   } catch (const Cancelled&) {
     // Stopped from outside: what the command had done to the data is taken back and
     // nothing is shown; earlier results stay as they were.
@@ -160,7 +164,36 @@ void Program::run_per_group(const std::string& listing_title, const std::functio
   display = Display::Result;
 }
 
-void Program::data_changed() { marray.reset(); }
+void Program::data_changed() {
+  marray.reset();
+  overall_results.clear();
+}
+
+void Program::add_test(results::TestResult test) { m_result.tests.push_back(std::move(test)); }
+
+void Program::console(const std::string& line) {
+  m_result.details.push_back(line);
+  ui.console(line);
+}
+
+void Program::hand_over_result(int code) {
+  if (m_result.tests.empty() || (display != Display::Result && display != Display::MArray)) {
+    return;
+  }
+  const CommandInfo* info = find_command(code);
+  m_result.command = info != nullptr ? std::string(info->cli_name) : std::to_string(code);
+  m_result.title = m_shown_title;
+  m_result.listing = m_shown_lines;
+  m_result.data_file = data.name;
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) {
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+  }
+  m_result.time = stamp;
+  ui.show_result(m_result);
+}
 
 const data::MArray& Program::ensure_marray() {
   if (marray_empty()) {
@@ -170,6 +203,8 @@ const data::MArray& Program::ensure_marray() {
 }
 
 void Program::show_through_device(const std::string& listing_title, const Lines& lines) {
+  m_shown_title = listing_title;
+  m_shown_lines = lines;
   ui.show_listing(listing_title, lines);
   if (device == OutputDevice::SingleStepFile) {
     auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});

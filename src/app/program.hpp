@@ -69,8 +69,17 @@ class Program {
   void show_through_device(const std::string& listing_title, const Lines& lines);
 
   // The data changed: called by every handler that stores a new data set. Empties the
-  // m-array.
+  // m-array and forgets the overall multisite results of the old data.
   void data_changed();
+
+  // Adds one group's test to the result of the command now running. After the command's
+  // listing is shown, a command that added tests hands its result (with its listing and
+  // console lines) to the front end through ui.show_result.
+  void add_test(results::TestResult test);
+
+  // One console line of the command now running: shown through ui.console and kept as
+  // the details of its result.
+  void console(const std::string& line);
 
   // The m-array of the current data, built first when it is empty.
   const data::MArray& ensure_marray();
@@ -102,6 +111,8 @@ class Program {
   std::string maindir;        // folder of the last data file read
   std::string help_command;   // the help command line (setting)
   std::optional<data::MArray> marray;  // R, m and never of the current data, once built
+  std::map<int, results::TestResult> overall_results;  // the last "Sum of MultiSite TESTs" of each
+                                                        // group on the current data
   jmvas::Uniform53 uniform;   // uniform numbers of the run (the fits' random restarts), never reseeded
   UndoLog undo_log;           // the data set and log-book before each change, and whether they were written
 
@@ -110,7 +121,12 @@ class Program {
   void show_display();
   void read_selection();
 
+  void hand_over_result(int code);
+
   HandlerMap m_handlers;
+  results::CommandResult m_result;  // the result of the command now running
+  std::string m_shown_title;        // the listing the command showed, as it was shown
+  Lines m_shown_lines;
 };
 
 // The help page: the one installed with the program (relative to its binary), else the
@@ -135,6 +151,11 @@ void register_gof_commands(HandlerMap& handlers);
 void register_gofms_commands(HandlerMap& handlers);
 void register_jmvas_commands(HandlerMap& handlers);
 void register_bootstrap_commands(HandlerMap& handlers);
+void register_chat_commands(HandlerMap& handlers);
+
+// The overall multisite test of group j ("Sum of MultiSite TESTs": Test3G, Test M, both
+// fits with the rank dialog), kept in p.overall_results for "Summary and c-hat".
+results::TestResult overall_of_group(Program& p, int j);
 
 // The "m-array" listing of the selected groups (the display step for Display::MArray),
 // built from the held m-array, which is rebuilt first when empty.

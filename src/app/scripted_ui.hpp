@@ -35,6 +35,7 @@ class ScriptedUi : public UiPort {
   };
   std::vector<std::pair<Caption, std::string>> messages;
   std::vector<Listing> listings;
+  std::vector<results::CommandResult> results;  // handed over by show_result
   std::vector<SummaryView> summaries;
   Lines console_lines;
   std::vector<std::string> help_runs;
@@ -52,6 +53,7 @@ class ScriptedUi : public UiPort {
   bool confirm(const std::string& title, const std::string& question) override;
   void message(Caption caption, const std::string& text) override;
   void show_listing(const std::string& title, const Lines& lines) override;
+  void show_result(const results::CommandResult& result) override { results.push_back(result); }
   void show_summary(const SummaryView& summary) override;
   int group_selection() override { return m_panel ? m_selection : 0; }
   void enable_data_commands() override { data_commands_enabled = true; }

@@ -11,6 +11,7 @@
 #include "app/command_table.hpp"
 #include "app/program.hpp"
 #include "app/scripted_ui.hpp"
+#include "results/export.hpp"
 
 namespace tallix::cli {
 
@@ -21,10 +22,17 @@ using app::Caption;
 // The scripted port with its output sent to the terminal.
 class TerminalUi : public app::ScriptedUi {
  public:
-  TerminalUi(std::ostream& out, std::ostream& err, bool quiet, bool history)
-      : m_out(out), m_err(err), m_quiet(quiet), m_history(history) {}
+  TerminalUi(std::ostream& out, std::ostream& err, bool quiet, bool history, Format format)
+      : m_out(out), m_err(err), m_quiet(quiet), m_history(history), m_format(format) {}
 
   bool error_shown = false;
+  std::vector<results::CommandResult> results;  // with --format json or csv
+
+  void show_result(const results::CommandResult& result) override {
+    if (m_format != Format::Text) {
+      results.push_back(result);
+    }
+  }
 
   void message(Caption caption, const std::string& text) override {
     m_err << app::caption_text(caption) << ": " << text << '\n';
@@ -33,6 +41,9 @@ class TerminalUi : public app::ScriptedUi {
     }
   }
   void show_listing(const std::string& title, const Lines& lines) override {
+    if (m_format != Format::Text) {
+      return;  // standard output holds the document alone
+    }
     m_out << "#### " << title << '\n';
     for (const auto& line : lines) {
       m_out << line << '\n';
@@ -62,11 +73,13 @@ class TerminalUi : public app::ScriptedUi {
   std::ostream& m_err;
   bool m_quiet;
   bool m_history;
+  Format m_format;
 };
 
 void print_usage(std::ostream& os) {
-  os << "Usage: tallix-cli [--quiet] [--history] FILE [COMMAND [ANSWER ...] ...]\n"
-        "       tallix-cli [--quiet] [--history] --script SCRIPT   (SCRIPT '-' reads standard input)\n"
+  os << "Usage: tallix-cli [--quiet] [--history] [--format text|json|csv] FILE [COMMAND [ANSWER ...] ...]\n"
+        "       tallix-cli [--quiet] [--history] [--format text|json|csv] --script SCRIPT   (SCRIPT '-' reads "
+        "standard input)\n"
         "       tallix-cli --help | --version\n"
         "\n"
         "FILE is opened first (\".rh\" as a Verdane file with the occasions it shows, any other as a MARK\n"
@@ -80,6 +93,8 @@ void print_usage(std::ostream& os) {
         "'<caption>: <text>'; diagnostics to standard error (--quiet drops them). --history also prints\n"
         "the History listing of every data summary. Exit status: 0; 1 when a command ended on a\n"
         "\"TALLIX ERROR\" message; 2 for a usage error or an unknown command.\n"
+        "--format json or csv puts the results of every test command on standard output instead, as one\n"
+        "JSON document or one CSV table written at the end (see docs/results-formats.md).\n"
         "\n"
         "Commands (name, code, answers):\n"
         "  select N|all                     the group the tests run on (the group pop-up)\n"
@@ -151,8 +166,8 @@ bool takes_answers(const Step& step) {
 
 class Runner {
  public:
-  Runner(std::ostream& out, std::ostream& err, bool quiet, bool history)
-      : m_err(err), m_ui(out, err, quiet, history), m_program(m_ui) {}
+  Runner(std::ostream& out, std::ostream& err, bool quiet, bool history, Format format)
+      : m_out(out), m_err(err), m_format(format), m_ui(out, err, quiet, history, format), m_program(m_ui) {}
 
   const app::Program& program() const { return m_program; }
 
@@ -163,9 +178,7 @@ class Runner {
         return m_usage_error ? k_exit_usage : finish();
       }
     }
-    m_ui.set_answers({});
-    m_program.post(app::k_code_exit);
-    return m_ui.error_shown ? k_exit_error_box : k_exit_ok;
+    return finish();
   }
 
   // Opens the data file of the command-line form and selects every group.
@@ -183,10 +196,28 @@ class Runner {
   int finish() {
     m_ui.set_answers({});
     m_program.post(app::k_code_exit);
+    write_document();
     return m_ui.error_shown ? k_exit_error_box : k_exit_ok;
   }
 
  private:
+  // With --format json or csv: the session's results as one document on standard output.
+  void write_document() {
+    if (m_format == Format::Csv) {
+      m_out << results::csv_table(m_ui.results);
+    } else if (m_format == Format::Json) {
+      const data::HistorySet& d = m_program.data;
+      results::Session session;
+      session.program = std::string("tallix-cli ") + TALLIX_VERSION;
+      session.data = {d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()),
+                      static_cast<long long>(d.nsite), data::grouped_flag(d.effX) == 1};
+      session.logbook = m_program.logbook;
+      session.commands = m_ui.results;
+      m_out << results::json_document(session);
+    }
+    m_out.flush();
+  }
+
   bool usage(const Step& step, const std::string& text) {
     m_err << "tallix-cli: ";
     if (step.line_number > 0) {
@@ -257,7 +288,9 @@ class Runner {
     return usage(step, "output takes screen, single or global [FILE]");
   }
 
+  std::ostream& m_out;
   std::ostream& m_err;
+  Format m_format;
   TerminalUi m_ui;
   app::Program m_program;
   bool m_usage_error = false;
@@ -309,6 +342,7 @@ std::vector<ScriptLine> parse_script(std::istream& in) {
 
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   bool quiet = false, history = false;
+  Format format = Format::Text;
   std::optional<std::string> script;
   std::vector<std::string> words;
   for (int k = 1; k < argc; ++k) {
@@ -321,7 +355,28 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
       out << "tallix-cli " << TALLIX_VERSION << '\n';
       return k_exit_ok;
     }
-    if (words.empty() && arg == "--quiet") {
+    if (words.empty() && (arg == "--format" || arg.starts_with("--format="))) {
+      std::string_view value;
+      if (arg == "--format") {
+        if (k + 1 >= argc) {
+          err << "tallix-cli: --format needs text, json or csv\n";
+          return k_exit_usage;
+        }
+        value = argv[++k];
+      } else {
+        value = arg.substr(9);
+      }
+      if (value == "text") {
+        format = Format::Text;
+      } else if (value == "json") {
+        format = Format::Json;
+      } else if (value == "csv") {
+        format = Format::Csv;
+      } else {
+        err << "tallix-cli: --format takes text, json or csv, not '" << value << "'\n";
+        return k_exit_usage;
+      }
+    } else if (words.empty() && arg == "--quiet") {
       quiet = true;
     } else if (words.empty() && arg == "--history") {
       history = true;
@@ -340,7 +395,7 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     }
   }
 
-  Runner runner(out, err, quiet, history);
+  Runner runner(out, err, quiet, history, format);
   std::vector<Step> steps;
   if (script) {
     if (!words.empty()) {

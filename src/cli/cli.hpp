@@ -14,6 +14,10 @@ inline constexpr int k_exit_ok = 0;
 inline constexpr int k_exit_error_box = 1;  // some command ended on a "TALLIX ERROR" message
 inline constexpr int k_exit_usage = 2;      // usage error or unknown command
 
+// What standard output carries: the listings (text, each after "#### <title>"), or the
+// results of the whole session as one JSON document or one CSV table, written at the end.
+enum class Format { Text, Json, Csv };
+
 // One line of a script: a command name (or code) and the answers of its dialogs.
 struct ScriptLine {
   int line_number = 0;

@@ -4,6 +4,7 @@
 
 #include "gof/contingency.hpp"
 #include "gof/listing.hpp"
+#include "gof/result.hpp"
 
 namespace tallix::gof {
 
@@ -46,44 +47,8 @@ Mat test2cl(const Mat& m) {
   return result;
 }
 
-Lines strt2_ct(int gg, const Mat& result) {
-  const RowVec tot = column_sums(result);
-  const double ddl = tot(k22_df);
-  Lines lines;
-  lines.push_back(labelled("TEST2.CT, group =", gg));
-  append_2x2_components(lines, result);
-  if (!(ddl > 0)) {
-    return lines;
-  }
-  const CombinedZ z = combined_z(tot(k22_z), ddl);
-  lines.push_back(labelled("N(0,1) signed statistic for trap-dependence =", z.z));
-  lines.emplace_back("trap-happiness<0    trap-shyness>0 ");
-  lines.push_back(labelled("P-level, two-sided test =", z.p_two_sided));
+Lines strt2_ct(int gg, const Mat& result) { return render_test2ct(test2ct_result(gg, result)); }
 
-  const PooledLor lor = pooled_lor(result);
-  if (lor.available) {
-    lines.push_back(labelled("logit(p*)-logit(p) =", lor.mean));
-    lines.push_back(labelled("N(0,1) LOR statistic for trap-dependence =", lor.z));
-    lines.emplace_back("trap-happiness<0    trap-shyness>0 ");
-    lines.push_back(labelled("P-level, two-sided test =", lor.p_two_sided));
-  } else {
-    lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
-  }
-  append_overall(lines, ddl, tot(k22_chi2), tot(k22_g2));
-  return lines;
-}
-
-Lines strt2_cl(int gg, const Mat& result) {
-  const RowVec tot = column_sums(result);
-  const double ddl = tot(k2k_df);
-  Lines lines;
-  lines.push_back(labelled("TEST2.CL, group=", gg));
-  append_2xk_components(lines, result, result.rows());
-  if (!(ddl > 0)) {
-    return lines;
-  }
-  append_overall(lines, ddl, tot(k2k_chi2), tot(k2k_g2), false);
-  return lines;
-}
+Lines strt2_cl(int gg, const Mat& result) { return render_test2cl(test2cl_result(gg, result)); }
 
 }  // namespace tallix::gof

@@ -9,6 +9,7 @@
 #include "gof/captures.hpp"
 #include "gof/contingency.hpp"
 #include "gof/listing.hpp"
+#include "gof/result.hpp"
 
 namespace tallix::gof {
 
@@ -107,45 +108,8 @@ Mat test3sm(const HistoryMatrix& X, const Vec& eff) {
   return result;
 }
 
-Lines strt3_sr(int gg, const Mat& result) {
-  const RowVec tot = column_sums(result);
-  const double ddl = tot(k22_df);
-  Lines lines;
-  lines.push_back(labelled("TEST3.SR, group =", gg));
-  append_2x2_components(lines, result);
-  if (!(ddl > 0)) {
-    return lines;
-  }
-  const CombinedZ z = combined_z(tot(k22_z), ddl);
-  lines.push_back(labelled("N(0,1) statistic for transient(>0) =", z.z));
-  lines.push_back(labelled("P-level, two-sided test =", z.p_two_sided));
-  lines.push_back(labelled("P-level, one-sided test for transience =", one_sided(z.z, z.p_two_sided)));
+Lines strt3_sr(int gg, const Mat& result) { return render_test3sr(test3sr_result(gg, result)); }
 
-  const PooledLor lor = pooled_lor(result);
-  if (lor.available) {
-    lines.push_back(labelled("Log-Odds-Ratio (LOR) =", lor.lor));
-    lines.push_back(labelled("N(0,1) LOR statistic for transience (>0) =", lor.z));
-    lines.push_back(labelled("P-level, two-sided test =", lor.p_two_sided));
-    lines.push_back(labelled("P-level, one-sided test for transience =", one_sided(lor.z, lor.p_two_sided)));
-  } else {
-    lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
-  }
-  append_overall(lines, ddl, tot(k22_chi2), tot(k22_g2));
-  return lines;
-}
-
-Lines strt3_sm(int gg, const Mat& result) {
-  const RowVec tot = column_sums(result);
-  const double ddl = tot(k2k_df);
-  const Index listed = std::max<Index>(result.rows() - 1, 0);
-  Lines lines;
-  lines.push_back(labelled("TEST3.SM, group =", gg));
-  append_2xk_components(lines, result, listed);
-  if (!(ddl > 0)) {
-    return lines;
-  }
-  append_overall(lines, ddl, tot(k2k_chi2), tot(k2k_g2));
-  return lines;
-}
+Lines strt3_sm(int gg, const Mat& result) { return render_test3sm(test3sm_result(gg, result)); }
 
 }  // namespace tallix::gof

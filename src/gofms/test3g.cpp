@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/text.hpp"
+#include "gofms/result.hpp"
 #include "gofms/captures.hpp"
 #include "gofms/exact.hpp"
 #include "gofms/table_ops.hpp"
@@ -251,35 +252,8 @@ Test3gbisResult test3gbis(const GroupView& view, const Console& console) {
   return res;
 }
 
-namespace {
+Lines strt3g(int gg, const ComponentTable& test3gg) { return render_test3g(components_result("TEST3G", gg, test3gg)); }
 
-Lines summary(const std::string& title, int gg, const char* header, const char* sum_line, const ComponentTable& rows) {
-  Lines out;
-  out.push_back(title + num2str(gg));
-  out.emplace_back(header);
-  for (const auto& r : rows) {
-    out.push_back(format_values("%7.3f", {r.statistic, r.p_value, r.df, static_cast<double>(r.occasion),
-                                          static_cast<double>(r.site), r.exact}));
-  }
-  out.emplace_back(sum_line);
-  const ComponentSum sum = sum_components(rows);
-  out.push_back(format_values("%7.3f", {sum.statistic, sum.p_value, sum.df}));
-  return out;
-}
-
-}  // namespace
-
-Lines strt3g(int gg, const ComponentTable& test3gg) {
-  return summary("TEST 3G, group =", gg,
-                 "========== Summary of Test3G results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
-                 "------------- sum of Test 3G(sta, pval, df) ----------------------------------", test3gg);
-}
-
-Lines strtwbwa(int gg, const ComponentTable& wbwa) {
-  return summary(
-      "TEST WBWA, group =", gg,
-      "========== Summary of TestWBWA results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
-      "------------- sum of Test WBWA(sta, pval, df) ----------------------------------", wbwa);
-}
+Lines strtwbwa(int gg, const ComponentTable& wbwa) { return render_wbwa(components_result("WBWA", gg, wbwa)); }
 
 }  // namespace tallix::gofms

@@ -12,6 +12,7 @@
 #include "common/stop.hpp"
 #include "common/text.hpp"
 #include "gof/marray.hpp"
+#include "gofms/result.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
 #include "stats/independence.hpp"
@@ -515,18 +516,6 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
   return sta;
 }
 
-Lines strtmtec(int gg, const TestMTable& testm) {
-  Lines out;
-  out.push_back("TEST M, group =" + num2str(gg));
-  out.emplace_back(
-      "========== Summary of TestM results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========");
-  for (const auto& r : testm) {
-    out.push_back(format_values("%7.3f", {r.statistic, r.p_value, r.df, static_cast<double>(r.occasion)}));
-  }
-  out.emplace_back("------------- sum of Test M(sta, pval, df) ----------------------------------");
-  const ComponentSum sum = sum_components(testm);
-  out.push_back(format_values("%7.3f", {sum.statistic, sum.p_value, sum.df}));
-  return out;
-}
+Lines strtmtec(int gg, const TestMTable& testm) { return render_testm(testm_result(gg, testm)); }
 
 }  // namespace tallix::gofms

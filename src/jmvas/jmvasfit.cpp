@@ -179,10 +179,56 @@ LrtTest lrt_test(const LrtResult& fits) {
   return t;
 }
 
-Lines lrt_lines(const LrtResult& fits) {
-  const LrtTest t = lrt_test(fits);
-  return {"========== Likelihood Ratio Test between the JMV and the AS models ==========",
-          format_values("%7.3f", {t.statistic, t.p, t.df})};
+results::Fit fit_of(const char* model, const ModelFit& fit, double validated_rank) {
+  results::Fit f;
+  f.model = model;
+  f.deviance = fit.deviance;
+  f.parameters = static_cast<int>(fit.x.size());
+  f.rank = validated_rank;
+  f.iterations = fit.summary.iterations;
+  for (const auto& line : fit.summary.message) {
+    if (!f.stop_reason.empty()) {
+      f.stop_reason += ' ';
+    }
+    f.stop_reason += line;
+  }
+  f.converged = fit.summary.exit_flag == 1;
+  return f;
 }
+
+namespace {
+
+results::TestResult lrt_result_of(int gg, const LrtResult& validated) {
+  const LrtTest t = lrt_test(validated);
+  results::TestResult r;
+  r.test = "LRT JMV-AS";
+  r.group = gg;
+  results::Statistic s;
+  s.name = "lrt";
+  s.label = "Likelihood Ratio Test between the JMV and the AS models";
+  s.value = t.statistic;
+  s.df = t.df;
+  s.p = t.p;
+  s.p_kind = "upper-tail";
+  r.statistics.push_back(s);
+  return r;
+}
+
+}  // namespace
+
+results::TestResult lrt_result(int gg, const JmvasFits& fits, const LrtResult& validated) {
+  results::TestResult r = lrt_result_of(gg, validated);
+  r.fits.push_back(fit_of("AS", fits.as, validated.as.rank));
+  r.fits.push_back(fit_of("JMV", fits.jmv, validated.jmv.rank));
+  return r;
+}
+
+Lines render_lrt(const results::TestResult& r) {
+  const results::Statistic* s = results::find_statistic(r, "lrt");
+  return {"========== Likelihood Ratio Test between the JMV and the AS models ==========",
+          format_values("%7.3f", {s->value, s->p, s->df})};
+}
+
+Lines lrt_lines(const LrtResult& fits) { return render_lrt(lrt_result_of(0, fits)); }
 
 }  // namespace tallix::jmvas

@@ -14,6 +14,7 @@
 #include "jmvas/likelihood.hpp"
 #include "jmvas/minimizer.hpp"
 #include "jmvas/uniform.hpp"
+#include "results/result.hpp"
 
 namespace tallix::jmvas {
 
@@ -142,6 +143,17 @@ struct LrtTest {
   double df = 0;
 };
 LrtTest lrt_test(const LrtResult& fits);
+
+// The TestResult "LRT JMV-AS" of group gg: the statistic "lrt" (value, df, p) and the two
+// fits (AS first) as the minimiser left them, with the validated ranks.
+results::TestResult lrt_result(int gg, const JmvasFits& fits, const LrtResult& validated);
+
+// The model's view of one fit: deviance, parameters, rank, iterations, the minimiser's
+// stopping message and whether it stopped on its success criterion.
+results::Fit fit_of(const char* model, const ModelFit& fit, double validated_rank);
+
+// The lines of an "LRT JMV-AS" TestResult.
+Lines render_lrt(const results::TestResult& r);
 
 // The two lines of one group of "LRT BETWEEN JMV && AS": the title line, then the
 // statistic, its p-value and its degrees of freedom (lrt_test), each as "%7.3f".

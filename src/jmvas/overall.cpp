@@ -7,15 +7,21 @@ namespace tallix::jmvas {
 
 namespace {
 
-void add_block(Lines& out, const char* title, double stat, double df) {
-  out.emplace_back(title);
-  out.push_back(format_values("%7.3f", {stat, gofms::khisquare(stat, df), df}));
+results::Statistic figure(const char* name, const char* label, double stat, double df) {
+  results::Statistic s;
+  s.name = name;
+  s.label = label;
+  s.value = stat;
+  s.df = df;
+  s.p = gofms::khisquare(stat, df);
+  s.p_kind = "upper-tail";
+  return s;
 }
 
 }  // namespace
 
-Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
-                 const LrtResult& fits) {
+results::TestResult overall_result(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
+                                   const LrtResult& fits) {
   const gofms::ComponentSum g3 = gofms::sum_components(test3GG);
   const gofms::ComponentSum tm = gofms::sum_components(testMTEC);
   const double sta_jmv = g3.statistic + tm.statistic;
@@ -24,17 +30,37 @@ Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::Test
   const LrtTest lrt = lrt_test(fits);
   const double sta_as = sta_jmv + lrt.statistic;
   const double dl_as = dl_jmv + lrt.df;
+  results::TestResult r;
+  r.test = "OVERALL";
+  r.group = gg;
+  r.statistics.push_back(figure("test3g", "Test 3G", g3.statistic, g3.df));
+  r.statistics.push_back(figure("testm", "Test M", tm.statistic, tm.df));
+  r.statistics.push_back(figure("jmv", "Goodness-of fit Test for the JMV Model", sta_jmv, dl_jmv));
+  r.statistics.push_back(figure("as", "Goodness-of fit Test for the AS Model", sta_as, dl_as));
+  return r;
+}
+
+Lines render_overall(const results::TestResult& r) {
+  static const char* const titles[] = {
+      "------------- Test 3G (sta, pval, df) ----------------------------------",
+      "------------- Test M (sta, pval, df) ----------------------------------",
+      "------------- Goodness-of fit Test for the JMV Model (sta, pval, df) ----------------------------------",
+      "------------- Goodness-of fit Test for the AS Model (sta, pval, df) ----------------------------------",
+  };
+  static const char* const names[] = {"test3g", "testm", "jmv", "as"};
   Lines out;
-  out.push_back("GLOBAL MULTISITE TEST, group =" + num2str(gg));
-  add_block(out, "------------- Test 3G (sta, pval, df) ----------------------------------", g3.statistic, g3.df);
-  add_block(out, "------------- Test M (sta, pval, df) ----------------------------------", tm.statistic, tm.df);
-  add_block(out,
-            "------------- Goodness-of fit Test for the JMV Model (sta, pval, df) ----------------------------------",
-            sta_jmv, dl_jmv);
-  add_block(out,
-            "------------- Goodness-of fit Test for the AS Model (sta, pval, df) ----------------------------------",
-            sta_as, dl_as);
+  out.push_back("GLOBAL MULTISITE TEST, group =" + num2str(r.group));
+  for (int k = 0; k < 4; ++k) {
+    const results::Statistic* s = results::find_statistic(r, names[k]);
+    out.emplace_back(titles[k]);
+    out.push_back(format_values("%7.3f", {s->value, s->p, s->df}));
+  }
   return out;
+}
+
+Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
+                 const LrtResult& fits) {
+  return render_overall(overall_result(gg, test3GG, testMTEC, fits));
 }
 
 }  // namespace tallix::jmvas

@@ -5,6 +5,7 @@
 #include "common/types.hpp"
 #include "gofms/results.hpp"
 #include "jmvas/jmvasfit.hpp"
+#include "results/result.hpp"
 
 namespace tallix::jmvas {
 
@@ -17,6 +18,14 @@ namespace tallix::jmvas {
 //   AS:     staAS = staJMV + (devAS - devJMV) on dlAS = dlJMV + (rankJMV - rankAS);
 // each under its dashed title line as statistic, p-value (upper chi-square tail: NaN for 0
 // degrees of freedom, 1 for a statistic <= 0) and degrees of freedom, in "%7.3f".
+// The same as the TestResult "OVERALL" of group gg, with the statistics "test3g", "testm",
+// "jmv" and "as" (each a value, its df and its p-value) in listing order.
+results::TestResult overall_result(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
+                                   const LrtResult& fits);
+
+// The lines of an "OVERALL" TestResult.
+Lines render_overall(const results::TestResult& r);
+
 Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
                  const LrtResult& fits);
 

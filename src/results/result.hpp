@@ -48,6 +48,9 @@ struct Component {
   std::optional<double> lor;               // log-odds ratio, where the test has one
   std::optional<double> g2;                // likelihood-ratio statistic, where the test prints one
   std::optional<double> p_g2;
+  std::optional<double> se_lor;            // standard error of lor
+  std::optional<double> low;               // number of expected counts below 2 in the table tested
+  std::optional<double> p_cochran;         // continuity-corrected p-value of the 2 x 2 tests
   std::string note;                 // why not computable, or what was pooled (plain words)
   Mat observed;                     // the table as tested (after pooling); may be empty
   Mat expected;                     // expected counts where the test computes them; may be empty
@@ -79,7 +82,7 @@ struct Fit {
 struct TestResult {
   std::string test;                 // "M-ARRAY", "TEST3.SR", "TEST3.SM", "TEST2.CT", "TEST2.CL",
                                     // "TEST3G", "WBWA", "TESTM", "LRT JMV-AS", "GLOBAL", "C-HAT", ...
-  int group = 0;                    // 1-based
+  int group = 0;                    // 1-based; 0 for a result over all groups
   std::vector<Component> components;
   std::vector<Statistic> statistics;  // sums and directional statistics, in listing order
   std::vector<Fit> fits;
@@ -87,6 +90,16 @@ struct TestResult {
   std::vector<double> replicates;   // BOOTSTRAP: the statistic of each replicate run, in
                                     // replicate order, NaN where not computable
 };
+
+// The first statistic of a test with the given name; nullptr when it has none.
+inline const Statistic* find_statistic(const TestResult& test, const std::string& name) {
+  for (const auto& s : test.statistics) {
+    if (s.name == name) {
+      return &s;
+    }
+  }
+  return nullptr;
+}
 
 // One run of a command: what the results browser lists and the exports write.
 struct CommandResult {

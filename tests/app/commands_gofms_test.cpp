@@ -67,6 +67,7 @@ TEST_F(GofmsCommandsTest, PreconditionsRefuseWithTheirMessages) {
     EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Error, c.message));
     EXPECT_EQ(program.display, Display::Nothing);
     EXPECT_EQ(ui.listings.size(), shown);
+    EXPECT_TRUE(ui.results.empty());  // a refused command hands over no result
   }
 }
 
@@ -91,8 +92,25 @@ TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
   EXPECT_EQ(view.his, program.data.X);
   EXPECT_EQ(view.eff, program.data.effX.col(1));
 
+  // The command's result: one Test3G per group, its listing and its console lines.
+  ASSERT_FALSE(ui.results.empty());
+  const results::CommandResult& result = ui.results.back();
+  EXPECT_EQ(result.command, "test3g");
+  EXPECT_EQ(result.title, "Test 3G");
+  EXPECT_EQ(result.listing, lines);
+  ASSERT_EQ(result.tests.size(), 2u);
+  EXPECT_EQ(result.tests[1].test, "TEST3G");
+  EXPECT_EQ(result.tests[1].group, 2);
+  EXPECT_EQ(result.tests[1].components.size(), 4u);
+  EXPECT_EQ(result.tests[1].components[1].method, results::Method::NotComputable);  // the empty batch
+  EXPECT_FALSE(result.details.empty());
+  const Lines& console = ui.console_lines;
+  EXPECT_TRUE(std::equal(result.details.rbegin(), result.details.rend(), console.rbegin()));
+
   ui.select_group(2);
+  const size_t handed = ui.results.size();
   post(44);
+  EXPECT_EQ(ui.results.size(), handed + 1);
   ASSERT_EQ(ui.listings.back().title, "Test M");
   EXPECT_EQ(ui.listings.back().lines[0], "TEST M, group =2");
   EXPECT_EQ(ui.listings.back().lines.back(), "*******************************************");

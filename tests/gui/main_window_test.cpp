@@ -178,9 +178,10 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
        "Sorting cohorts after first recapture into (Verdane)files #29 off", "----", "Extract groups #290 off",
        "Pool groups #291 off", "Suppress groups #292 off"},
       {"M-ARRAY #31 off", "----", "TEST3.SR #32 off", "TEST3.SM #33 off", "TEST2.CT #34 off", "TEST2.CL #35 off",
-       "----", "Sum of TESTs over groups #36 off", "----", "Bootstrap GOF and c-hat #39 off"},
+       "----", "Sum of TESTs over groups #36 off", "----", "Summary and c-hat #37 off",
+       "Bootstrap GOF and c-hat #39 off"},
       {"Test WBWA #41 off", "----", "TEST3G #42 off", "TESTM #44 off", "LRT BETWEEN JMV && AS #46 off", "----",
-       "Sum of MultiSite TESTs  #47 off", "----", "Bootstrap GOF and c-hat #49 off"},
+       "Sum of MultiSite TESTs  #47 off", "----", "Summary and c-hat #48 off", "Bootstrap GOF and c-hat #49 off"},
   };
   for (size_t m = 0; m < before.size(); ++m) {
     EXPECT_EQ(menu_rendering(window->menu(m)), before[m]) << titles[m];

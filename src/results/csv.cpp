@@ -1,0 +1,75 @@
+#include <cmath>
+#include <cstdio>
+
+#include "results/export.hpp"
+
+namespace tallix::results {
+
+namespace {
+
+std::string number(double v) {
+  if (!std::isfinite(v)) {
+    return "";
+  }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+std::string number(const std::optional<double>& v) { return v ? number(*v) : std::string(); }
+
+void add_row(std::string& out, const std::vector<std::string>& fields) {
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (k > 0) {
+      out += ',';
+    }
+    out += csv_field(fields[k]);
+  }
+  out += "\r\n";
+}
+
+}  // namespace
+
+const std::vector<std::string>& csv_columns() {
+  static const std::vector<std::string> columns{"test",   "group", "occasion", "site", "statistic", "df",
+                                                "p",      "method", "signed",  "lor",  "note"};
+  return columns;
+}
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (char c : text) {
+    quoted += c;
+    if (c == '"') {
+      quoted += '"';
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string csv_table(const std::vector<CommandResult>& commands) {
+  std::string out;
+  add_row(out, csv_columns());
+  for (const auto& command : commands) {
+    for (const auto& test : command.tests) {
+      const std::string group = std::to_string(test.group);
+      for (const auto& c : test.components) {
+        add_row(out, {test.test, group, std::to_string(c.occasion), c.site ? std::to_string(*c.site) : "",
+                      number(c.statistic), number(c.df), number(c.p), method_name(c.method),
+                      number(c.signed_statistic), number(c.lor), c.note});
+      }
+      // Test-level figures: the method column holds the statistic's key, the note its label.
+      for (const auto& s : test.statistics) {
+        add_row(out, {test.test, group, "", "", number(s.value), number(s.df), number(s.p), s.name, "", "",
+                      s.label});
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tallix::results

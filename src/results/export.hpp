@@ -1,0 +1,53 @@
+// The machine-readable forms of a session's results: one JSON document, or one tidy CSV
+// table. Both are written from the result model alone, so their numbers are the numbers of
+// the listings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/types.hpp"
+#include "results/result.hpp"
+
+namespace tallix::results {
+
+// Version of the JSON document's layout; raised when a key changes meaning or goes away.
+inline constexpr int k_schema_version = 1;
+
+// The data set a session ends with, as the data summary shows it.
+struct DataSummary {
+  std::string name;       // base name of the data file
+  std::string kind;       // "Verdane" or "Mark"
+  long long occasions = 0;
+  long long groups = 0;
+  long long sites = 0;
+  bool grouped = false;
+};
+
+// What a session hands to the exports: the data, the log-book and every command's result
+// in the order run.
+struct Session {
+  std::string program;    // e.g. "tallix-cli 2.0.0"
+  DataSummary data;
+  Lines logbook;
+  std::vector<CommandResult> commands;
+};
+
+// The JSON document (UTF-8, one object, ending with a line feed). Numbers that are NaN or
+// infinite are written as null.
+std::string json_document(const Session& session);
+
+// The CSV table: a header line, then one row per group x test x component and one per
+// test-level statistic (sums, directional statistics, c-hat), lines ended by CR LF and
+// fields quoted by RFC 4180. Numbers are written with 17 significant digits; an empty
+// field is a value that does not exist or is not a number.
+std::string csv_table(const std::vector<CommandResult>& commands);
+
+// The columns of the CSV table, in order.
+const std::vector<std::string>& csv_columns();
+
+// One field quoted as RFC 4180 asks: in double quotes, inner quotes doubled, when it holds
+// a comma, a double quote, a CR or a LF; as it is otherwise.
+std::string csv_field(const std::string& text);
+
+}  // namespace tallix::results

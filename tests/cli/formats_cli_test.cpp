@@ -1,0 +1,224 @@
+// tallix-cli --format: the JSON document, the CSV table and the text listings of every
+// test command on the example data sets carry the same numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/cli.hpp"
+#include "common/text.hpp"
+#include "test_util.hpp"
+
+namespace tallix::cli {
+namespace {
+
+using nlohmann::json;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun run_cli(std::vector<std::string> args) {
+  args.insert(args.begin(), "tallix-cli");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  std::istringstream in;
+  std::ostringstream out, err;
+  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// The listings of a text run by title, in order.
+std::vector<std::pair<std::string, std::string>> listings(const std::string& out) {
+  std::vector<std::pair<std::string, std::string>> result;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("#### ", 0) == 0) {
+      result.emplace_back(line.substr(5), "");
+    } else if (!result.empty()) {
+      result.back().second += line + "\n";
+    }
+  }
+  return result;
+}
+
+std::string printf_of(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+// True when the listing shows v in one of the ways the listings print numbers.
+bool printed(const std::string& listing, double v) {
+  for (const std::string& text : {num2str(v), printf_of("%7.3f", v), printf_of("__%04.2f__", v),
+                                  printf_of("__%4.0f__", v)}) {
+    if (listing.find(text) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (quoted) {
+      if (c == '"' && k + 1 < text.size() && text[k + 1] == '"') {
+        field += '"';
+        ++k;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(field);
+      field.clear();
+    } else if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
+      row.push_back(field);
+      rows.push_back(row);
+      row.clear();
+      field.clear();
+      ++k;
+    } else {
+      field += c;
+    }
+  }
+  return rows;
+}
+
+// The CSV field of a JSON number: empty for null, else the number to 17 digits.
+bool same_number(const std::string& field, const json& value) {
+  if (value.is_null()) {
+    return field.empty();
+  }
+  return !field.empty() && std::stod(field) == value.get<double>();
+}
+
+TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
+  const std::vector<std::string> single = {"m-array", "test3sr", "test3sm", "test2ct", "test2cl", "sum-tests", "chat"};
+  const std::vector<std::string> multi = {"test-wbwa", "test3g", "testm", "lrt-jmv-as", "sum-multisite", "chat"};
+  const std::map<std::string, bool> examples = {
+      {"dipper", true}, {"capsid", true}, {"chase", true}, {"geese", false}, {"titis", false}};
+  for (const auto& [name, single_site] : examples) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = {"--quiet", test::example(name + ".inp").string()};
+    const auto& commands = single_site ? single : multi;
+    args.insert(args.end(), commands.begin(), commands.end());
+
+    const CliRun text = run_cli(args);
+    std::vector<std::string> json_args = args, csv_args = args;
+    json_args.insert(json_args.begin(), {"--format", "json"});
+    csv_args.insert(csv_args.begin(), "--format=csv");
+    const CliRun as_json = run_cli(json_args);
+    const CliRun as_csv = run_cli(csv_args);
+    ASSERT_EQ(text.status, k_exit_ok) << text.err;
+    EXPECT_EQ(as_json.status, k_exit_ok);
+    EXPECT_EQ(as_csv.status, k_exit_ok);
+    EXPECT_EQ(as_json.err, text.err);
+
+    const auto shown = listings(text.out);
+    const json doc = json::parse(as_json.out);
+    EXPECT_EQ(doc["schema_version"], 1);
+    EXPECT_EQ(doc["data"]["name"], name);
+    const json& results = doc["commands"];
+    ASSERT_EQ(results.size(), commands.size());
+    // The text run shows the summary first, then one listing per command.
+    ASSERT_EQ(shown.size(), commands.size() + 1);
+
+    const auto rows = parse_csv(as_csv.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"test", "group", "occasion", "site", "statistic", "df", "p",
+                                                 "method", "signed", "lor", "note"}));
+    size_t row = 1;
+    for (size_t c = 0; c < commands.size(); ++c) {
+      const json& result = results[c];
+      SCOPED_TRACE(commands[c]);
+      EXPECT_EQ(result["command"], commands[c]);
+      const std::string& listing = shown[c + 1].second;
+      EXPECT_EQ(result["title"], shown[c + 1].first);
+      std::string from_json;
+      for (const auto& line : result["listing"]) from_json += line.get<std::string>() + "\n";
+      EXPECT_EQ(from_json, listing);
+      ASSERT_FALSE(result["tests"].empty());
+      for (const json& test : result["tests"]) {
+        SCOPED_TRACE(test["test"].get<std::string>() + " group " + std::to_string(test["group"].get<int>()));
+        for (const json& comp : test["components"]) {
+          for (const char* key : {"statistic", "p", "df", "signed", "lor"}) {
+            if (comp[key].is_number() && comp["method"] != "not-computable") {
+              EXPECT_TRUE(printed(listing, comp[key].get<double>())) << key << " " << comp[key];
+            }
+          }
+          ASSERT_LT(row, rows.size());
+          const auto& r = rows[row++];
+          EXPECT_EQ(r[0], test["test"]);
+          EXPECT_EQ(r[1], std::to_string(test["group"].get<int>()));
+          EXPECT_TRUE(same_number(r[4], comp["statistic"]));
+          EXPECT_TRUE(same_number(r[5], comp["df"]));
+          EXPECT_TRUE(same_number(r[6], comp["p"]));
+          EXPECT_EQ(r[7], comp["method"]);
+          EXPECT_TRUE(same_number(r[8], comp["signed"]));
+          EXPECT_TRUE(same_number(r[9], comp["lor"]));
+        }
+        for (const json& s : test["statistics"]) {
+          for (const char* key : {"value", "p", "df"}) {
+            if (s[key].is_number()) {
+              EXPECT_TRUE(printed(listing, s[key].get<double>())) << s["name"] << " " << key << " " << s[key];
+            }
+          }
+          ASSERT_LT(row, rows.size());
+          const auto& r = rows[row++];
+          EXPECT_EQ(r[7], s["name"]);
+          EXPECT_TRUE(same_number(r[4], s["value"]));
+          EXPECT_TRUE(same_number(r[5], s["df"]));
+          EXPECT_TRUE(same_number(r[6], s["p"]));
+        }
+      }
+    }
+    EXPECT_EQ(row, rows.size());
+  }
+}
+
+TEST(CliFormats, ChatGivesTheGlobalTestOverDf) {
+  const CliRun dipper = run_cli({"--quiet", "--format", "json", test::example("dipper.inp").string(), "chat"});
+  const json d = json::parse(dipper.out);
+  const json& group1 = d["commands"][0]["tests"][0];
+  ASSERT_EQ(group1["group"], 1);
+  std::map<std::string, json> s;
+  for (const auto& st : group1["statistics"]) s[st["name"]] = st;
+  // The global test of the males, 11.0621 on 9 df.
+  EXPECT_NEAR(s["chi2"]["value"].get<double>(), 11.0621, 5e-5);
+  EXPECT_EQ(s["chi2"]["df"], 9);
+  EXPECT_NEAR(s["c-hat"]["value"].get<double>(), 11.0621 / 9, 1e-5);
+
+  const CliRun geese = run_cli({"--quiet", "--format", "json", test::example("geese.inp").string(), "chat"});
+  const json g = json::parse(geese.out);
+  std::map<std::string, json> gs;
+  for (const auto& st : g["commands"][0]["tests"][0]["statistics"]) gs[st["name"]] = st;
+  // Test3G + Test M over their df.
+  EXPECT_NEAR(gs["c-hat-jmv"]["value"].get<double>(), (749.269 + 83.254) / 144, 1e-5);
+  EXPECT_EQ(gs["c-hat-jmv"]["df"], 144);
+}
+
+TEST(CliFormats, RefusalsStayOnStandardErrorWithTheirStatus) {
+  const CliRun r = run_cli({"--format", "csv", test::example("geese.inp").string(), "test3sr"});
+  EXPECT_EQ(r.status, k_exit_error_box);
+  EXPECT_NE(r.err.find("TALLIX ERROR: "), std::string::npos);
+  EXPECT_EQ(r.out, "test,group,occasion,site,statistic,df,p,method,signed,lor,note\r\n");
+  EXPECT_EQ(run_cli({"--format", "xml", test::example("geese.inp").string()}).status, k_exit_usage);
+}
+
+}  // namespace
+}  // namespace tallix::cli
