@@ -755,6 +755,9 @@ void MainWindow::show_summary(const app::SummaryView& summary) {
     }
     m_session->set_summary(summary.lines, m_program->data.name);
     m_session->set_logbook(m_program->logbook);
+    const data::HistorySet& d = m_program->data;
+    m_session->set_data({d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()), d.nsite,
+                         d.group != 0});
     QStringList lines;
     for (const auto& line : summary.lines) {
       lines.push_back(qs(line));

@@ -11,6 +11,7 @@
 
 #include "common/types.hpp"
 #include "gui/line_source.hpp"
+#include "results/export.hpp"
 #include "results/result.hpp"
 
 namespace tallix::gui {
@@ -47,6 +48,10 @@ class ResultSession {
   const Lines& summary() const { return m_summary; }
   const std::string& data_file() const { return m_data_file; }
 
+  // The data set now loaded, for the machine-readable exports.
+  void set_data(const results::DataSummary& data) { m_data = data; }
+  const results::DataSummary& data() const { return m_data; }
+
   // The log-book as it was when last shown or changed. A copy: the program's own is
   // changed by commands that run while the window prints or saves.
   void set_logbook(const Lines& logbook) { m_logbook = logbook; }
@@ -56,6 +61,7 @@ class ResultSession {
   std::vector<SessionEntry> m_entries;
   Lines m_summary;
   std::string m_data_file;
+  results::DataSummary m_data;
   Lines m_logbook;
 };
 

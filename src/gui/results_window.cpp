@@ -213,12 +213,18 @@ QWidget* ResultsWindow::build_listing_tab() {
 QWidget* ResultsWindow::build_buttons() {
   auto* bar = new QWidget(this);
   m_save_button = new QPushButton(QStringLiteral("&Save result..."), bar);
-  m_save_button->setToolTip(QStringLiteral("Save the selected result"));
+  m_save_button->setToolTip(QStringLiteral("Save the selected result as CSV, JSON or text"));
+  m_session_button = new QPushButton(QStringLiteral("Save s&ession..."), bar);
+  m_session_button->setToolTip(QStringLiteral("Save the data, the log-book and every result as JSON"));
   m_print_button = new QPushButton(QStringLiteral("P&rint report..."), bar);
   m_print_button->setToolTip(QStringLiteral("Print the data summary, the log-book and every result"));
   m_pdf_button = new QPushButton(QStringLiteral("PDF rep&ort..."), bar);
   m_pdf_button->setToolTip(QStringLiteral("Save the data summary, the log-book and every result as a PDF report"));
   connect(m_save_button, &QPushButton::clicked, this, [this] { save_selected(); });
+  connect(m_session_button, &QPushButton::clicked, this, [this] {
+    save_with(QStringLiteral("Save the session as JSON"), QStringLiteral("JSON files (*.json)"),
+              QStringLiteral("tallix-session.json"), [this](const QString& path) { return save_session_json(path); });
+  });
   connect(m_print_button, &QPushButton::clicked, this, [this] { print_report(); });
   connect(m_pdf_button, &QPushButton::clicked, this, [this] {
     save_with(QStringLiteral("Save the report as PDF"), QStringLiteral("PDF files (*.pdf)"),
@@ -227,6 +233,7 @@ QWidget* ResultsWindow::build_buttons() {
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_save_button);
+  layout->addWidget(m_session_button);
   layout->addStretch(1);
   layout->addWidget(m_print_button);
   layout->addWidget(m_pdf_button);
@@ -448,6 +455,40 @@ bool ResultsWindow::save_selected_text(const QString& path) {
   return true;
 }
 
+bool ResultsWindow::save_selected_csv(const QString& path) {
+  const SessionEntry* entry = selected_entry();
+  if (entry == nullptr || !entry->result) {
+    error(QStringLiteral("This listing has no table to save as CSV; save it as text."));
+    return false;
+  }
+  if (const QString failure = write_bytes(path, result_csv(*entry->result)); !failure.isEmpty()) {
+    error(failure);
+    return false;
+  }
+  return true;
+}
+
+bool ResultsWindow::save_selected_json(const QString& path) {
+  const SessionEntry* entry = selected_entry();
+  if (entry == nullptr || !entry->result) {
+    error(QStringLiteral("This listing has no result to save as JSON; save it as text."));
+    return false;
+  }
+  if (const QString failure = write_bytes(path, result_json(*m_session, *entry->result)); !failure.isEmpty()) {
+    error(failure);
+    return false;
+  }
+  return true;
+}
+
+bool ResultsWindow::save_session_json(const QString& path) {
+  if (const QString failure = write_bytes(path, session_json(*m_session)); !failure.isEmpty()) {
+    error(failure);
+    return false;
+  }
+  return true;
+}
+
 bool ResultsWindow::save_report_pdf(const QString& path) {
   if (const QString failure = write_report_pdf(*m_session, path); !failure.isEmpty()) {
     error(failure);
@@ -468,9 +509,22 @@ void ResultsWindow::save_selected() {
   if (entry == nullptr) {
     return;
   }
-  const auto path = m_choose_path(QStringLiteral("Save the result"), QStringLiteral("Text listing (*.txt)"),
-                                  file_stem(entry->title) + QStringLiteral(".txt"));
-  if (path) {
+  const QString csv = QStringLiteral("CSV table (*.csv)");
+  const QString json = QStringLiteral("JSON (*.json)");
+  const QString text = QStringLiteral("Text listing (*.txt)");
+  const QString filter = entry->result ? QStringList{csv, json, text}.join(QStringLiteral(";;")) : text;
+  const QString suffix = entry->result ? QStringLiteral(".csv") : QStringLiteral(".txt");
+  const auto path = m_choose_path(QStringLiteral("Save the result"), filter, file_stem(entry->title) + suffix);
+  if (!path) {
+    return;
+  }
+  // The kind of file follows the name's extension; text for any other.
+  const QString extension = QFileInfo(*path).suffix().toLower();
+  if (entry->result && extension == QLatin1String("csv")) {
+    save_selected_csv(*path);
+  } else if (entry->result && extension == QLatin1String("json")) {
+    save_selected_json(*path);
+  } else {
     save_selected_text(*path);
   }
 }

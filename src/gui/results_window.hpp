@@ -73,9 +73,14 @@ class ResultsWindow : public QWidget {
   void copy_selection() const;
 
   // --- saving and printing (the buttons ask for the file, then call these) ---
-  // The selected entry's listing as text (lines ended by line feeds). False, with a
-  // message box, when there is nothing to save or the file cannot be written.
+  // The selected entry: its listing as text (lines ended by line feeds), or its result as
+  // CSV or JSON. False, with a message box, when there is nothing to save or the file
+  // cannot be written.
   bool save_selected_text(const QString& path);
+  bool save_selected_csv(const QString& path);
+  bool save_selected_json(const QString& path);
+  // The whole session as JSON: the data, the log-book, and every result.
+  bool save_session_json(const QString& path);
   // A report of the session as a PDF file.
   bool save_report_pdf(const QString& path);
 
@@ -134,6 +139,7 @@ class ResultsWindow : public QWidget {
   QPlainTextEdit* m_details = nullptr;
   ListingView* m_list = nullptr;
   QPushButton* m_save_button = nullptr;
+  QPushButton* m_session_button = nullptr;
   QPushButton* m_print_button = nullptr;
   QPushButton* m_pdf_button = nullptr;
 };
