@@ -53,15 +53,16 @@ void one_stratum(Program& p) {
   p.data.nsite = 1;
 }
 
-// One dialog per stratum, in order. An answer that is not a whole number >= 0 asks
-// again; a cancelled dialog maps its stratum to 0 ("not seen").
+// One dialog per stratum, in order. An answer that is not a whole number from 0 to the
+// largest site number the readers accept asks again; a cancelled dialog maps its stratum
+// to 0 ("not seen").
 void recode(Program& p) {
   const int S = data::max_site(p.data.X);
   std::vector<int> new_numbers(static_cast<size_t>(S), 0);
   for (int s = 1; s <= S; ++s) {
     auto answer =
         ask_whole_number(p.ui, "give new numbers for old strata", "new number in place of? ", std::to_string(s),
-                         [](long long n) { return n >= 0 && n <= std::numeric_limits<std::int32_t>::max(); });
+                         [](long long n) { return n >= 0 && n <= data::k_max_site; });
     new_numbers[static_cast<size_t>(s - 1)] = answer ? static_cast<int>(*answer) : 0;
   }
   store_histories(p, transform::recode_strata(p.data.X, new_numbers), "recode strata");

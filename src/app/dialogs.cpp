@@ -8,8 +8,9 @@ std::optional<long long> ask_whole_number(UiPort& ui, const std::string& title, 
                                           const std::string& default_answer,
                                           const std::function<bool(long long)>& accept) {
   std::string answer = default_answer;
+  std::string refusal;
   for (;;) {
-    auto answers = ui.input({title, {prompt}, {answer}});
+    auto answers = ui.input({title, {prompt}, {answer}, "", refusal});
     if (!answers || answers->empty()) {
       return std::nullopt;
     }
@@ -20,6 +21,9 @@ std::optional<long long> ask_whole_number(UiPort& ui, const std::string& title, 
       if (accept(whole)) {
         return whole;
       }
+      refusal = "The number " + std::to_string(whole) + " is not allowed here.";
+    } else {
+      refusal = "\u201c" + answer + "\u201d is not a whole number.";
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "app/command_table.hpp"
+#include "app/preconditions.hpp"
 #include "common/file_write.hpp"
 #include "common/text.hpp"
 #include "gof/marray.hpp"
@@ -67,6 +68,8 @@ bool Program::post(int code) {
   try {
     dispatch(code);
     display();
+  } catch (const CommandAbandoned& e) {
+    fail(e.what());
   } catch (const std::bad_alloc&) {
     fail(" Not enough memory for this command.");
   } catch (const std::exception& e) {
@@ -83,6 +86,9 @@ void Program::dispatch(int code) {
   const CommandInfo* info = find_command(code);
   if (info != nullptr && info->needs_data && !loaded) {
     return;  // its menu entry is still disabled
+  }
+  if (refuse_before_work(*this, code)) {
+    return;
   }
   it->second(*this);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ struct InputRequest {
   std::string title;
   std::vector<std::string> prompts;
   std::vector<std::string> defaults;  // one per prompt
+  std::string note;                   // one line saying what is asked; may be empty
+  std::string refusal;                // why the previous answer was refused; empty at the first showing
+};
+
+// Thrown from a dialog by a front end that cannot ask again (a script): the command is
+// abandoned where it stands, before it changes anything, and the loop shows what() in an
+// error box.
+class CommandAbandoned : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // Captions of message boxes.

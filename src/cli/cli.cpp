@@ -38,6 +38,21 @@ class TerminalUi : public app::ScriptedUi {
     }
     m_out.flush();
   }
+  // A script cannot be asked again: an answer that the dialog refuses, or a dialog that
+  // runs out of answers and would be cancelled, abandons the command with the reason.
+  std::optional<std::vector<std::string>> input(const app::InputRequest& request) override {
+    if (!request.refusal.empty()) {
+      const std::string answer = request.defaults.empty() ? std::string() : request.defaults.front();
+      throw app::CommandAbandoned(" " + request.title + ": the answer '" + answer + "' is refused. " +
+                                  request.refusal);
+    }
+    const bool had_answers = answers_left() > 0;
+    auto answers = ScriptedUi::input(request);
+    if (!answers && !had_answers) {
+      throw app::CommandAbandoned(" " + request.title + ": no answer is left and the default is refused");
+    }
+    return answers;
+  }
   bool history_wanted() const override { return m_history; }
   void show_summary(const app::SummaryView& summary) override {
     ScriptedUi::show_summary(summary);

@@ -169,7 +169,10 @@ Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K) {
   if (K < 1 || K > t.nc) {
     return Error{" The number of occasions must be between 1 and " + std::to_string(t.nc)};
   }
-  constexpr std::int64_t k_max_site = std::numeric_limits<std::int32_t>::max();
+  if (K > k_max_occasions) {
+    return Error{on_line(1) + std::to_string(K) + " occasions are more than the " + std::to_string(k_max_occasions) +
+                 " any analysis can use"};
+  }
   constexpr std::int64_t k_max_count = std::int64_t{1} << 53;  // largest range of exact whole doubles
   SplitTable s;
   s.X.resize(t.nh, K);
@@ -184,7 +187,8 @@ Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K) {
       }
       if (v > k_max_site) {
         return Error{on_line(file_line(t, i)) + "the value " + std::to_string(v) + " at occasion " +
-                     std::to_string(j + 1) + " is too large for a site number"};
+                     std::to_string(j + 1) + " is too large for a site number (sites run from 1 to " +
+                     std::to_string(k_max_site) + ")"};
       }
       s.X(i, j) = static_cast<std::int32_t>(v);
     }

@@ -126,7 +126,7 @@ ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff) {
   }
   for (int t = 2; t <= K - 1; ++t) {
     for (int s = 1; s <= a; ++s) {
-      out.tables.push_back(Mat::Zero(a + 1, (K - t) * a + 1));
+      out.tables.push_back(Mat::Zero(Index{a} + 1, Index{K - t} * a + 1));
       out.nonempty.push_back(0);
     }
   }
@@ -151,8 +151,9 @@ ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff) {
         continue;  // removed at this capture: not released
       }
       const int prev = q > 0 ? site[q - 1] : 0;
-      const int col = q + 1 < nc ? (occ[q + 1] - occ[q] - 1) * a + (site[q + 1] - 1) : (K - t) * a;
-      const size_t idx = static_cast<size_t>((t - 2) * a + (site[q] - 1));
+      const Index col =
+          q + 1 < nc ? Index{occ[q + 1] - occ[q] - 1} * a + (site[q + 1] - 1) : Index{K - t} * a;
+      const size_t idx = ReleaseTables::index(t, site[q], a);
       out.tables[idx](prev, col) += w;
       out.nonempty[idx] = 1;
     }
