@@ -11,6 +11,11 @@ PACKAGES += qt6-qpa-plugins
 PACKAGES += fonts-dejavu-core
 # A virtual X display for `make screenshots` (xvfb-run needs xauth).
 PACKAGES += xvfb xauth
+# The results window's plots (Qt Charts; its CMake package needs the Qt OpenGL development
+# files, which qt6-charts-dev does not pull in) and their SVG export.
+PACKAGES += qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
+# pdftotext, with which the tests read back the PDF reports of the results window.
+PACKAGES += poppler-utils
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build run test sanitize bench screenshots clean

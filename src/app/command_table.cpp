@@ -5,6 +5,7 @@ namespace tallix::app {
 namespace {
 
 constexpr std::string_view k_file = "FILE";
+constexpr std::string_view k_edit = "EDIT";
 constexpr std::string_view k_transform = "TRANSFORM DATA ";
 constexpr std::string_view k_gof = "GOODNESS-OF-FIT";
 constexpr std::string_view k_gofms = "GOODNESS-OF-FIT for Multistate";
@@ -12,7 +13,7 @@ constexpr std::string_view k_gofms = "GOODNESS-OF-FIT for Multistate";
 }  // namespace
 
 const std::vector<std::string_view>& menu_titles() {
-  static const std::vector<std::string_view> titles{k_file, k_transform, k_gof, k_gofms};
+  static const std::vector<std::string_view> titles{k_file, k_edit, k_transform, k_gof, k_gofms};
   return titles;
 }
 
@@ -29,6 +30,7 @@ const std::vector<CommandInfo>& command_table() {
       {15, k_file, "Write (Mark Format)", false, true, "write-mark", "FILE"},
       {16, k_file, "Write (M-array Format)", false, true, "write-marray", "FILE-OF-GROUP-1 [FILE-OF-GROUP-2 ...]"},
       {1, k_file, "Exit", true, false, "exit", ""},
+      {k_code_undo, k_edit, "Undo", false, true, "undo", ""},
       {200, k_transform, "Clean data", false, true, "clean", ""},
       {21, k_transform, "Suppress first capture", false, true, "suppress-first-capture", ""},
       {22, k_transform, "Reverse time", false, true, "reverse-time", ""},
@@ -49,11 +51,13 @@ const std::vector<CommandInfo>& command_table() {
       {34, k_gof, "TEST2.CT", false, true, "test2ct", ""},
       {35, k_gof, "TEST2.CL", false, true, "test2cl", ""},
       {36, k_gof, "Sum of TESTs over groups", true, true, "sum-tests", ""},
+      {39, k_gof, "Bootstrap GOF and c-hat", true, true, "bootstrap-chat", "[REPLICATES [SEED]] (1000, 1)"},
       {41, k_gofms, "Test WBWA", false, true, "test-wbwa", ""},
       {42, k_gofms, "TEST3G", true, true, "test3g", ""},
       {44, k_gofms, "TESTM", false, true, "testm", ""},
       {46, k_gofms, "LRT BETWEEN JMV && AS", false, true, "lrt-jmv-as", "[JMV-RANK AS-RANK] per group"},
       {47, k_gofms, "Sum of MultiSite TESTs ", true, true, "sum-multisite", "[JMV-RANK AS-RANK] per group"},
+      {49, k_gofms, "Bootstrap GOF and c-hat", true, true, "bootstrap-chat", "[REPLICATES [SEED]] (1000, 1)"},
       {1002, {}, "Log-book", false, false, "logbook", ""},
       {1003, {}, "Help", false, false, "help", ""},
   };

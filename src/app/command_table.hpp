@@ -24,12 +24,16 @@ const std::vector<CommandInfo>& command_table();
 // The top menus in order; a whole menu but FILE is disabled until the first Open.
 const std::vector<std::string_view>& menu_titles();
 
-// Looks a command up by code or by CLI name; nullptr when there is none.
+// Looks a command up by code or by CLI name; nullptr when there is none. A command that
+// sits in two menus has one row per menu, each with its own code and the same CLI name
+// and handler; the name finds the first row.
 const CommandInfo* find_command(int code);
 const CommandInfo* find_command(std::string_view cli_name);
 
 // Codes posted by windows rather than menus.
 inline constexpr int k_code_exit = 1;
+inline constexpr int k_code_append = 112;
+inline constexpr int k_code_undo = 50;
 inline constexpr int k_code_results_closed = 1000;
 inline constexpr int k_code_logbook = 1002;
 inline constexpr int k_code_help = 1003;

@@ -57,10 +57,11 @@ Outcome load_verdane(Program& p, LoadedFile& out) {
   }
   p.maindir = folder_of(*path);
   const Index nc = table->nc;
-  auto K = ask_whole_number(p.ui, "Input number of occasion",
-                            "Enter the number of occasion if the estimation is not correct:",
-                            num2str(static_cast<double>(data::infer_occasions(*table))),
-                            [nc](long long k) { return k >= 1 && k <= nc; });
+  auto K = ask_whole_number(
+      p.ui, {"Input number of occasion", "Enter the number of occasion if the estimation is not correct:",
+             "How many of the " + std::to_string(nc) +
+                 " columns of each line are capture occasions; the columns after them are the counts of the groups.",
+             num2str(static_cast<double>(data::infer_occasions(*table))), refuse_outside(1, nc)});
   if (!K) {
     return Outcome::Nothing;
   }
@@ -84,6 +85,7 @@ void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string nam
   p.data.nsite = data::max_site(p.data.X);
   p.data.group = 0;
   p.logbook.clear();
+  p.undo_log.opened();
   if (!p.loaded) {
     p.loaded = true;
     p.ui.enable_data_commands();
@@ -93,6 +95,10 @@ void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string nam
 }
 
 void open_verdane(Program& p) {
+  if (!p.may_discard_data()) {
+    p.affd = k_show_nothing;
+    return;
+  }
   LoadedFile file;
   switch (load_verdane(p, file)) {
     case Outcome::Loaded:
@@ -107,6 +113,9 @@ void open_verdane(Program& p) {
 
 void open_mark(Program& p) {
   p.affd = k_show_nothing;
+  if (!p.may_discard_data()) {
+    return;
+  }
   auto path = p.ui.open_file(in_maindir(k_history_dialog_inp, p));
   if (!path) {
     return;
@@ -121,9 +130,10 @@ void open_mark(Program& p) {
     return;
   }
   const Index g0 = file->g0;
-  auto covariates = ask_whole_number(p.ui, "How many columns do we extract from the data",
-                                     "Is there externals variables in the file ?:", "0",
-                                     [g0](long long e) { return e >= 0 && e <= g0 - 1; });
+  auto covariates = ask_whole_number(
+      p.ui, {"How many columns do we extract from the data", "Is there externals variables in the file ?:",
+             "The number of individual-covariate columns at the end of each line, 0 if none.", "0",
+             refuse_outside(0, g0 - 1)});
   if (!covariates) {
     return;
   }
@@ -189,6 +199,17 @@ void show_logbook(Program& p) {
   p.affd = k_show_result;
 }
 
+// Puts back the data set and log-book as they were before the last command that changed
+// them.
+void undo(Program& p) {
+  if (!p.undo_log.undo(p.data, p.logbook)) {
+    p.fail(" There is nothing to undo.");
+    return;
+  }
+  p.data_changed();
+  p.affd = k_show_summary;
+}
+
 void help(Program& p) {
   p.ui.run_help(p.help_command);
   p.affd = k_show_nothing;
@@ -206,6 +227,7 @@ void register_data_commands(HandlerMap& handlers) {
   handlers[116] = [](Program& p) {
     verify(p, k_history_dialog_inp, [](const std::string& path) { return data::verify_mark(path); });
   };
+  handlers[k_code_undo] = undo;
   handlers[k_code_logbook] = show_logbook;
   handlers[k_code_help] = help;
   // The summary panel's own "Help" button lies over the main window's: it opens the help

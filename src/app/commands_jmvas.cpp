@@ -41,7 +41,10 @@ LrtResult fit_and_validate(Program& p, const gofms::GroupView& view) {
   const jmvas::Ranks ranks = jmvas::validate_ranks(computed, [&p](const std::vector<std::string>& defaults) {
     return p.ui.input({std::string(jmvas::k_rank_dialog_title),
                        {std::string(jmvas::k_rank_prompt_jmv), std::string(jmvas::k_rank_prompt_as)},
-                       defaults});
+                       defaults,
+                       "The ranks found for the two fits; correct them when you know the numbers of estimable "
+                       "parameters.",
+                       ""});
   });
   return {fits.as.deviance, ranks.as, fits.jmv.deviance, ranks.jmv};
 }

@@ -54,16 +54,23 @@ void one_stratum(Program& p) {
 }
 
 // One dialog per stratum, in order. An answer that is not a whole number from 0 to the
-// largest site number the readers accept asks again; a cancelled dialog maps its stratum
-// to 0 ("not seen").
+// largest site number the readers accept asks again; 0 removes the stratum from the
+// histories ("not seen"). Cancel at any stratum ends the command with the data and the
+// log-book as they were.
 void recode(Program& p) {
   const int S = data::max_site(p.data.X);
   std::vector<int> new_numbers(static_cast<size_t>(S), 0);
   for (int s = 1; s <= S; ++s) {
-    auto answer =
-        ask_whole_number(p.ui, "give new numbers for old strata", "new number in place of? ", std::to_string(s),
-                         [](long long n) { return n >= 0 && n <= data::k_max_site; });
-    new_numbers[static_cast<size_t>(s - 1)] = answer ? static_cast<int>(*answer) : 0;
+    auto answer = ask_whole_number(
+        p.ui, {"give new numbers for old strata", "new number in place of? ",
+               "Stratum " + std::to_string(s) + " of " + std::to_string(S) +
+                   ": its new number; 0 removes it from the histories.",
+               std::to_string(s), refuse_outside(0, data::k_max_site)});
+    if (!answer) {
+      p.affd = k_show_nothing;
+      return;
+    }
+    new_numbers[static_cast<size_t>(s - 1)] = static_cast<int>(*answer);
   }
   store_histories(p, transform::recode_strata(p.data.X, new_numbers), "recode strata");
   p.data.nsite = data::max_site(p.data.X);
@@ -91,15 +98,17 @@ void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
   }
   // From here on the summary is shown, on the unchanged data when the command stops.
   p.affd = k_show_summary;
-  auto first = ask_whole_number(p.ui, c.title, "Enter the number of the first group:", "1",
-                                [g](long long i) { return i >= 1 && i <= g; });
+  auto first = ask_whole_number(p.ui, {c.title, "Enter the number of the first group:",
+                                       "The first group of the range, from 1 to " + std::to_string(g) + ".", "1",
+                                       refuse_outside(1, g)});
   if (!first) {
     return;
   }
   const long long i1 = *first;
-  auto last = ask_whole_number(p.ui, c.title,
-                               "Enter the number of the last group:", c.last_defaults_to_g ? std::to_string(g) : "1",
-                               [g, i1](long long i) { return i >= i1 && i <= g; });
+  auto last = ask_whole_number(
+      p.ui, {c.title, "Enter the number of the last group:",
+             "The last group of the range, from " + std::to_string(i1) + " to " + std::to_string(g) + ".",
+             c.last_defaults_to_g ? std::to_string(g) : "1", refuse_outside(i1, g)});
   if (!last) {
     return;
   }

@@ -35,7 +35,11 @@ void report_write_error(Program& p, const std::optional<std::string>& error) {
 void write_verdane(Program& p) {
   p.affd = k_show_nothing;
   if (auto path = ask_path(p, "file name for verdane file: ", ".rh")) {
-    report_write_error(p, data::w_verdane(*path, p.data.X, p.data.effX));
+    const auto error = data::w_verdane(*path, p.data.X, p.data.effX);
+    report_write_error(p, error);
+    if (!error) {
+      p.undo_log.written();
+    }
   }
 }
 
@@ -48,7 +52,12 @@ void write_one_digit_format(Program& p, const Expected<std::string>& bytes, cons
     return;
   }
   if (auto path = ask_path(p, title, extension)) {
-    report_write_error(p, write_file_atomic(*path, *bytes));
+    const auto error = write_file_atomic(*path, *bytes);
+    report_write_error(p, error);
+    // A MARK file holds the whole data set and opens again; a RELEASE file does not.
+    if (!error && extension == ".inp") {
+      p.undo_log.written();
+    }
   }
 }
 

@@ -10,8 +10,29 @@
 
 namespace tallix::app {
 
-// Shows a one-line input dialog until the answer is a whole number that `accept`
-// takes; each new showing has the last answer as its default. Nothing when cancelled.
+// One whole number asked in a one-line input dialog.
+struct NumberQuestion {
+  std::string title;
+  std::string prompt;
+  std::string note;            // one line saying what is asked (InputRequest::note)
+  std::string default_answer;
+  // Why a whole number is refused, or nothing when it is taken.
+  std::function<std::optional<std::string>(long long)> refuse;
+};
+
+// The refusal of numbers outside [low, high]: "Type a whole number from low to high."
+std::function<std::optional<std::string>(long long)> refuse_outside(long long low, long long high);
+
+// The reason given for an answer that is not a whole number: "“abc” is not a whole number."
+std::string not_a_whole_number(const std::string& answer);
+
+// Shows the dialog until the answer is a whole number that `refuse` takes; each new
+// showing has the last answer as its default and the reason of the refusal
+// (InputRequest::refusal). Nothing when cancelled.
+std::optional<long long> ask_whole_number(UiPort& ui, const NumberQuestion& question);
+
+// The same with a yes-or-no test and no note; a refused number is answered with
+// "The number N is not allowed here."
 std::optional<long long> ask_whole_number(UiPort& ui, const std::string& title, const std::string& prompt,
                                           const std::string& default_answer,
                                           const std::function<bool(long long)>& accept);

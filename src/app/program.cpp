@@ -54,6 +54,7 @@ Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) 
   register_gof_commands(m_handlers);
   register_gofms_commands(m_handlers);
   register_jmvas_commands(m_handlers);
+  register_bootstrap_commands(m_handlers);
 }
 
 Program::~Program() { close_global_file(); }
@@ -61,6 +62,9 @@ Program::~Program() { close_global_file(); }
 bool Program::post(int code) {
   read_selection();
   if (code == k_code_exit) {
+    if (!may_discard_data()) {
+      return true;
+    }
     close_global_file();
     ui.close_results_window();
     return false;
@@ -90,7 +94,27 @@ void Program::dispatch(int code) {
   if (refuse_before_work(*this, code)) {
     return;
   }
-  it->second(*this);
+  // The commands that may change the data set: Undo can take back what they did.
+  const bool recorded = loaded && info != nullptr && (info->menu == "TRANSFORM DATA " || code == k_code_append);
+  if (!recorded) {
+    it->second(*this);
+    return;
+  }
+  undo_log.before(data, logbook);
+  try {
+    it->second(*this);
+  } catch (...) {
+    undo_log.after(data, logbook);
+    throw;
+  }
+  undo_log.after(data, logbook);
+}
+
+bool Program::may_discard_data() {
+  if (!loaded || !undo_log.unwritten()) {
+    return true;
+  }
+  return ui.confirm("TALLIX", "The transformed data have not been written to a file. Discard them?");
 }
 
 void Program::fail(const std::string& message) {

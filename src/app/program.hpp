@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ui_port.hpp"
+#include "app/undo.hpp"
 #include "common/types.hpp"
 #include "data/history_set.hpp"
 #include "data/marray.hpp"
@@ -74,6 +75,10 @@ class Program {
   // True when no m-array is held, or the one held has no entry (K <= 1 or no capture).
   bool marray_empty() const { return !marray || marray->empty(); }
 
+  // Asks before the transformed data are discarded (Open, Exit) when they have not been
+  // written; true when they may go.
+  bool may_discard_data();
+
   // Output device changed (code 1004): reads the pop-up, closes the global file, and
   // for "New global file" asks for a new one.
   void change_output_device();
@@ -96,6 +101,7 @@ class Program {
   gofms::GroupView group_view;  // the view of one group the multistate tests run on (his, eff, ng, ns, nc,
                                 // cohorte), published per group; it keeps its last value between commands
   jmvas::Uniform53 uniform;   // uniform numbers of the run (the fits' random restarts), never reseeded
+  UndoLog undo_log;           // the data set and log-book before each change, and whether they were written
 
  private:
   void dispatch(int code);
@@ -120,6 +126,7 @@ void register_transform_commands(HandlerMap& handlers);
 void register_gof_commands(HandlerMap& handlers);
 void register_gofms_commands(HandlerMap& handlers);
 void register_jmvas_commands(HandlerMap& handlers);
+void register_bootstrap_commands(HandlerMap& handlers);
 
 // The "m-array" listing of the selected groups (the display step for k_show_marray),
 // built from the held m-array, which is rebuilt first when empty.

@@ -49,6 +49,11 @@ std::optional<std::vector<std::string>> ScriptedUi::input(const InputRequest& re
   return answers;
 }
 
+bool ScriptedUi::confirm(const std::string& /*title*/, const std::string& question) {
+  questions.push_back(question);
+  return confirm_answer;
+}
+
 void ScriptedUi::message(Caption caption, const std::string& text) { messages.emplace_back(caption, text); }
 
 void ScriptedUi::show_listing(const std::string& title, const Lines& lines) {

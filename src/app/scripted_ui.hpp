@@ -40,6 +40,8 @@ class ScriptedUi : public UiPort {
   std::vector<std::string> help_runs;
   std::vector<FileRequest> file_requests;
   std::vector<InputRequest> input_requests;
+  std::vector<std::string> questions;  // the questions of confirm(), in order
+  bool confirm_answer = true;          // what confirm() answers
   bool data_commands_enabled = false;
   bool results_window_open = false;
 
@@ -47,6 +49,7 @@ class ScriptedUi : public UiPort {
   std::optional<std::string> open_file(const FileRequest& request) override;
   std::optional<std::string> save_file(const FileRequest& request) override;
   std::optional<std::vector<std::string>> input(const InputRequest& request) override;
+  bool confirm(const std::string& title, const std::string& question) override;
   void message(Caption caption, const std::string& text) override;
   void show_listing(const std::string& title, const Lines& lines) override;
   void show_summary(const SummaryView& summary) override;

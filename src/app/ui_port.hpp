@@ -60,6 +60,10 @@ class UiPort {
   // Input dialog: one answer per prompt, or nothing when cancelled. Waits for the user.
   virtual std::optional<std::vector<std::string>> input(const InputRequest& request) = 0;
 
+  // A yes-or-no question that waits for the user (Discard the transformed data?): true
+  // for yes. Front ends that cannot ask (scripts) go on, as by default.
+  virtual bool confirm(const std::string& /*title*/, const std::string& /*question*/) { return true; }
+
   // Message box; never waits: the command goes on and the box stays until closed.
   virtual void message(Caption caption, const std::string& text) = 0;
 

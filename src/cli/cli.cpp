@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -98,7 +99,11 @@ void print_usage(std::ostream& os) {
         "Commands (name, code, answers):\n"
         "  select N|all                     the group the tests run on (the group pop-up)\n"
         "  output screen|single|global [FILE]  the OUTPUT device (global: FILE receives every listing)\n";
+  std::set<std::string_view> listed;
   for (const auto& c : app::command_table()) {
+    if (!listed.insert(c.cli_name).second) {
+      continue;  // the same command in a second menu
+    }
     std::string head = "  " + std::string(c.cli_name) + " (" + std::to_string(c.code) + ")";
     if (head.size() < 35) {
       head.resize(35, ' ');

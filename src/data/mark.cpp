@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -108,10 +109,23 @@ std::string bad_value(Index line, const ValuesScan& v) {
          (v.status == NumberStatus::out_of_range ? "is out of range" : "is not a number");
 }
 
-// The single pass over a MARK text that both the reader and the verifier make, so that
-// the verifier passes exactly the files the reader accepts. The visitor is told of the
-// shape fixed by the first history line, of each history line (its K digits, checked,
-// and its g0 values) and of each skipped line.
+// Why a value of a group column cannot be a count of animals, if it cannot.
+std::optional<std::string> count_problem(double v, Index group) {
+  constexpr double k_max_count = 9007199254740992.0;  // 2^53: whole doubles are exact up to here
+  if (!std::isfinite(v) || v != std::floor(v)) {
+    return "the count " + num2str(v) + " of group " + std::to_string(group) + " is not a whole number";
+  }
+  if (std::abs(v) > k_max_count) {
+    return "the count " + num2str(v) + " of group " + std::to_string(group) + " is too large";
+  }
+  return std::nullopt;
+}
+
+// The single pass over a decoded MARK text that both the reader and the verifier make,
+// so that the verifier refuses every file the reader refuses, on the same line and for
+// the same reason. The visitor is told of the shape fixed by the first history line, of
+// each history line (its K digits, checked, and its g0 values; it may refuse the line
+// with a reason) and of each skipped line.
 template <typename Visitor>
 std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
   detail::LineWalker lines(text);
@@ -159,7 +173,12 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
       scan_values(s.substr(h, u - h), values.data(), shape.g0);
       have_first = true;
       visitor.first(shape);
-      visitor.history(no, digits, values.data());
+      if (auto reason = count_problem(values[0], 1)) {
+        return Failure{no, on_line(no) + *reason};
+      }
+      if (auto reason = visitor.history(no, digits, values.data())) {
+        return Failure{no, on_line(no) + *reason};
+      }
       continue;
     }
 
@@ -195,7 +214,12 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
       return Failure{no, on_line(no) + values_text(v.count) + " after the history where the first history line has " +
                              std::to_string(shape.g0)};
     }
-    visitor.history(no, s.substr(0, K), values.data());
+    if (auto reason = count_problem(values[0], 1)) {
+      return Failure{no, on_line(no) + *reason};
+    }
+    if (auto reason = visitor.history(no, s.substr(0, K), values.data())) {
+      return Failure{no, on_line(no) + *reason};
+    }
   }
 
   if (comments.open()) {
@@ -226,7 +250,7 @@ class MarkCollector {
     m_file.line_of_row.reserve(static_cast<std::size_t>(capacity));
   }
 
-  void history(Index line, std::string_view digits, const double* values) {
+  std::optional<std::string> history(Index line, std::string_view digits, const double* values) {
     if (m_rows == m_file.X.rows()) {  // not reached given the bound; kept for safety
       m_file.X.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
       m_file.counts.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
@@ -238,6 +262,8 @@ class MarkCollector {
     std::copy(values, values + m_file.g0, m_file.counts.row(m_rows).data());
     m_file.line_of_row.push_back(line);
     ++m_rows;
+    // Which columns are counts is known once the covariates are: mark_group_counts checks.
+    return std::nullopt;
   }
 
   void skipped(Index /*line*/) {}
@@ -255,26 +281,49 @@ class MarkCollector {
   Index m_rows = 0;
 };
 
+// The verifier's visitor. The first value of a line is a group count whatever the answer
+// to the covariate question, and the scan itself refuses one that is not a count. A later
+// value that is not a whole number can only be a covariate: the check passes and warns
+// how many covariate columns Open must then be told of.
 class MarkChecker {
  public:
-  void first(Shape /*shape*/) {}
-  void history(Index /*line*/, std::string_view /*digits*/, const double* /*values*/) {}
+  void first(Shape shape) { m_g0 = shape.g0; }
+
+  std::optional<std::string> history(Index line, std::string_view /*digits*/, const double* values) {
+    for (Index j = 1; j < std::min(m_g0, m_first_covariate); ++j) {
+      if (count_problem(values[j], j + 1)) {
+        m_first_covariate = j;
+        m_covariate_line = line;
+        m_covariate_value = values[j];
+        break;
+      }
+    }
+    return std::nullopt;
+  }
+
   void skipped(Index line) { warnings.push_back(" Ligne incomplete :" + std::to_string(line)); }
 
+  // The warning about values that can only be covariates, once the whole file is seen.
+  void finish() {
+    if (m_covariate_line > 0) {
+      warnings.push_back(" The value " + num2str(m_covariate_value) + " on the line :" +
+                         std::to_string(m_covariate_line) + " (value " + std::to_string(m_first_covariate + 1) +
+                         ") is not a count of animals: Open must be told of at least " +
+                         std::to_string(m_g0 - m_first_covariate) + " covariate column(s)");
+    }
+  }
+
   std::vector<std::string> warnings;
+
+ private:
+  Index m_g0 = 0;
+  Index m_first_covariate = std::numeric_limits<Index>::max();  // 0-based column
+  Index m_covariate_line = 0;
+  double m_covariate_value = 0;
 };
 
-}  // namespace
-
-Expected<MarkFile> read_mark(const std::filesystem::path& path) {
-  const auto bytes = detail::read_file_bytes(path);
-  if (!bytes) {
-    return Error{bytes.error()};
-  }
-  return parse_mark(*bytes);
-}
-
-Expected<MarkFile> parse_mark(std::string_view text) {
+// The reader after the text is decoded.
+Expected<MarkFile> parse_decoded(std::string_view text) {
   try {
     MarkCollector collector(text);
     if (auto failure = scan_mark(text, collector)) {
@@ -286,25 +335,40 @@ Expected<MarkFile> parse_mark(std::string_view text) {
   }
 }
 
+}  // namespace
+
+Expected<MarkFile> read_mark(const std::filesystem::path& path) {
+  auto bytes = detail::read_file_bytes(path);
+  if (!bytes) {
+    return Error{bytes.error()};
+  }
+  const auto text = detail::decode_text(std::move(*bytes));
+  if (!text) {
+    return Error{text.error()};
+  }
+  return parse_decoded(*text);
+}
+
+Expected<MarkFile> parse_mark(std::string_view bytes) {
+  const auto text = detail::decode_text(std::string(bytes));
+  if (!text) {
+    return Error{text.error()};
+  }
+  return parse_decoded(*text);
+}
+
 Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
   if (covariates < 0 || covariates > f.g0 - 1) {
     return Error{" The number of covariates must be between 0 and " + std::to_string(f.g0 - 1)};
   }
-  constexpr double k_max_count = 9007199254740992.0;  // 2^53: whole doubles are exact up to here
   const Index g = f.g0 - covariates;
   CountMatrix counts = f.counts.leftCols(g);
   for (Index i = 0; i < counts.rows(); ++i) {
     for (Index j = 0; j < g; ++j) {
-      const double v = counts(i, j);
-      const Index line =
-          i < static_cast<Index>(f.line_of_row.size()) ? f.line_of_row[static_cast<std::size_t>(i)] : i + 1;
-      if (!std::isfinite(v) || v != std::floor(v)) {
-        return Error{on_line(line) + "the count " + num2str(v) + " of group " + std::to_string(j + 1) +
-                     " is not a whole number"};
-      }
-      if (std::abs(v) > k_max_count) {
-        return Error{on_line(line) + "the count " + num2str(v) + " of group " + std::to_string(j + 1) +
-                     " is too large"};
+      if (auto reason = count_problem(counts(i, j), j + 1)) {
+        const Index line =
+            i < static_cast<Index>(f.line_of_row.size()) ? f.line_of_row[static_cast<std::size_t>(i)] : i + 1;
+        return Error{on_line(line) + *reason};
       }
     }
   }
@@ -312,18 +376,25 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
 }
 
 VerifyReport verify_mark(const std::filesystem::path& path) {
-  const auto bytes = detail::read_file_bytes(path);
+  auto bytes = detail::read_file_bytes(path);
   if (!bytes) {
     return VerifyReport{{}, bytes.error()};
   }
   return verify_mark_text(*bytes);
 }
 
-VerifyReport verify_mark_text(std::string_view text) {
-  MarkChecker checker;
+VerifyReport verify_mark_text(std::string_view bytes) {
   VerifyReport report;
-  if (auto failure = scan_mark(text, checker)) {
-    report.error = failure->line > 0 ? " Error on the line :" + std::to_string(failure->line) : failure->message;
+  const auto text = detail::decode_text(std::string(bytes));
+  if (!text) {
+    report.error = text.error();
+    return report;
+  }
+  MarkChecker checker;
+  if (auto failure = scan_mark(*text, checker)) {
+    report.error = std::move(failure->message);
+  } else {
+    checker.finish();
   }
   report.warnings = std::move(checker.warnings);
   return report;

@@ -5,7 +5,9 @@
 // one or more blanks, then the counts (one per group, negative = removed at the last
 // capture, possibly followed by individual covariates), then ";". Text between "/*" and
 // "*/" is a comment, possibly over several lines, and is removed before a line is read.
-// Line ends may be LF or CR LF; spaces and tabs are blanks.
+// The bytes are made text by decode_text first: byte-order marks and UTF-16 are handled,
+// LF, CR LF and lone CR all end a line, binary content is refused. Spaces and tabs are
+// blanks.
 //
 // The first line that is not blank after comment removal must be a history line: it
 // fixes K (its number of digits) and g0 (its number of values before the ";"). A later
@@ -33,15 +35,18 @@ struct MarkFile {
   Index K() const { return X.cols(); }
 };
 
-// Reads a MARK file. Counts and covariates are read as decimal numbers; whether the
-// group columns are whole numbers is checked by mark_group_counts, once the number of
-// covariates is known.
+// Reads a MARK file. Counts and covariates are read as decimal numbers; the first value
+// of a line is a group count whatever the number of covariates and must be a whole
+// number of at most 2^53 in magnitude; whether the other group columns are is checked by
+// mark_group_counts, once the number of covariates is known.
 //
-// Fails with a message naming the line when the file cannot be read, holds no history
-// (" FILE is empty"), when its first line is not a history line (history not all digits,
-// no ";", no value before the ";"), when a later history line has a character that is not
-// a digit among its first K, more than K digits, a value that is not a number, or not g0
-// values, or when a comment is never closed. Time and memory are linear in the file size.
+// Fails with a message naming the line (" Error on the line :<n>, <reason>") when the
+// file cannot be read or is not text, holds no history (" FILE is empty"), when its first
+// line is not a history line (history not all digits, no ";", no value before the ";"),
+// when a later history line has a character that is not a digit among its first K, more
+// than K digits, a value that is not a number, or not g0 values, when the first value of
+// a line is not a count, or when a comment is never closed. Time and memory are linear
+// in the file size.
 Expected<MarkFile> read_mark(const std::filesystem::path& path);
 
 // The same, from the text of a file.
@@ -56,11 +61,16 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates);
 
 // Checks a MARK file line by line without loading it. Every line that is not taken as a
 // history line gives the warning " Ligne incomplete :" followed by its line number; the
-// first line that the reader would refuse stops the check with the error
-// " Error on the line :" followed by its number (for a comment never closed, the line
-// where it opens). Line numbers count every line of the file from 1. A file with no
-// history gives the error " FILE is empty"; a file that cannot be read gives the reader's
-// message. The report is ok exactly when read_mark succeeds.
+// first line that the reader would refuse stops the check with the reader's message,
+// word for word (" Error on the line :<n>, <reason>"; for a comment never closed, the
+// line where it opens). Line numbers count every line of the file from 1. A file with no
+// history gives the error " FILE is empty"; a file that cannot be read or is not text
+// gives the reader's message. The report is ok exactly when read_mark succeeds.
+//
+// Values after the first that are not whole numbers can only be covariates: the check
+// passes with one more warning, " The value <v> on the line :<n> (value <c>) is not a
+// count of animals: Open must be told of at least <g0 - c + 1> covariate column(s)",
+// for the leftmost such value of the file.
 VerifyReport verify_mark(const std::filesystem::path& path);
 
 // The same, on the text of a file.

@@ -52,6 +52,100 @@ Expected<std::string> read_file_bytes(const fs::path& path) {
   return bytes;
 }
 
+namespace {
+
+// Appends code point cp as UTF-8.
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16 code units after the byte-order mark, as UTF-8. A trailing odd byte is dropped.
+std::string utf16_to_utf8(std::string_view units, bool big_endian) {
+  constexpr std::uint32_t k_replacement = 0xFFFD;
+  const std::size_t n = units.size() / 2;
+  auto unit = [&](std::size_t k) -> std::uint32_t {
+    const auto b0 = static_cast<unsigned char>(units[2 * k]);
+    const auto b1 = static_cast<unsigned char>(units[2 * k + 1]);
+    return big_endian ? (std::uint32_t{b0} << 8) | b1 : (std::uint32_t{b1} << 8) | b0;
+  };
+  std::string out;
+  out.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t u = unit(k);
+    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < n && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(k + 1) - 0xDC00));
+      ++k;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      append_utf8(out, k_replacement);
+    } else {
+      append_utf8(out, u);
+    }
+  }
+  return out;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string hex_byte(unsigned char c) {
+  constexpr char k_digits[] = "0123456789ABCDEF";
+  return std::string("0x") + k_digits[c >> 4] + k_digits[c & 0xF];
+}
+
+}  // namespace
+
+Expected<std::string> decode_text(std::string bytes) {
+  if (starts_with(bytes, "\xEF\xBB\xBF")) {
+    bytes.erase(0, 3);
+  } else if (starts_with(bytes, "\xFF\xFE") || starts_with(bytes, "\xFE\xFF")) {
+    const bool big_endian = bytes[0] == '\xFE';
+    bytes = utf16_to_utf8(std::string_view(bytes).substr(2), big_endian);
+  }
+  while (!bytes.empty() && bytes.back() == '\x1A') {
+    bytes.pop_back();
+  }
+  // One pass in place: the text only shrinks (CR LF to LF).
+  std::size_t out = 0;
+  Index line = 1;
+  for (std::size_t in = 0; in < bytes.size(); ++in) {
+    const auto c = static_cast<unsigned char>(bytes[in]);
+    if (c == '\r') {
+      if (in + 1 < bytes.size() && bytes[in + 1] == '\n') {
+        ++in;
+      }
+      bytes[out++] = '\n';
+      ++line;
+      continue;
+    }
+    if (c == '\n') {
+      bytes[out++] = '\n';
+      ++line;
+      continue;
+    }
+    if ((c < 0x20 && c != '\t' && c != '\v' && c != '\f') || c == 0x7F) {
+      return Error{" The file is not a text file: it holds " +
+                   (c == 0 ? std::string("a NUL byte") : "the control byte " + hex_byte(c)) + " on line " +
+                   std::to_string(line)};
+    }
+    bytes[out++] = static_cast<char>(c);
+  }
+  bytes.resize(out);
+  return bytes;
+}
+
 std::string_view LineWalker::next() {
   const std::size_t nl = m_rest.find('\n');
   std::string_view line = m_rest.substr(0, nl);
@@ -61,9 +155,6 @@ std::string_view LineWalker::next() {
   } else {
     m_rest.remove_prefix(nl + 1);
     m_done = m_rest.empty();
-  }
-  if (!line.empty() && line.back() == '\r') {
-    line.remove_suffix(1);
   }
   ++m_line;
   return line;

@@ -21,10 +21,22 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c
 // end), cannot be read, or does not fit in memory.
 Expected<std::string> read_file_bytes(const std::filesystem::path& path);
 
-// Walks the lines of a text: each call of next() gives the following line without its
-// line feed and without one carriage return before it (CR LF files read like LF files).
-// A last line without a line feed is still a line; a text ending with a line feed has no
-// empty line after it.
+// The text of a data file as the readers and verifiers take it, from the file's bytes:
+//  - a UTF-8 byte-order mark at the start is dropped;
+//  - UTF-16 with its byte-order mark (little or big endian) is decoded to UTF-8 (an
+//    unpaired surrogate becomes U+FFFD);
+//  - every line end, CR LF, LF or a lone CR (old Mac files), becomes one LF, so that line
+//    numbers count the lines an editor shows;
+//  - one or more Ctrl-Z bytes at the very end (an old DOS end-of-file mark) are dropped.
+// Bytes 0x80 and above are kept as they are (accents in comments, whatever the encoding).
+// Fails with " The file is not a text file: ..." (naming the byte and its line) on a NUL
+// byte or another control character than tab, vertical tab and form feed: a binary file,
+// or UTF-16 without its byte-order mark, is refused rather than read as junk.
+Expected<std::string> decode_text(std::string bytes);
+
+// Walks the lines of a decoded text (LF line ends): each call of next() gives the
+// following line without its line feed. A last line without a line feed is still a line;
+// a text ending with a line feed has no empty line after it.
 class LineWalker {
  public:
   explicit LineWalker(std::string_view text) : m_rest(text) {}

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "data/text_scan.hpp"
 
@@ -22,9 +23,12 @@ std::string counted(Index n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string integer_problem(std::string_view token, NumberStatus status) {
+  return "'" + shown(token) + "' " + (status == NumberStatus::out_of_range ? "is too large" : "is not an integer");
+}
+
 std::string bad_integer(Index line, std::string_view token, NumberStatus status) {
-  return on_line(line) + "'" + shown(token) + "' " +
-         (status == NumberStatus::out_of_range ? "is too large" : "is not an integer");
+  return on_line(line) + integer_problem(token, status);
 }
 
 Index file_line(const VerdaneTable& t, Index row) {
@@ -37,62 +41,100 @@ struct Header {
   Index nc = 0;
 };
 
+// Why line 1 is refused, without the line: the reader and the verifier word it alike.
 Expected<Header> parse_header(std::string_view line1) {
   const std::string_view first = detail::take_token(line1);
   const std::string_view second = detail::take_token(line1);
   if (second.empty()) {
-    return Error{on_line(1) + "the first line must give the number of histories and the number of values per line"};
+    return Error{"the first line must give the number of histories and the number of values per line"};
   }
   const auto nh = detail::parse_integer(first);
   if (nh.status != NumberStatus::ok) {
-    return Error{bad_integer(1, first, nh.status)};
+    return Error{integer_problem(first, nh.status)};
   }
   const auto nc = detail::parse_integer(second);
   if (nc.status != NumberStatus::ok) {
-    return Error{bad_integer(1, second, nc.status)};
+    return Error{integer_problem(second, nc.status)};
   }
   if (nh.value < 0) {
-    return Error{on_line(1) + "the number of histories is negative (" + std::to_string(nh.value) + ")"};
+    return Error{"the number of histories is negative (" + std::to_string(nh.value) + ")"};
   }
   if (nc.value < 1) {
-    return Error{on_line(1) + "the number of values per line must be at least 1 (" + std::to_string(nc.value) + ")"};
+    return Error{"the number of values per line must be at least 1 (" + std::to_string(nc.value) + ")"};
   }
   return Header{static_cast<Index>(nh.value), static_cast<Index>(nc.value)};
 }
 
-// Number of tokens on a line when every one is an integer that fits in 64 bits; nothing
-// when some token is not. Stops counting past `limit` (the answer is then limit + 1).
-std::optional<Index> count_integers(std::string_view line, Index limit) {
-  Index n = 0;
+// The integers of one line, counted up to `limit` + 1; the first token that is not an
+// integer stops the count.
+struct LineValues {
+  Index count = 0;
+  std::string_view bad;
+  NumberStatus status = NumberStatus::ok;
+};
+
+LineValues count_integers(std::string_view line, Index limit) {
+  LineValues r;
   for (std::string_view token = detail::take_token(line); !token.empty(); token = detail::take_token(line)) {
-    if (detail::parse_integer(token).status != NumberStatus::ok) {
-      return std::nullopt;
+    const auto v = detail::parse_integer(token);
+    if (v.status != NumberStatus::ok) {
+      r.bad = token;
+      r.status = v.status;
+      return r;
     }
-    if (++n > limit) {
+    if (++r.count > limit) {
       break;
     }
   }
-  return n;
+  return r;
 }
+
+// Every value takes at least one character and one separator: a header announcing more
+// values than the text after line 3 can hold is refused before anything is allocated.
+std::optional<std::string> announced_too_much(const Header& h, std::string_view body) {
+  const Index max_values = static_cast<Index>(body.size() / 2 + 1);
+  if (h.nh > 0 && (h.nc > max_values || h.nh > max_values / h.nc)) {
+    return "the header announces " + counted(h.nh, "history", "histories") + " of " +
+           counted(h.nc, "value", "values") + ", more than the file holds";
+  }
+  return std::nullopt;
+}
+
+// The reader after the text is decoded.
+Expected<VerdaneTable> parse_decoded(std::string_view text);
 
 }  // namespace
 
 Expected<VerdaneTable> read_verdane(const std::filesystem::path& path) {
-  const auto bytes = detail::read_file_bytes(path);
+  auto bytes = detail::read_file_bytes(path);
   if (!bytes) {
     return Error{bytes.error()};
   }
-  return parse_verdane(*bytes);
+  const auto text = detail::decode_text(std::move(*bytes));
+  if (!text) {
+    return Error{text.error()};
+  }
+  return parse_decoded(*text);
 }
 
-Expected<VerdaneTable> parse_verdane(std::string_view text) {
+Expected<VerdaneTable> parse_verdane(std::string_view bytes) {
+  const auto text = detail::decode_text(std::string(bytes));
+  if (!text) {
+    return Error{text.error()};
+  }
+  return parse_decoded(*text);
+}
+
+namespace {
+
+Expected<VerdaneTable> parse_decoded(std::string_view text) {
   if (detail::is_all_blank(text)) {
     return Error{" FILE is empty"};
   }
   detail::LineWalker lines(text);
   const auto header = parse_header(lines.next());
   if (!header) {
-    return Error{header.error()};
+    return Error{on_line(1) + header.error()};
   }
   VerdaneTable t;
   t.nh = header->nh;
@@ -107,12 +149,8 @@ Expected<VerdaneTable> parse_verdane(std::string_view text) {
   }
 
   const std::string_view body = lines.rest();
-  // Every value takes at least one character and one separator: a header announcing more
-  // values than that is refused before the table is allocated.
-  const Index max_values = static_cast<Index>(body.size() / 2 + 1);
-  if (t.nh > 0 && (t.nc > max_values || t.nh > max_values / t.nc)) {
-    return Error{on_line(1) + "the header announces " + counted(t.nh, "history", "histories") + " of " +
-                 counted(t.nc, "value", "values") + ", more than the file holds"};
+  if (auto too_much = announced_too_much(*header, body)) {
+    return Error{on_line(1) + *too_much};
   }
   try {
     t.table.resize(t.nh, t.nc);
@@ -153,6 +191,8 @@ Expected<VerdaneTable> parse_verdane(std::string_view text) {
   return t;
 }
 
+}  // namespace
+
 Index infer_occasions(const VerdaneTable& t) {
   for (Index K = t.nc; K >= 1; --K) {
     const auto column = t.table.col(K - 1);
@@ -165,6 +205,52 @@ Index infer_occasions(const VerdaneTable& t) {
   return t.nc;
 }
 
+namespace {
+
+// A value of the table that later code cannot hold: its row and why.
+struct SplitProblem {
+  Index row = 0;
+  std::string reason;
+};
+
+// Splits a table at K (1 <= K <= nc) into `out`, or says which row it cannot take.
+std::optional<SplitProblem> split_rows(const VerdaneTable& t, Index K, SplitTable& out) {
+  constexpr std::int64_t k_max_count = std::int64_t{1} << 53;  // largest range of exact whole doubles
+  out.X.resize(t.nh, K);
+  const bool has_counts = K < t.nc;
+  out.effX.resize(t.nh, has_counts ? t.nc - K : 1);
+  for (Index i = 0; i < t.nh; ++i) {
+    for (Index j = 0; j < K; ++j) {
+      const std::int64_t v = t.table(i, j);
+      if (v < 0) {
+        return SplitProblem{
+            i, "the history holds the negative value " + std::to_string(v) + " at occasion " + std::to_string(j + 1)};
+      }
+      if (v > k_max_site) {
+        return SplitProblem{i, "the value " + std::to_string(v) + " at occasion " + std::to_string(j + 1) +
+                                   " is too large for a site number (sites run from 1 to " +
+                                   std::to_string(k_max_site) + ")"};
+      }
+      out.X(i, j) = static_cast<std::int32_t>(v);
+    }
+    if (!has_counts) {
+      out.effX(i, 0) = 1.0;
+      continue;
+    }
+    for (Index j = K; j < t.nc; ++j) {
+      const std::int64_t v = t.table(i, j);
+      if (v > k_max_count || v < -k_max_count) {
+        return SplitProblem{
+            i, "the count " + std::to_string(v) + " of group " + std::to_string(j - K + 1) + " is too large"};
+      }
+      out.effX(i, j - K) = static_cast<double>(v);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K) {
   if (K < 1 || K > t.nc) {
     return Error{" The number of occasions must be between 1 and " + std::to_string(t.nc)};
@@ -173,87 +259,101 @@ Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K) {
     return Error{on_line(1) + std::to_string(K) + " occasions are more than the " + std::to_string(k_max_occasions) +
                  " any analysis can use"};
   }
-  constexpr std::int64_t k_max_count = std::int64_t{1} << 53;  // largest range of exact whole doubles
   SplitTable s;
-  s.X.resize(t.nh, K);
-  const bool has_counts = K < t.nc;
-  s.effX.resize(t.nh, has_counts ? t.nc - K : 1);
-  for (Index i = 0; i < t.nh; ++i) {
-    for (Index j = 0; j < K; ++j) {
-      const std::int64_t v = t.table(i, j);
-      if (v < 0) {
-        return Error{on_line(file_line(t, i)) + "the history holds the negative value " + std::to_string(v) +
-                     " at occasion " + std::to_string(j + 1)};
-      }
-      if (v > k_max_site) {
-        return Error{on_line(file_line(t, i)) + "the value " + std::to_string(v) + " at occasion " +
-                     std::to_string(j + 1) + " is too large for a site number (sites run from 1 to " +
-                     std::to_string(k_max_site) + ")"};
-      }
-      s.X(i, j) = static_cast<std::int32_t>(v);
-    }
-    if (!has_counts) {
-      s.effX(i, 0) = 1.0;
-      continue;
-    }
-    for (Index j = K; j < t.nc; ++j) {
-      const std::int64_t v = t.table(i, j);
-      if (v > k_max_count || v < -k_max_count) {
-        return Error{on_line(file_line(t, i)) + "the count " + std::to_string(v) + " of group " +
-                     std::to_string(j - K + 1) + " is too large"};
-      }
-      s.effX(i, j - K) = static_cast<double>(v);
-    }
+  if (auto problem = split_rows(t, K, s)) {
+    return Error{on_line(file_line(t, problem->row)) + problem->reason};
   }
   return s;
 }
 
 VerifyReport verify_verdane(const std::filesystem::path& path) {
-  const auto bytes = detail::read_file_bytes(path);
+  auto bytes = detail::read_file_bytes(path);
   if (!bytes) {
     return VerifyReport{{}, bytes.error()};
   }
   return verify_verdane_text(*bytes);
 }
 
-VerifyReport verify_verdane_text(std::string_view text) {
-  VerifyReport report;
+namespace {
+
+// The line-by-line check, on decoded text. Each error is the check's own message followed
+// by the reason; where the reader refuses the same thing the reason is worded as the
+// reader words it.
+std::optional<std::string> check_verdane(std::string_view text) {
+  const std::string bad_size = " Error at the beginning of the file, bad size. ";
+  const std::string missing_dollar = " Error at the beginning of the file, missing $. ";
   detail::LineWalker lines(text);
-
-  // An empty file has no first line: it yields no number, so the header is bad too.
-  const std::string_view line1 = lines.done() ? std::string_view{} : lines.next();
-  std::string_view rest1 = line1;
-  const auto nh = detail::parse_integer(detail::take_token(rest1));
-  const auto nc = detail::parse_integer(detail::take_token(rest1));
-  const bool two_integers =
-      nh.status == NumberStatus::ok && nc.status == NumberStatus::ok && detail::take_token(rest1).empty();
-  // The reader needs nh >= 0 and nc >= 1: a header it would refuse cannot pass here.
-  if (!two_integers || nh.value < 0 || nc.value < 1) {
-    report.error = " Error at the beginning of the file, bad size.";
-    return report;
+  if (detail::is_all_blank(text)) {
+    return bad_size + "The file is empty";
   }
-
+  std::string_view line1 = lines.next();
+  const auto header = parse_header(line1);
+  if (!header) {
+    return bad_size + "Line 1: " + header.error();
+  }
   const std::string_view line2 = lines.done() ? std::string_view{} : lines.next();
   const std::string_view line3 = lines.done() ? std::string_view{} : lines.next();
-  if (line2.empty() || line2.front() != '$' || (!line3.empty() && line3.find('$') == std::string_view::npos)) {
-    report.error = " Error at the beginning of the file, missing $.";
-    return report;
+  if (auto too_much = announced_too_much(*header, lines.rest())) {
+    return bad_size + "Line 1: " + *too_much;
+  }
+  detail::take_token(line1);
+  detail::take_token(line1);
+  if (!detail::take_token(line1).empty()) {
+    return bad_size + "Line 1: more than two values";
+  }
+  if (line2.empty() || line2.front() != '$') {
+    return missing_dollar + "Line 2 does not begin with '$'";
+  }
+  if (!line3.empty() && line3.find('$') == std::string_view::npos) {
+    return missing_dollar + "Line 3 holds no '$'";
   }
 
-  const Index want = static_cast<Index>(nc.value);
+  // History lines are counted from 1; the reason names the line of the file too.
+  auto on_history_line = [](Index count, const std::string& reason) {
+    return " Error on the line :" + std::to_string(count) + " (line " + std::to_string(count + 3) +
+           " of the file): " + reason;
+  };
+  const Index want = header->nc;
   Index count = 0;
   while (!lines.done()) {
     const std::string_view line = lines.next();
     ++count;
-    const auto n = count_integers(line, want);
-    if (!n || *n != want) {
-      report.error = " Error on the line :" + std::to_string(count);
-      return report;
+    const LineValues v = count_integers(line, std::numeric_limits<Index>::max() - 1);
+    if (v.status != NumberStatus::ok) {
+      return on_history_line(count, integer_problem(v.bad, v.status));
+    }
+    if (v.count != want) {
+      return on_history_line(count, counted(v.count, "value", "values") + " where the header announces " +
+                                        std::to_string(want));
     }
   }
-  if (count != nh.value) {
-    report.error = " End of file , number of lines is incorrect. ";
+  if (count != header->nh) {
+    return " End of file , number of lines is incorrect. " + counted(count, "history line", "history lines") +
+           " where the header announces " + std::to_string(header->nh);
   }
+
+  // The lines are right: what Open does next, with the number of occasions it proposes.
+  const auto table = parse_decoded(text);
+  if (!table) {
+    return table.error();  // not reached: the checks above cover the reader's refusals
+  }
+  SplitTable split;
+  if (auto problem = split_rows(*table, infer_occasions(*table), split)) {
+    return on_history_line(problem->row + 1, problem->reason);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+VerifyReport verify_verdane_text(std::string_view bytes) {
+  VerifyReport report;
+  const auto text = detail::decode_text(std::string(bytes));
+  if (!text) {
+    report.error = text.error();
+    return report;
+  }
+  report.error = check_verdane(*text);
   return report;
 }
 

@@ -38,16 +38,18 @@ struct VerdaneTable {
 
 // Reads a Verdane file.
 //
-// Line 1 must begin with the integers nh >= 0 and nc >= 1 (anything after them on the
-// line is ignored); the first words of lines 2 and 3 become noml and nomc. From line 4 on,
-// the file is a stream of blank-separated integers (CR LF line ends accepted) that fills
-// the table row by row; values after the first nh x nc are ignored. nh == 0 gives an empty
-// table (nothing to load).
+// The bytes are first made text by decode_text (byte-order marks, UTF-16, CR, LF and
+// CR LF line ends; binary content refused). Line 1 must begin with the integers nh >= 0
+// and nc >= 1 (anything after them on the line is ignored); the first words of lines 2
+// and 3 become noml and nomc. From line 4 on, the file is a stream of blank-separated
+// integers that fills the table row by row; values after the first nh x nc are ignored.
+// nh == 0 gives an empty table (nothing to load).
 //
-// Fails, with a message that names the line, when the file cannot be read, holds only
-// blanks (" FILE is empty"), has a malformed header, has a token that is not an integer or
-// does not fit in 64 bits, or ends before nh x nc values. A header announcing more values
-// than the file could hold fails at once, before anything is allocated.
+// Fails, with a message " Error on the line :<file line>, <reason>", when the file cannot
+// be read, is not text, holds only blanks (" FILE is empty"), has a malformed header, has
+// a token that is not an integer or does not fit in 64 bits, or ends before nh x nc
+// values. A header announcing more values than the file could hold fails at once, before
+// anything is allocated.
 Expected<VerdaneTable> read_verdane(const std::filesystem::path& path);
 
 // The same, from the text of a file.
@@ -71,16 +73,22 @@ struct SplitTable {
 // K is not in 1..nc or above k_max_occasions.
 Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K);
 
-// Checks a Verdane file line by line without loading it, stopping at the first problem:
+// Checks a Verdane file line by line without loading it, stopping at the first problem.
+// Each error is one of the four messages below followed by the reason; where Open
+// refuses the same thing, the reason is worded as Open words it and the line is the same:
 //  - line 1 must hold exactly two numbers, integers nh >= 0 and nc >= 1, else
-//    " Error at the beginning of the file, bad size.";
+//    " Error at the beginning of the file, bad size. Line 1: <reason>";
 //  - line 2 must begin with "$", and line 3 must be empty or hold a "$" somewhere, else
-//    " Error at the beginning of the file, missing $.";
-//  - every following line must hold exactly nc integers, else " Error on the line :n"
-//    where n counts the history lines (the line after line 3 is 1);
+//    " Error at the beginning of the file, missing $. <which line>";
+//  - every following line must hold exactly nc integers, else
+//    " Error on the line :n (line <n + 3> of the file): <reason>" where n counts the
+//    history lines (the line after line 3 is 1);
 //  - the number of history lines must be nh, else
-//    " End of file , number of lines is incorrect. ".
-// A file that cannot be read gives the reader's message as the error. Never warns.
+//    " End of file , number of lines is incorrect. <found> where the header announces <nh>".
+// When every line is right, the table is split at the number of occasions that Open
+// proposes (infer_occasions), and a value that Open would then refuse is reported as a
+// history line error. Text that is not a file of text gives decode_text's message, a
+// file that cannot be read the reader's message. Never warns.
 VerifyReport verify_verdane(const std::filesystem::path& path);
 
 // The same, on the text of a file.

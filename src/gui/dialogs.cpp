@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -57,6 +58,13 @@ std::optional<std::vector<std::string>> QtDialogs::input(QWidget* parent, const 
     return std::nullopt;
   }
   return dialog.answers();
+}
+
+bool QtDialogs::confirm(QWidget* parent, const std::string& title, const std::string& question) {
+  QMessageBox box(QMessageBox::Question, qs(title), qs(question), QMessageBox::Discard | QMessageBox::Cancel,
+                  parent);
+  box.setDefaultButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Discard;
 }
 
 InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QDialog(parent) {

@@ -23,6 +23,8 @@ class DialogSource {
   virtual std::optional<std::string> save_file(QWidget* parent, const app::FileRequest& request) = 0;
   // One answer per prompt, or nothing when cancelled.
   virtual std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) = 0;
+  // A yes-or-no question: true for yes.
+  virtual bool confirm(QWidget* parent, const std::string& title, const std::string& question) = 0;
 };
 
 // Modal Qt dialogs: QFileDialog for files, InputDialog for answers.
@@ -31,6 +33,7 @@ class QtDialogs : public DialogSource {
   std::optional<std::string> open_file(QWidget* parent, const app::FileRequest& request) override;
   std::optional<std::string> save_file(QWidget* parent, const app::FileRequest& request) override;
   std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) override;
+  bool confirm(QWidget* parent, const std::string& title, const std::string& question) override;
 };
 
 // The name filter a file dialog gets for a request's filter: "*.*" means every file

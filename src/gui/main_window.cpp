@@ -109,7 +109,9 @@ QRect results_window_rect(const QRect& screen) {
 
 MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
-      m_program(std::make_unique<app::Program>(*this)) {
+      m_program(std::make_unique<app::Program>(*this)),
+      m_session(std::make_shared<ResultSession>()) {
+  m_session->set_logbook_source([this] { return m_program ? m_program->logbook : Lines{}; });
   setObjectName(QStringLiteral("Fig1"));
   setWindowTitle(QString::fromLatin1(k_main_title));
   paint(this, QPalette::Window, k_window_grey);
@@ -145,6 +147,9 @@ void MainWindow::build_menus() {
     QAction* action = menu->addAction(qs(command.label));
     action->setData(command.code);
     action->setEnabled(!command.needs_data);
+    if (command.code == app::k_code_undo) {
+      action->setShortcut(QKeySequence::Undo);
+    }
     const int code = command.code;
     connect(action, &QAction::triggered, this, [this, code] { post(code); });
     m_actions[code] = action;
@@ -240,6 +245,9 @@ void MainWindow::post(int code) {
   m_busy = true;
   const bool go_on = m_program->post(code);
   m_busy = false;
+  if (QAction* undo = action(app::k_code_undo)) {
+    undo->setEnabled(m_program->undo_log.can_undo());
+  }
   if (!go_on) {
     m_exited = true;
     close();
@@ -252,10 +260,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!m_exited) {
-    // Closing the window is Exit: the loop closes the global file and the results window.
+    // Closing the window is Exit: the loop asks before unwritten data are lost, then
+    // closes the global file and the results window.
     m_busy = true;
-    m_program->post(app::k_code_exit);
+    const bool go_on = m_program->post(app::k_code_exit);
     m_busy = false;
+    if (go_on) {
+      event->ignore();
+      return;
+    }
     m_exited = true;
   }
   progress_close();
@@ -278,6 +291,10 @@ std::optional<std::vector<std::string>> MainWindow::input(const app::InputReques
   return m_dialogs->input(this, request);
 }
 
+bool MainWindow::confirm(const std::string& title, const std::string& question) {
+  return m_dialogs->confirm(this, title, question);
+}
+
 void MainWindow::message(app::Caption caption, const std::string& text) {
   // The box does not wait: the command goes on and the box stays until closed.
   auto* box = new QMessageBox(icon_of(caption), QString::fromLatin1(app::caption_text(caption)), qs(text),
@@ -291,13 +308,21 @@ void MainWindow::message(app::Caption caption, const std::string& text) {
 
 void MainWindow::show_listing(const std::string& title, const Lines& lines) {
   if (!m_results) {
-    m_results = new ResultsWindow(this, [this] { results_window_closed(); });
+    m_results = new ResultsWindow(this, [this] { results_window_closed(); }, m_session);
     m_results->setGeometry(results_window_rect(screen_rect()));
   }
   m_results->show_listing(title, lines);
   if (!m_results->isVisible()) {
     m_results->show();
   }
+}
+
+void MainWindow::show_result(const results::CommandResult& result) {
+  if (!m_results) {
+    m_session->add_result(result);
+    return;
+  }
+  m_results->show_result(result);
 }
 
 void MainWindow::results_window_closed() {
@@ -318,6 +343,7 @@ void MainWindow::show_summary(const app::SummaryView& summary) {
   if (m_group_popup == nullptr) {
     create_summary_panel();
   }
+  m_session->set_summary(summary.lines, m_program->data.name);
   QStringList lines;
   for (const auto& line : summary.lines) {
     lines.push_back(qs(line));
@@ -342,7 +368,7 @@ void MainWindow::enable_data_commands() {
     menu->setEnabled(true);
   }
   for (auto& [code, action] : m_actions) {
-    action->setEnabled(true);
+    action->setEnabled(code != app::k_code_undo || m_program->undo_log.can_undo());
   }
   m_output_device->setEnabled(true);
 }

@@ -64,8 +64,10 @@ class MainWindow : public QMainWindow, public app::UiPort {
   std::optional<std::string> open_file(const app::FileRequest& request) override;
   std::optional<std::string> save_file(const app::FileRequest& request) override;
   std::optional<std::vector<std::string>> input(const app::InputRequest& request) override;
+  bool confirm(const std::string& title, const std::string& question) override;
   void message(app::Caption caption, const std::string& text) override;
   void show_listing(const std::string& title, const Lines& lines) override;
+  void show_result(const results::CommandResult& result) override;
   void show_summary(const app::SummaryView& summary) override;
   int group_selection() override;
   void enable_data_commands() override;
@@ -101,6 +103,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   QPushButton* m_summary_help = nullptr;
   QListWidget* m_summary_list = nullptr;
   QPointer<ResultsWindow> m_results;
+  std::shared_ptr<ResultSession> m_session;  // every result of the run; outlives the results window
   QPointer<QProgressDialog> m_progress;
   bool m_busy = false;
   bool m_exited = false;

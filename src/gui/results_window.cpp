@@ -4,11 +4,35 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStringList>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <set>
+
+#include "common/file_write.hpp"
+#include "gui/report.hpp"
+#include "gui/result_export.hpp"
+#include "gui/result_table.hpp"
 
 namespace tallix::gui {
 
@@ -24,10 +48,174 @@ QFont listing_font() {
   return font;
 }
 
-ResultsWindow::ResultsWindow(QWidget* parent, std::function<void()> on_closed)
-    : QWidget(parent, Qt::Window), m_list(new QListWidget(this)), m_on_closed(std::move(on_closed)) {
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The groups a result covers, "1" or "1, 2"; empty for a listing alone.
+QString groups_text(const SessionEntry& entry) {
+  if (!entry.result) {
+    return {};
+  }
+  std::set<int> groups;
+  for (const auto& test : entry.result->tests) {
+    groups.insert(test.group);
+  }
+  QStringList out;
+  for (int g : groups) {
+    out << QString::number(g);
+  }
+  return out.join(QStringLiteral(", "));
+}
+
+// The time of day of an ISO 8601 time ("17:05:09"), the whole text when it has none.
+QString time_of_day(const std::string& iso) {
+  const QString text = qs(iso);
+  const qsizetype t = text.indexOf(QLatin1Char('T'));
+  return t < 0 ? text : text.mid(t + 1, 8);
+}
+
+// A proposed file name: the title in lower case with blanks and dots as dashes.
+QString file_stem(const std::string& title) {
+  QString stem = qs(title).toLower();
+  for (QChar& c : stem) {
+    if (!c.isLetterOrNumber()) {
+      c = QLatin1Char('-');
+    }
+  }
+  return stem.isEmpty() ? QStringLiteral("result") : stem;
+}
+
+enum ListColumn { TitleColumn, FileColumn, GroupColumn, TimeColumn };
+
+}  // namespace
+
+ResultsWindow::ResultsWindow(QWidget* parent, std::function<void()> on_closed, std::shared_ptr<ResultSession> session)
+    : QWidget(parent, Qt::Window),
+      m_session(session ? std::move(session) : std::make_shared<ResultSession>()),
+      m_on_closed(std::move(on_closed)) {
   setObjectName(QStringLiteral("impecran"));
   setAttribute(Qt::WA_DeleteOnClose);
+  m_choose_path = [this](const QString& title, const QString& filter, const QString& name) -> std::optional<QString> {
+    const QString path = QFileDialog::getSaveFileName(this, title, name, filter);
+    if (path.isEmpty()) {
+      return std::nullopt;
+    }
+    return path;
+  };
+  build();
+  rebuild_list();
+  if (m_session->size() > 0) {
+    select(m_session->size() - 1);
+  }
+}
+
+void ResultsWindow::build() {
+  m_results_list = new QTreeWidget(this);
+  m_results_list->setObjectName(QStringLiteral("results_list"));
+  m_results_list->setHeaderLabels(
+      {QStringLiteral("Result"), QStringLiteral("Data file"), QStringLiteral("Group"), QStringLiteral("Time")});
+  m_results_list->setRootIsDecorated(false);
+  m_results_list->setUniformRowHeights(true);
+  m_results_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_results_list->header()->setStretchLastSection(false);
+  m_results_list->header()->setSectionResizeMode(TitleColumn, QHeaderView::Stretch);
+  m_results_list->header()->setSectionResizeMode(FileColumn, QHeaderView::ResizeToContents);
+  m_results_list->header()->setSectionResizeMode(GroupColumn, QHeaderView::ResizeToContents);
+  m_results_list->header()->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
+  connect(m_results_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item != nullptr) {
+      select(static_cast<size_t>(m_results_list->indexOfTopLevelItem(item)));
+    }
+  });
+
+  m_tabs = new QTabWidget(this);
+  m_tabs->addTab(build_table_tab(), QStringLiteral("&Table"));
+  m_tabs->addTab(build_plot_tab(), QStringLiteral("&Plot"));
+  m_details = new QPlainTextEdit(this);
+  m_details->setObjectName(QStringLiteral("details"));
+  m_details->setReadOnly(true);
+  m_details->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_details->setFont(listing_font());
+  m_tabs->addTab(m_details, QStringLiteral("&Details"));
+  m_tabs->addTab(build_listing_tab(), QStringLiteral("&Listing"));
+  // The tab the user chose last is kept from one result to the next.
+  connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+    if (index >= 0) {
+      m_preferred_tab = index;
+    }
+  });
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->addWidget(m_results_list);
+  splitter->addWidget(m_tabs);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 4);
+  splitter->setChildrenCollapsible(false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(build_buttons());
+}
+
+QWidget* ResultsWindow::build_table_tab() {
+  auto* page = new QWidget(this);
+  m_table_heading = new QLabel(page);
+  m_table_heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_table = new QTableView(page);
+  m_table->setObjectName(QStringLiteral("result_table"));
+  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  m_table->setAlternatingRowColors(true);
+  m_table->verticalHeader()->setVisible(false);
+  m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+  m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_table->setWordWrap(false);
+  m_table_notes = new QTextBrowser(page);
+  m_table_notes->setObjectName(QStringLiteral("result_notes"));
+  m_table_notes->setOpenLinks(false);
+
+  auto* splitter = new QSplitter(Qt::Vertical, page);
+  splitter->addWidget(m_table);
+  splitter->addWidget(m_table_notes);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setChildrenCollapsible(false);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(m_table_heading);
+  layout->addWidget(splitter, 1);
+  return page;
+}
+
+QWidget* ResultsWindow::build_plot_tab() {
+  auto* page = new QWidget(this);
+  m_plot_chooser = new QComboBox(page);
+  m_plot_chooser->setObjectName(QStringLiteral("plot_chooser"));
+  m_plot_stack = new QStackedWidget(page);
+  connect(m_plot_chooser, &QComboBox::currentIndexChanged, m_plot_stack, &QStackedWidget::setCurrentIndex);
+  auto* png = new QPushButton(QStringLiteral("Save plot as P&NG..."), page);
+  auto* svg = new QPushButton(QStringLiteral("Save plot as S&VG..."), page);
+  connect(png, &QPushButton::clicked, this, [this] { save_plot(false); });
+  connect(svg, &QPushButton::clicked, this, [this] { save_plot(true); });
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("Plot:"), page));
+  row->addWidget(m_plot_chooser, 1);
+  row->addWidget(png);
+  row->addWidget(svg);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(row);
+  layout->addWidget(m_plot_stack, 1);
+  return page;
+}
+
+QWidget* ResultsWindow::build_listing_tab() {
+  // The listing view is one widget behind list(); a lazy view for very long listings can
+  // take its place here.
+  m_list = new QListWidget(this);
   m_list->setObjectName(QStringLiteral("commentag"));
   m_list->setFont(listing_font());
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -43,19 +231,188 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::function<void()> on_closed)
   connect(copy, &QAction::triggered, this, [this] { copy_selection(); });
   m_list->addAction(copy);
   m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+  return m_list;
+}
+
+QWidget* ResultsWindow::build_buttons() {
+  auto* bar = new QWidget(this);
+  m_save_button = new QPushButton(QStringLiteral("&Save result..."), bar);
+  m_save_button->setToolTip(QStringLiteral("Save the selected result"));
+  m_print_button = new QPushButton(QStringLiteral("P&rint report..."), bar);
+  m_print_button->setToolTip(QStringLiteral("Print the data summary, the log-book and every result"));
+  m_pdf_button = new QPushButton(QStringLiteral("PDF rep&ort..."), bar);
+  m_pdf_button->setToolTip(QStringLiteral("Save the data summary, the log-book and every result as a PDF report"));
+  connect(m_save_button, &QPushButton::clicked, this, [this] { save_selected(); });
+  connect(m_print_button, &QPushButton::clicked, this, [this] { print_report(); });
+  connect(m_pdf_button, &QPushButton::clicked, this, [this] {
+    save_with(QStringLiteral("Save the report as PDF"), QStringLiteral("PDF files (*.pdf)"),
+              QStringLiteral("tallix-report.pdf"), [this](const QString& path) { return save_report_pdf(path); });
+  });
+  auto* layout = new QHBoxLayout(bar);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_save_button);
+  layout->addStretch(1);
+  layout->addWidget(m_print_button);
+  layout->addWidget(m_pdf_button);
+  return bar;
+}
+
+void ResultsWindow::fill_row(QTreeWidgetItem* item, const SessionEntry& entry) {
+  item->setText(TitleColumn, qs(entry.title));
+  item->setText(FileColumn, QFileInfo(qs(entry.data_file)).fileName());
+  item->setToolTip(FileColumn, qs(entry.data_file));
+  item->setText(GroupColumn, groups_text(entry));
+  item->setText(TimeColumn, time_of_day(entry.time));
+  item->setToolTip(TimeColumn, qs(entry.time));
+  // A listing alone is shown in grey: it has no table or plot.
+  item->setForeground(TitleColumn, m_results_list->palette().color(
+                                       entry.result ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+}
+
+void ResultsWindow::rebuild_list() {
+  const QSignalBlocker block(m_results_list);
+  m_results_list->clear();
+  for (const SessionEntry& entry : m_session->entries()) {
+    fill_row(new QTreeWidgetItem(m_results_list), entry);
+  }
 }
 
 void ResultsWindow::show_listing(const std::string& title, const Lines& lines) {
+  const size_t before = m_session->size();
+  const size_t index = m_session->add_listing(title, lines);
+  if (m_session->size() == before + 1 && index + 1 == m_session->size()) {
+    const QSignalBlocker block(m_results_list);
+    fill_row(new QTreeWidgetItem(m_results_list), m_session->entries().back());
+  } else {
+    rebuild_list();  // an earlier History listing went
+  }
+  select(index);
+}
+
+void ResultsWindow::show_result(const results::CommandResult& result) {
+  const size_t before = m_session->size();
+  const size_t index = m_session->add_result(result);
+  {
+    const QSignalBlocker block(m_results_list);
+    if (m_session->size() == before) {
+      fill_row(m_results_list->topLevelItem(static_cast<int>(index)), m_session->entries()[index]);
+    } else {
+      fill_row(new QTreeWidgetItem(m_results_list), m_session->entries().back());
+    }
+  }
+  select(index);
+}
+
+void ResultsWindow::select(size_t index) {
+  if (index >= m_session->size()) {
+    return;
+  }
+  {
+    const QSignalBlocker block(m_results_list);
+    QTreeWidgetItem* item = m_results_list->topLevelItem(static_cast<int>(index));
+    m_results_list->setCurrentItem(item);
+    m_results_list->scrollToItem(item);
+  }
+  show_entry(m_session->entries()[index]);
+}
+
+std::optional<size_t> ResultsWindow::selected() const {
+  const int row = m_results_list->indexOfTopLevelItem(m_results_list->currentItem());
+  if (row < 0) {
+    return std::nullopt;
+  }
+  return static_cast<size_t>(row);
+}
+
+const SessionEntry* ResultsWindow::selected_entry() const {
+  const auto index = selected();
+  return index ? &m_session->entries()[*index] : nullptr;
+}
+
+void ResultsWindow::show_entry(const SessionEntry& entry) {
+  setWindowTitle(qs(entry.title));
+  fill_listing(entry.lines());
+
+  // Table.
+  QAbstractItemModel* old_model = m_table_model;
+  m_table_model = nullptr;
+  QString notes;
+  if (entry.result) {
+    const results::CommandResult& result = *entry.result;
+    m_table_heading->setText(QStringLiteral("<b>%1</b> &nbsp; %2 &nbsp; %3")
+                                 .arg(qs(entry.title).toHtmlEscaped(), qs(entry.data_file).toHtmlEscaped(),
+                                      qs(entry.time).toHtmlEscaped()));
+    auto* components = new ComponentTableModel(result, this);
+    if (components->rowCount() > 0) {
+      m_table_model = components;
+      notes = footnotes_html(components->footnotes());
+    } else {
+      delete components;
+      bool has_marray = std::any_of(result.tests.begin(), result.tests.end(),
+                                    [](const results::TestResult& t) { return !t.marray.empty(); });
+      if (has_marray) {
+        m_table_model = make_marray_model(result, this);
+      }
+    }
+    notes += statistics_html(result);
+  }
+  m_table->setModel(m_table_model);
+  m_table->setVisible(m_table_model != nullptr);
+  delete old_model;
+  m_table_notes->setHtml(notes);
+
+  // Plots.
+  m_plot_chooser->blockSignals(true);
+  m_plot_chooser->clear();
+  for (const ResultPlot& plot : m_plots) {
+    m_plot_stack->removeWidget(plot.widget);
+    plot.widget->deleteLater();
+  }
+  m_plots.clear();
+  if (entry.result) {
+    m_plots = make_plots(*entry.result, m_plot_stack);
+    for (const ResultPlot& plot : m_plots) {
+      m_plot_chooser->addItem(plot.name);
+      m_plot_stack->addWidget(plot.widget);
+    }
+  }
+  m_plot_chooser->blockSignals(false);
+  m_plot_chooser->setCurrentIndex(m_plots.empty() ? -1 : 0);
+  m_plot_stack->setCurrentIndex(m_plots.empty() ? -1 : 0);
+
+  // Details.
+  QString details;
+  if (entry.result) {
+    QStringList lines;
+    for (const auto& line : entry.result->details) {
+      lines << qs(line);
+    }
+    details = lines.join(QLatin1Char('\n'));
+  }
+  m_details->setPlainText(details);
+
+  // Tabs: a listing alone has nothing but its listing.
+  const bool has_result = entry.result != nullptr;
+  m_tabs->setTabVisible(TableTab, has_result);
+  m_tabs->setTabVisible(PlotTab, has_result && !m_plots.empty());
+  m_tabs->setTabVisible(DetailsTab, has_result);
+  m_tabs->setTabVisible(ListingTab, true);
+  m_tabs->setCurrentIndex(m_tabs->isTabVisible(m_preferred_tab) ? m_preferred_tab
+                                                                 : (has_result ? TableTab : ListingTab));
+
+  m_save_button->setEnabled(true);
+}
+
+void ResultsWindow::fill_listing(const Lines& lines) {
   QStringList items;
   items.reserve(static_cast<qsizetype>(lines.size()));
   for (const auto& line : lines) {
-    items.push_back(QString::fromStdString(line));
+    items.push_back(qs(line));
   }
   m_list->clear();
   m_list->addItems(items);
   m_list->clearSelection();
   m_list->setCurrentRow(-1);
-  setWindowTitle(QString::fromStdString(title));
 }
 
 void ResultsWindow::dismiss() {
@@ -90,14 +447,94 @@ void ResultsWindow::closeEvent(QCloseEvent* event) {
   }
 }
 
-// The list box fills the window but a margin: 0.1 of the width on each side, 0.1 of the
-// height below and 0.09 above.
-void ResultsWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const double w = width();
-  const double h = height();
-  m_list->setGeometry(static_cast<int>(0.1 * w), static_cast<int>(0.09 * h), static_cast<int>(0.8 * w),
-                      static_cast<int>(0.81 * h));
+// --- saving and printing ---
+
+void ResultsWindow::error(const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("TALLIX ERROR"), text, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+namespace {
+
+// Writes bytes through the atomic writer; the error text, empty on success.
+QString write_bytes(const QString& path, const std::string& bytes) {
+  if (auto failure = write_file_atomic(path.toStdString(), bytes)) {
+    return qs(*failure);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ResultsWindow::save_selected_text(const QString& path) {
+  const SessionEntry* entry = selected_entry();
+  if (entry == nullptr) {
+    error(QStringLiteral("No result to save."));
+    return false;
+  }
+  if (const QString failure = write_bytes(path, listing_text(entry->lines())); !failure.isEmpty()) {
+    error(failure);
+    return false;
+  }
+  return true;
+}
+
+bool ResultsWindow::save_report_pdf(const QString& path) {
+  if (const QString failure = write_report_pdf(*m_session, path); !failure.isEmpty()) {
+    error(failure);
+    return false;
+  }
+  return true;
+}
+
+void ResultsWindow::save_with(const QString& title, const QString& filter, const QString& name,
+                              const std::function<bool(const QString&)>& save) {
+  if (const auto path = m_choose_path(title, filter, name)) {
+    save(*path);
+  }
+}
+
+void ResultsWindow::save_selected() {
+  const SessionEntry* entry = selected_entry();
+  if (entry == nullptr) {
+    return;
+  }
+  const auto path = m_choose_path(QStringLiteral("Save the result"), QStringLiteral("Text listing (*.txt)"),
+                                  file_stem(entry->title) + QStringLiteral(".txt"));
+  if (path) {
+    save_selected_text(*path);
+  }
+}
+
+void ResultsWindow::save_plot(bool svg) {
+  const int index = m_plot_chooser->currentIndex();
+  if (index < 0 || static_cast<size_t>(index) >= m_plots.size()) {
+    return;
+  }
+  const ResultPlot& plot = m_plots[static_cast<size_t>(index)];
+  const SessionEntry* entry = selected_entry();
+  const QString stem = (entry != nullptr ? file_stem(entry->title) + QLatin1Char('-') : QString()) + plot.file_stem;
+  const auto path = m_choose_path(svg ? QStringLiteral("Save the plot as SVG") : QStringLiteral("Save the plot as PNG"),
+                                  svg ? QStringLiteral("SVG pictures (*.svg)") : QStringLiteral("PNG pictures (*.png)"),
+                                  stem + (svg ? QStringLiteral(".svg") : QStringLiteral(".png")));
+  if (!path) {
+    return;
+  }
+  const bool ok = svg ? save_plot_svg(plot.widget, *path) : save_plot_png(plot.widget, *path);
+  if (!ok) {
+    error(QStringLiteral("Cannot write %1").arg(*path));
+  }
+}
+
+void ResultsWindow::print_report() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("Print the report"));
+  if (dialog.exec() == QDialog::Accepted) {
+    gui::print_report(*m_session, printer);
+  }
 }
 
 }  // namespace tallix::gui

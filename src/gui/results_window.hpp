@@ -1,44 +1,137 @@
-// The results window: one top-level window holding one list box in a fixed-pitch font,
-// showing the last listing under its title. Lines can be selected (several at once) and
-// copied to the clipboard.
+// The results window: a browser of every result of the session. A list names each one
+// (title, data file, groups, time); the one selected shows in tabs:
+// - Table: the component tests with their sums, statistics and fits underneath;
+// - Plot: the plots that fit it, each savable as PNG or SVG;
+// - Details: the console lines of its command;
+// - Listing: the classic listing, byte for byte, in a fixed-pitch font; lines can be
+//   selected (several at once) and copied to the clipboard.
+// Listings that carry no result (the History listing, the log-book) are entries with the
+// Listing tab alone. The window's title is the title of the entry shown. The selected
+// result saves as CSV, JSON or text; the whole session as JSON; a report of the data
+// summary, the log-book and every result (table and plots) prints or saves as PDF.
 #pragma once
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/types.hpp"
+#include "gui/result_plots.hpp"
+#include "gui/result_session.hpp"
+#include "results/result.hpp"
 
+class QComboBox;
+class QLabel;
 class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTextBrowser;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAbstractItemModel;
 
 namespace tallix::gui {
 
 class ResultsWindow : public QWidget {
  public:
-  // on_closed runs after the user closed the window (not after dismiss()).
-  explicit ResultsWindow(QWidget* parent, std::function<void()> on_closed);
+  // The tabs, in their order.
+  enum Tab { TableTab = 0, PlotTab = 1, DetailsTab = 2, ListingTab = 3 };
 
-  // Replaces the lines, selects none, and sets the window title.
+  // on_closed runs after the user closed the window (not after dismiss()). The window
+  // shows and adds to `session`; a fresh one when null.
+  ResultsWindow(QWidget* parent, std::function<void()> on_closed, std::shared_ptr<ResultSession> session = nullptr);
+
+  // Adds a listing to the session and shows it: its lines in the Listing tab, none
+  // selected, and its title as the window's title.
   void show_listing(const std::string& title, const Lines& lines);
+
+  // Adds a command's result to the session (it takes the place of the listing of that
+  // command just shown) and shows it.
+  void show_result(const results::CommandResult& result);
 
   // Closes the window without reporting it (Exit closes it this way).
   void dismiss();
 
-  // The selected lines in their order, joined by line feeds.
+  // Shows entry `index` of the session.
+  void select(size_t index);
+  // The entry shown; nothing before the first.
+  std::optional<size_t> selected() const;
+  const SessionEntry* selected_entry() const;
+
+  // The selected lines of the Listing tab in their order, joined by line feeds.
   QString selected_text() const;
   // Puts the selected lines on the clipboard.
   void copy_selection() const;
 
+  // --- saving and printing (the buttons ask for the file, then call these) ---
+  // The selected entry's listing as text (lines ended by line feeds). False, with a
+  // message box, when there is nothing to save or the file cannot be written.
+  bool save_selected_text(const QString& path);
+  // A report of the session as a PDF file.
+  bool save_report_pdf(const QString& path);
+
+  // Where a save button asks for the file: (dialog title, name filter, proposed name) to a
+  // path, or nothing when cancelled. A Qt save dialog unless replaced (tests do).
+  using SavePathChooser = std::function<std::optional<QString>(const QString&, const QString&, const QString&)>;
+  void set_save_path_chooser(SavePathChooser chooser) { m_choose_path = std::move(chooser); }
+
+  // --- the widgets, for the tests and the screenshot tool ---
+  ResultSession& session() { return *m_session; }
+  QTreeWidget* results_list() const { return m_results_list; }
+  QTabWidget* tabs() const { return m_tabs; }
+  QTableView* table() const { return m_table; }
+  QTextBrowser* table_notes() const { return m_table_notes; }
+  QPlainTextEdit* details() const { return m_details; }
   QListWidget* list() const { return m_list; }
+  QComboBox* plot_chooser() const { return m_plot_chooser; }
+  const std::vector<ResultPlot>& plots() const { return m_plots; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QListWidget* m_list;
+  void build();
+  QWidget* build_table_tab();
+  QWidget* build_plot_tab();
+  QWidget* build_listing_tab();
+  QWidget* build_buttons();
+  void fill_row(QTreeWidgetItem* item, const SessionEntry& entry);
+  void rebuild_list();
+  void show_entry(const SessionEntry& entry);
+  void fill_listing(const Lines& lines);
+  void save_with(const QString& title, const QString& filter, const QString& name,
+                 const std::function<bool(const QString&)>& save);
+  void save_selected();
+  void save_plot(bool svg);
+  void print_report();
+  void error(const QString& text);
+
+  std::shared_ptr<ResultSession> m_session;
   std::function<void()> m_on_closed;
+  SavePathChooser m_choose_path;
   bool m_dismissed = false;
+  int m_preferred_tab = TableTab;
+
+  QTreeWidget* m_results_list = nullptr;
+  QTabWidget* m_tabs = nullptr;
+  QLabel* m_table_heading = nullptr;
+  QTableView* m_table = nullptr;
+  QAbstractItemModel* m_table_model = nullptr;
+  QTextBrowser* m_table_notes = nullptr;
+  QComboBox* m_plot_chooser = nullptr;
+  QStackedWidget* m_plot_stack = nullptr;
+  std::vector<ResultPlot> m_plots;
+  QPlainTextEdit* m_details = nullptr;
+  QListWidget* m_list = nullptr;
+  QPushButton* m_save_button = nullptr;
+  QPushButton* m_print_button = nullptr;
+  QPushButton* m_pdf_button = nullptr;
 };
 
 // "Courier New" 10 when installed, else the system's fixed-pitch font at 10 points.

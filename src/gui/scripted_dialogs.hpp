@@ -21,6 +21,9 @@ class ScriptedDialogs : public DialogSource {
   std::optional<std::vector<std::string>> input(QWidget*, const app::InputRequest& request) override {
     return m_answers.input(request);
   }
+  bool confirm(QWidget*, const std::string& title, const std::string& question) override {
+    return m_answers.confirm(title, question);
+  }
 
  private:
   app::ScriptedUi& m_answers;

@@ -28,5 +28,21 @@ TEST(AskWholeNumber, CancelOrARepeatedInvalidDefaultEndsWithNothing) {
   EXPECT_FALSE(ask_whole_number(ui, "T", "P", "0", [](long long v) { return v > 0; }));
 }
 
+TEST(AskWholeNumber, ARefusedAnswerIsAskedAgainWithItsReasonAndTheNote) {
+  ScriptedUi ui;
+  ui.set_answers({"no", "7", "2"});
+  auto k = ask_whole_number(ui, {"T", "P", "What is asked.", "0", refuse_outside(0, 3)});
+  ASSERT_TRUE(k);
+  EXPECT_EQ(*k, 2);
+  ASSERT_EQ(ui.input_requests.size(), 3u);
+  for (const auto& request : ui.input_requests) {
+    EXPECT_EQ(request.note, "What is asked.");
+  }
+  EXPECT_EQ(ui.input_requests[0].refusal, "");
+  EXPECT_EQ(ui.input_requests[1].refusal, "\u201cno\u201d is not a whole number.");
+  EXPECT_EQ(ui.input_requests[2].refusal, "Type a whole number from 0 to 3.");
+  EXPECT_EQ(*refuse_outside(2, 2)(1), "Type 2: it is the only number allowed here.");
+}
+
 }  // namespace
 }  // namespace tallix::app

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "app/command_table.hpp"
@@ -87,10 +88,16 @@ TEST_F(ProgramTest, AnOpenThatReadsNothingChangesNothing) {
   const auto listings = ui.listings.size();
   post(11, {ScriptedUi::k_cancel});                                        // file dialog cancelled
   post(11, {fixture("b.rh", k_verdane_example), ScriptedUi::k_cancel});    // occasions dialog cancelled
-  post(11, {fixture("none.rh", "0 7\n$\n$\n")});                            // a file announcing no history
   EXPECT_EQ(program.data.name, "dipper");
   EXPECT_EQ(ui.listings.size(), listings);
   EXPECT_TRUE(errors().empty());
+  // A file announcing no history is refused with its reason: opening it would otherwise
+  // do nothing without a word.
+  post(11, {fixture("none.rh", "0 7\n$\n$\n")});
+  EXPECT_EQ(errors(), (std::vector<std::string>{
+                          " Error on the line :1, the header announces 0 histories: there is nothing to load"}));
+  EXPECT_EQ(program.data.name, "dipper");
+  EXPECT_EQ(ui.listings.size(), listings);
 }
 
 TEST_F(ProgramTest, AMalformedFileIsRefusedWithAnErrorAndTheDataKept) {
@@ -128,12 +135,13 @@ TEST_F(ProgramTest, AppendRefusals) {
 
 TEST_F(ProgramTest, VerifyShowsTheSuccessNoteOrTheProblem) {
   post(114, {fixture("ok.rh", k_verdane_example)});
-  post(114, {fixture("bad.rh", "3 7 1\n$\n$\n")});
+  post(114, {fixture("bad.rh", "1 2 1\n$\n$\n1 3\n")});
   post(116, {test::example("geese.inp").string()});
   ASSERT_EQ(ui.messages.size(), 3u);
   EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Message, std::string(" FILE seems OK ")));
   EXPECT_EQ(ui.messages[1],
-            std::make_pair(Caption::Error, std::string(" Error at the beginning of the file, bad size.")));
+            std::make_pair(Caption::Error,
+                           std::string(" Error at the beginning of the file, bad size. Line 1: more than two values")));
   EXPECT_EQ(ui.messages[2], std::make_pair(Caption::Message, std::string(" FILE seems OK ")));
   EXPECT_FALSE(program.loaded);
   EXPECT_EQ(program.maindir, "");
@@ -220,10 +228,16 @@ TEST_F(ProgramTest, DataCommandsDoNothingBeforeTheFirstOpen) {
 
 TEST(CommandTable, NamesAndCodesAreUnique) {
   std::set<int> codes;
-  std::set<std::string_view> names;
+  std::map<std::string_view, const CommandInfo*> names;
   for (const auto& c : command_table()) {
     EXPECT_TRUE(codes.insert(c.code).second) << c.code;
-    EXPECT_TRUE(names.insert(c.cli_name).second) << c.cli_name;
+    // A name on two rows is one command in two menus: the same entry in another menu.
+    const auto [first, fresh] = names.emplace(c.cli_name, &c);
+    if (!fresh) {
+      EXPECT_EQ(first->second->label, c.label) << c.cli_name;
+      EXPECT_EQ(first->second->answers, c.answers) << c.cli_name;
+      EXPECT_NE(first->second->menu, c.menu) << c.cli_name;
+    }
   }
 }
 
@@ -274,11 +288,16 @@ TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
 TEST_F(ProgramTest, VerifyMarkWarnsAboutEachSkippedLineThenReports) {
   post(116, {fixture("notes.inp", "0110 1 ;\nnote\n0011 2 ;\n")});
   post(116, {fixture("bad.inp", "0110 1 ;\n\n01101 1 ;\n0011 2 ;\n")});
+  // A count of 1.5: Verify and Open refuse it alike.
+  post(116, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
+  post(110, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
   const std::vector<std::pair<Caption, std::string>> expected = {
       {Caption::WarningUpper, " Ligne incomplete :2"},
       {Caption::Message, " FILE seems OK "},
       {Caption::WarningUpper, " Ligne incomplete :2"},
-      {Caption::Error, " Error on the line :3"},
+      {Caption::Error, " Error on the line :3, the history has more digits than the first history line (4)"},
+      {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
+      {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
   };
   EXPECT_EQ(ui.messages, expected);
   EXPECT_FALSE(program.loaded);

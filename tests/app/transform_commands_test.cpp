@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "app/command_table.hpp"
 #include "app/program.hpp"
 #include "app/scripted_ui.hpp"
 #include "test_util.hpp"
@@ -70,15 +71,28 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   EXPECT_EQ(ui.messages.back(), std::make_pair(Caption::Warning, std::string(">1< histories were deleted from data")));
   EXPECT_EQ(program.data.N(), 3);
 
-  // Stratum 1: an answer that is not a number is asked again, then 2; stratum 2 cancelled
-  // becomes 0 ("not seen").
-  const size_t asked = ui.input_requests.size();
-  post(24, {"x", "2", ScriptedUi::k_cancel});
+  // Cancel at the second stratum: the data and the log-book stay as they were.
+  const HistoryMatrix cleaned = program.data.X;
+  size_t asked = ui.input_requests.size();
+  post(24, {"2", ScriptedUi::k_cancel});
+  ASSERT_EQ(ui.input_requests.size(), asked + 2);
+  EXPECT_EQ(program.data.X, cleaned);
+  EXPECT_EQ(program.logbook, Lines{"clean data"});
+  EXPECT_EQ(program.affd, k_show_nothing);
+
+  // Stratum 1: an answer that is not a number is asked again with the reason, then 2;
+  // stratum 2 given 0 becomes "not seen".
+  asked = ui.input_requests.size();
+  post(24, {"x", "2", "0"});
   ASSERT_EQ(ui.input_requests.size(), asked + 3);
   EXPECT_EQ(ui.input_requests[asked].title, "give new numbers for old strata");
   EXPECT_EQ(ui.input_requests[asked].prompts, (std::vector<std::string>{"new number in place of? "}));
   EXPECT_EQ(ui.input_requests[asked].defaults, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(ui.input_requests[asked].note, "Stratum 1 of 2: its new number; 0 removes it from the histories.");
+  EXPECT_EQ(ui.input_requests[asked].refusal, "");
+  EXPECT_EQ(ui.input_requests[asked + 1].refusal, "\u201cx\u201d is not a whole number.");
   EXPECT_EQ(ui.input_requests[asked + 2].defaults, (std::vector<std::string>{"2"}));
+  EXPECT_EQ(ui.input_requests[asked + 2].note, "Stratum 2 of 2: its new number; 0 removes it from the histories.");
   const HistoryMatrix recoded = test::hist({{2, 0, 0, 2}, {0, 0, 0, 0}, {0, 0, 0, 2}});
   EXPECT_EQ(program.data.X, recoded);
   EXPECT_EQ(program.data.nsite, 2);
@@ -233,6 +247,70 @@ TEST_F(CommandsTest, AFailedWriteShowsWhatFailedAndKeepsTheOlderFile) {
   EXPECT_EQ(errors[0].rfind(" cannot ", 0), 0u) << errors[0];
   EXPECT_EQ(test::read_bytes(target), "older file");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);  // o.rh and the older file
+}
+
+TEST_F(CommandsTest, UndoTakesBackTransformationsOneByOneWithTheirLogBookLines) {
+  open_verdane("ms.rh", k_multisite, "4");
+  const data::HistorySet opened = program.data;
+  post(k_code_undo);
+  EXPECT_EQ(messages(Caption::Error).back(), " There is nothing to undo.");
+
+  post(200);  // clean data: one row fewer
+  post(23);   // one stratum
+  post(22);   // refused (a removed animal): nothing to take back
+  post(27);   // group
+  ASSERT_EQ(program.logbook, (Lines{"clean data", "multistrata to one stratum", "group capture histories"}));
+  EXPECT_EQ(program.undo_log.levels(), 3u);
+
+  post(k_code_undo);
+  EXPECT_EQ(program.logbook, (Lines{"clean data", "multistrata to one stratum"}));
+  EXPECT_EQ(program.data.N(), 3);
+  EXPECT_EQ(program.data.X.maxCoeff(), 1);
+  EXPECT_EQ(program.affd, k_show_summary);
+  EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
+  post(k_code_undo);
+  post(k_code_undo);
+  EXPECT_TRUE(same_data(program.data, opened));
+  EXPECT_TRUE(program.logbook.empty());
+  EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =2");
+  EXPECT_FALSE(program.undo_log.can_undo());
+
+  // A group range cancelled at its second dialog changed nothing: nothing to take back.
+  post(290, {"1", ScriptedUi::k_cancel});
+  EXPECT_FALSE(program.undo_log.can_undo());
+  // Append is taken back too.
+  test::write_bytes(dir / "more.rh", k_multisite);
+  post(112, {(dir / "more.rh").string(), "4"});
+  EXPECT_EQ(program.data.N(), 8);
+  post(k_code_undo);
+  EXPECT_EQ(program.data.N(), 4);
+}
+
+TEST_F(CommandsTest, UnwrittenTransformedDataAreDiscardedOnlyWhenTheUserSaysSo) {
+  open_verdane("ms.rh", k_multisite, "4");
+  test::write_bytes(dir / "other.rh", k_three_groups);
+  post(11, {(dir / "other.rh").string(), "3"});  // nothing transformed: no question
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(program.data.g(), 3);
+
+  post(200);
+  ui.confirm_answer = false;
+  post(11, {(dir / "ms.rh").string(), "4"});
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_EQ(ui.questions[0], "The transformed data have not been written to a file. Discard them?");
+  EXPECT_EQ(program.data.g(), 3);  // kept, and no file dialog was shown
+  EXPECT_EQ(program.logbook, Lines{"clean data"});
+  EXPECT_TRUE(program.post(k_code_exit));  // Exit refused: the loop goes on
+  EXPECT_EQ(ui.questions.size(), 2u);
+
+  // Written as MARK: nothing left to lose. Undo brings back data that were never written.
+  post(15, {(dir / "kept.inp").string()});
+  post(110, {(dir / "kept.inp").string(), "0"});
+  EXPECT_EQ(ui.questions.size(), 2u);
+  post(28);
+  post(k_code_undo);
+  EXPECT_FALSE(program.post(k_code_exit));  // back to the data as opened: no question
+  EXPECT_EQ(ui.questions.size(), 2u);
 }
 
 }  // namespace

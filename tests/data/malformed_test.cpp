@@ -60,27 +60,83 @@ std::string open_mark(const Expected<MarkFile>& f) {
   return counts.ok() ? "" : counts.error();
 }
 
-// The verifiers agree with the readers: a MARK file passes exactly when it reads, and
-// stops on the line the reader names; a Verdane file that passes reads.
-void expect_verifiers_agree(const Expected<VerdaneTable>& t, const VerifyReport& vv, const Expected<MarkFile>& m,
+// Splits " Error on the line :L, reason" into L and reason; L = 0 for other messages.
+std::pair<Index, std::string> line_and_reason(const std::string& message) {
+  const std::string prefix = " Error on the line :";
+  if (message.rfind(prefix, 0) != 0) {
+    return {0, message};
+  }
+  const std::size_t comma = message.find(", ", prefix.size());
+  return {std::stoll(message.substr(prefix.size(), comma - prefix.size())), message.substr(comma + 2)};
+}
+
+// The verifiers agree with Open. Verdane: a file that passes loads; a file that Open
+// refuses fails, and where Open names a line the verifier names the same file line with
+// the same reason. MARK: Verify fails exactly when Open fails whatever the answer to the
+// covariate question, with Open's message word for word; values that Open reads only as
+// covariates give a warning.
+void expect_verifiers_agree(const std::string& verdane_open, const VerifyReport& vv, const Expected<MarkFile>& m,
                             const VerifyReport& vm) {
   if (vv.ok()) {
-    EXPECT_TRUE(t.ok()) << t.error();
+    EXPECT_EQ(verdane_open, "");
   } else {
     expect_clear(*vv.error);
   }
-  ASSERT_EQ(vm.ok(), m.ok()) << (m.ok() ? *vm.error : m.error());
-  if (!m.ok()) {
-    expect_clear(*vm.error);
-    const std::string& read = m.error();
-    if (vm.error->rfind(" Error on the line :", 0) == 0) {
-      EXPECT_EQ(read.rfind(*vm.error + ",", 0), 0u) << read << " / " << *vm.error;
-    } else {
-      EXPECT_EQ(read, *vm.error);
+  if (!verdane_open.empty()) {
+    ASSERT_FALSE(vv.ok()) << verdane_open;
+    // The verifier checks lines one by one and may stop on an earlier line than the
+    // reader, which reads a stream of values; on the reader's line it gives its reason.
+    const auto [line, reason] = line_and_reason(verdane_open);
+    const std::string& verified = *vv.error;
+    if (line == 1) {
+      EXPECT_EQ(verified, " Error at the beginning of the file, bad size. Line 1: " + reason);
+    } else if (line > 1) {
+      const std::size_t at = verified.find(" of the file): ");
+      if (at != std::string::npos) {
+        const Index verified_line = std::stoll(verified.substr(verified.rfind("(line ", at) + 6));
+        // A value the reader refuses only once the whole table is read and split (a site
+        // number out of bounds) may lie before the first line of a wrong length.
+        const bool split_problem = reason.find("too large for a site number") != std::string::npos;
+        if (!split_problem) {
+          EXPECT_LE(verified_line, line) << verdane_open << " / " << verified;
+        }
+        // A line with the wrong number of values is the verifier's own finding: the
+        // reader does not look at lines, its rows may run over two of them.
+        const bool wrong_count = verified.find("where the header announces") != std::string::npos;
+        if (verified_line == line && !wrong_count) {
+          EXPECT_EQ(verified.substr(at + 15), reason) << verdane_open << " / " << verified;
+        }
+      }
     }
   }
+
+  std::string mark_open;  // Open's message with the most covariates it allows, "" when that loads
+  bool strict_fails = false;
+  if (!m.ok()) {
+    mark_open = m.error();
+  } else {
+    const auto lenient = mark_group_counts(*m, m->g0 - 1);
+    mark_open = lenient.ok() ? "" : lenient.error();
+    strict_fails = !mark_group_counts(*m, 0).ok();
+  }
+  if (mark_open.empty()) {
+    EXPECT_TRUE(vm.ok()) << *vm.error;
+  } else {
+    ASSERT_FALSE(vm.ok()) << mark_open;
+    expect_clear(*vm.error);
+    EXPECT_EQ(*vm.error, mark_open);
+  }
+  bool covariate_warning = false;
   for (const std::string& w : vm.warnings) {
-    EXPECT_EQ(w.rfind(" Ligne incomplete :", 0), 0u) << w;
+    expect_clear(w);
+    if (w.rfind(" The value ", 0) == 0) {
+      covariate_warning = true;
+    } else {
+      EXPECT_EQ(w.rfind(" Ligne incomplete :", 0), 0u) << w;
+    }
+  }
+  if (vm.ok()) {
+    EXPECT_EQ(covariate_warning, strict_fails);
   }
 }
 
@@ -91,7 +147,8 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
     std::string mark;
   };
   const std::map<std::string, Outcome> expected = {
-      {"binary_junk.bin", {"is not an integer", "is not a capture history"}},
+      {"binary_junk.bin", {" The file is not a text file: it holds the control byte 0x03 on line 1",
+                           " The file is not a text file: it holds the control byte 0x03 on line 1"}},
       {"blank_lines.txt", {" FILE is empty", " FILE is empty"}},
       {"comments.inp", {"is not an integer", ""}},
       {"crlf.inp", {"is not an integer", ""}},
@@ -105,7 +162,9 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"lone_cr.inp", {"more than the file holds", ""}},
       {"long_garbage_line.inp",
        {"the header announces 110 histories of 1 value,", "'x' in the history is not a digit"}},
-      {"long_history.inp", {"0 values found where the header announces 1 (1 history of 1 value)", ""}},
+      {"long_history.inp",
+       {"0 values found where the header announces 1 (1 history of 1 value)",
+        "the history has 30000 occasions, more than the 10000 any analysis can use"}},
       {"long_token.rh", {"'111111111111111111111111...' is too large", "has no ';'"}},
       {"mark_as_verdane.rh", {"more than the file holds", ""}},
       {"missing_dollar.rh", {"", "has no ';'"}},
@@ -116,7 +175,7 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"non_integer_counts.inp", {"is not an integer", "the count 1.5 of group 1 is not a whole number"}},
       {"non_integer_sites.inp", {"is not an integer", "'.' in the history is not a digit"}},
       {"non_integer_sites.rh", {"'0.5' is not an integer", "has no ';'"}},
-      {"nul_bytes.inp", {"is not an integer", "is not a capture history"}},
+      {"nul_bytes.inp", {"is not a text file: it holds a NUL byte on line 1", "it holds a NUL byte on line 1"}},
       {"only_comments.inp", {"is not an integer", " FILE is empty"}},
       {"title_line.inp", {"is not an integer", "'European' is not a capture history"}},
       {"truncated.inp", {"more than the file holds", ""}},
@@ -148,7 +207,7 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
         EXPECT_NE(message.find(want), std::string::npos) << message;
       }
     }
-    expect_verifiers_agree(table, verify_verdane(entry.path()), mark, verify_mark(entry.path()));
+    expect_verifiers_agree(verdane_message, verify_verdane(entry.path()), mark, verify_mark(entry.path()));
   }
   EXPECT_EQ(seen, expected.size());
 }
@@ -220,7 +279,7 @@ TEST(MalformedFiles, SeededMutationsOfValidFilesEndCleanly) {
         }
       }
       loaded += (verdane_message.empty() ? 1 : 0) + (mark_message.empty() ? 1 : 0);
-      expect_verifiers_agree(table, verify_verdane_text(text), mark, verify_mark_text(text));
+      expect_verifiers_agree(verdane_message, verify_verdane_text(text), mark, verify_mark_text(text));
       if (::testing::Test::HasFailure()) {
         return;  // one mutant's report is enough
       }

@@ -117,51 +117,55 @@ TEST(MarkGroupCounts, DropsTheCovariateColumnsAndWantsWholeGroupCounts) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), c.message);
   }
-  EXPECT_EQ(mark_group_counts(parsed("1 1e16 ;\n"), 0).error(),
-            " Error on the line :1, the count 10000000000000000 of group 1 is too large");
+  EXPECT_EQ(mark_group_counts(parsed("1 1 1e16 ;\n"), 0).error(),
+            " Error on the line :1, the count 10000000000000000 of group 2 is too large");
+
+  // Verify cannot know the answer to the covariate question: values that are not counts
+  // after the first make it warn how many columns must be dropped, and pass.
+  const VerifyReport r = verify_mark_text("101 2 0 0.5 ;\n011 0 -1 1e2;\n110 1 0.5 3;\n");
+  EXPECT_TRUE(r.ok()) << *r.error;
+  // The leftmost such value, on line 3, decides.
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{" The value 0.5 on the line :3 (value 2) is not a count of animals: "
+                                                  "Open must be told of at least 2 covariate column(s)"}));
 }
 
 TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
   struct Case {
     const char* name;
     std::string text;
-    std::string message;       // read_mark
-    std::string verify_error;  // verify_mark
+    std::string message;  // read_mark, and verify_mark word for word
   };
   const std::vector<Case> cases = {
-      {"empty", "", " FILE is empty", " FILE is empty"},
-      {"only blanks and comments", "\n  \n/* nothing */\n", " FILE is empty", " FILE is empty"},
-      {"title line first", "Dipper data\n0110 1;\n", " Error on the line :1, 'Dipper' is not a capture history",
-       " Error on the line :1"},
-      {"first history with a letter", "\n01a0 1;\n", " Error on the line :2, '01a0' is not a capture history",
-       " Error on the line :2"},
-      {"first line without ;", "0110 1 2\n", " Error on the line :1, the first history line has no ';'",
-       " Error on the line :1"},
-      {"first line without count", "0110;\n", " Error on the line :1, the history is followed by no count",
-       " Error on the line :1"},
-      {"count not a number", "0110 1 x ;\n", " Error on the line :1, 'x' is not a number", " Error on the line :1"},
-      {"count out of range", "0110 1e999 ;\n", " Error on the line :1, '1e999' is out of range",
-       " Error on the line :1"},
-      {"letter in a later history", "0110 1;\n01x0 1;\n", " Error on the line :2, 'x' in the history is not a digit",
-       " Error on the line :2"},
+      {"empty", "", " FILE is empty"},
+      {"only blanks and comments", "\n  \n/* nothing */\n", " FILE is empty"},
+      {"title line first", "Dipper data\n0110 1;\n", " Error on the line :1, 'Dipper' is not a capture history"},
+      {"first history with a letter", "\n01a0 1;\n", " Error on the line :2, '01a0' is not a capture history"},
+      {"first line without ;", "0110 1 2\n", " Error on the line :1, the first history line has no ';'"},
+      {"first line without count", "0110;\n", " Error on the line :1, the history is followed by no count"},
+      {"count not a number", "0110 1 x ;\n", " Error on the line :1, 'x' is not a number"},
+      {"count out of range", "0110 1e999 ;\n", " Error on the line :1, '1e999' is out of range"},
+      {"letter in a later history", "0110 1;\n01x0 1;\n", " Error on the line :2, 'x' in the history is not a digit"},
       {"NUL in a later history",
        std::string("0110 1;\n01\0"
                    "0 1;\n",
                    16),
-       " Error on the line :2, '?' in the history is not a digit", " Error on the line :2"},
+       " The file is not a text file: it holds a NUL byte on line 2"},
+      // The first value is a group count whatever the answer to the covariate question.
+      {"count of group 1 not whole", "0110 1 0.5;\n1000 1.5 2;\n",
+       " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
+      {"count of group 1 too large", "0110 1e16;\n", " Error on the line :1, the count 10000000000000000 of group 1 is too large"},
       {"shorter history", "0110 1;\n011 1;\n",
-       " Error on the line :2, the history has 3 digits where the first history line has 4", " Error on the line :2"},
+       " Error on the line :2, the history has 3 digits where the first history line has 4"},
       // One character more than the first line: its counts would be shifted.
       {"longer history", "0110 1 2;\n01101 1;\n",
-       " Error on the line :2, the history has more digits than the first history line (4)", " Error on the line :2"},
-      {"no blank after the history", "0110 1;\n0110x 1;\n", " Error on the line :2, 'x' in the history is not a digit",
-       " Error on the line :2"},
+       " Error on the line :2, the history has more digits than the first history line (4)"},
+      {"no blank after the history", "0110 1;\n0110x 1;\n", " Error on the line :2, 'x' in the history is not a digit"},
       {"too few counts", "0110 1 2;\n\n1000 1;\n",
-       " Error on the line :3, 1 value after the history where the first history line has 2", " Error on the line :3"},
+       " Error on the line :3, 1 value after the history where the first history line has 2"},
       {"no count", "0110 1;\n1000;\n",
-       " Error on the line :2, 0 values after the history where the first history line has 1", " Error on the line :2"},
+       " Error on the line :2, 0 values after the history where the first history line has 1"},
       {"comment never closed", "0110 1;\n/* open\n1000 1;\n",
-       " Error on the line :2, the comment opened on this line is never closed", " Error on the line :2"},
+       " Error on the line :2, the comment opened on this line is never closed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,14 +174,14 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
     EXPECT_EQ(f.error(), c.message);
     const VerifyReport r = verify_mark_text(c.text);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(*r.error, c.verify_error);
+    EXPECT_EQ(*r.error, c.message);
   }
 }
 
 TEST(VerifyMark, WarnsAboutSkippedLinesBeforeTheFirstError) {
   const VerifyReport r = verify_mark_text("0110 1;\nsome note\n0110 2;\n01101 1;\nno ; 1111 5 x\n");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(*r.error, " Error on the line :4");
+  EXPECT_EQ(*r.error, " Error on the line :4, the history has more digits than the first history line (4)");
   // The check stops at line 4: line 5 is not looked at.
   EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :2"}));
 }

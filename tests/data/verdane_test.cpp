@@ -129,8 +129,9 @@ TEST(ReadVerdane, RefusesMalformedFilesNamingTheLine) {
       {"overflowing nh x nc", "9223372036854775807 9223372036854775807\n$\n$\n1\n",
        " Error on the line :1, the header announces 9223372036854775807 histories of 9223372036854775807 values, "
        "more than the file holds"},
-      {"binary junk quoted safely", std::string("1 1\n$\n$\n\x01\xff", 10),
-       " Error on the line :4, '\?\?' is not an integer"},
+      {"bytes above 127 quoted safely", "1 1\n$\n$\n\xC3\xA9\n", " Error on the line :4, '\?\?' is not an integer"},
+      {"binary", std::string("1 1\n$\n$\n\x01\xff", 10),
+       " The file is not a text file: it holds the control byte 0x01 on line 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,32 +187,47 @@ TEST(VerifyVerdane, ReportsEachProblemWordForWord) {
     std::string text;
     std::string error;  // empty: the file passes
   };
-  const std::string bad_size = " Error at the beginning of the file, bad size.";
-  const std::string missing = " Error at the beginning of the file, missing $.";
+  const std::string bad_size = " Error at the beginning of the file, bad size. ";
+  const std::string missing = " Error at the beginning of the file, missing $. ";
   const std::string end = " End of file , number of lines is incorrect. ";
   const std::vector<Case> cases = {
       {"the example", k_example, ""},
       {"CR LF", "1 2\r\n$\r\n$\r\n1 3\r\n", ""},
+      {"CR only", "1 2\r$\r$\r1 3\r", ""},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "1 2\n$\n$\n1 3\n", ""},
       {"line 3 holds $ somewhere", "1 2\n$\nnames $ here\n1 3\n", ""},
       {"line 3 empty", "1 2\n$\n\n1 3\n", ""},
       {"line 2 with more after $", "1 2\n$Z\n$\n1 3\n", ""},
-      {"empty file", "", bad_size},
-      {"three numbers", "1 2 3\n$\n$\n1 3\n", bad_size},
-      {"words", "one two\n$\n$\n1 3\n", bad_size},
-      {"decimal header", "1.5 2\n$\n$\n1 3\n", bad_size},
-      {"nc zero", "1 0\n$\n$\n\n", bad_size},
-      {"line 2 empty", "1 2\n\n$\n1 3\n", missing},
-      {"line 2 begins with a blank", "1 2\n $\n$\n1 3\n", missing},
-      {"line 3 letters", "1 2\n$\nabc\n1 3\n", missing},
-      {"header alone", "1 2\n", missing},
-      // History lines are counted from 1 after the header.
-      {"short line", "3 2\n$\n$\n1 3\n0\n1 1\n", " Error on the line :2"},
-      {"long line", "2 2\n$\n$\n1 3\n1 1\n1 1 1\n", " Error on the line :3"},
-      {"blank line among histories", "2 2\n$\n$\n1 3\n\n1 1\n", " Error on the line :2"},
-      {"trailing blank line", "1 2\n$\n$\n1 3\n\n", " Error on the line :2"},
-      {"not an integer", "2 2\n$\n$\n1 3\n1 2.5\n", " Error on the line :2"},
-      {"too few lines", "3 2\n$\n$\n1 3\n1 1\n", end},
-      {"too many lines", "1 2\n$\n$\n1 3\n1 1\n", end},
+      // The header: the reader's reason when it refuses it too.
+      {"empty file", "", bad_size + "The file is empty"},
+      {"three numbers", "1 2 3\n$\n$\n1 3\n", bad_size + "Line 1: more than two values"},
+      {"words", "one two\n$\n$\n1 3\n", bad_size + "Line 1: 'one' is not an integer"},
+      {"decimal header", "1.5 2\n$\n$\n1 3\n", bad_size + "Line 1: '1.5' is not an integer"},
+      {"nc zero", "1 0\n$\n$\n\n", bad_size + "Line 1: the number of values per line must be at least 1 (0)"},
+      {"more than the file holds", "9 2\n$\n$\n1 3\n",
+       bad_size + "Line 1: the header announces 9 histories of 2 values, more than the file holds"},
+      {"line 2 empty", "1 2\n\n$\n1 3\n", missing + "Line 2 does not begin with '$'"},
+      {"line 2 begins with a blank", "1 2\n $\n$\n1 3\n", missing + "Line 2 does not begin with '$'"},
+      {"line 3 letters", "1 2\n$\nabc\n1 3\n", missing + "Line 3 holds no '$'"},
+      {"header alone", "1 2\n", bad_size + "Line 1: the header announces 1 history of 2 values, more than the file holds"},
+      // History lines are counted from 1 after the header; the reason names the file line.
+      {"short line", "3 2\n$\n$\n1 3\n0\n1 1\n",
+       " Error on the line :2 (line 5 of the file): 1 value where the header announces 2"},
+      {"long line", "2 2\n$\n$\n1 3\n1 1\n1 1 1\n",
+       " Error on the line :3 (line 6 of the file): 3 values where the header announces 2"},
+      {"blank line among histories", "2 2\n$\n$\n1 3\n\n1 1\n",
+       " Error on the line :2 (line 5 of the file): 0 values where the header announces 2"},
+      {"trailing blank line", "1 2\n$\n$\n1 3\n\n",
+       " Error on the line :2 (line 5 of the file): 0 values where the header announces 2"},
+      // The count Open refuses, with Open's reason.
+      {"not an integer", "2 2\n$\n$\n1 3\n1 1.5\n", " Error on the line :2 (line 5 of the file): '1.5' is not an integer"},
+      {"too few lines", "3 2\n$\n$\n10 30\n11 11\n", end + "2 history lines where the header announces 3"},
+      {"too many lines", "1 2\n$\n$\n1 3\n1 1\n", end + "2 history lines where the header announces 1"},
+      // Lines right, but Open refuses the table split at the occasions it proposes (3:
+      // the last column holds a zero and no negative).
+      {"negative site", "2 4\n$\n$\n1 -1 1 0\n0 1 1 2\n",
+       " Error on the line :1 (line 4 of the file): the history holds the negative value -1 at occasion 2"},
+      {"binary", std::string("1 2\n$\n$\n1\0 3\n", 11), " The file is not a text file: it holds a NUL byte on line 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "app/command_table.hpp"
@@ -124,9 +125,10 @@ std::vector<std::string> menu_rendering(const QMenu* menu) {
 TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
   EXPECT_EQ(window->windowTitle(), "HANDLING CAPTURE-RECAPTURE DATA (TALLIX V2.0, 05/11/2002)");
   const QList<QAction*> top = window->menuBar()->actions();
-  ASSERT_EQ(top.size(), 4);
-  const char* const titles[] = {"FILE", "TRANSFORM DATA ", "GOODNESS-OF-FIT", "GOODNESS-OF-FIT for Multistate"};
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(top.size(), 5);
+  const char* const titles[] = {"FILE", "EDIT", "TRANSFORM DATA ", "GOODNESS-OF-FIT",
+                                "GOODNESS-OF-FIT for Multistate"};
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(top[i]->text().toStdString(), titles[i]);
     EXPECT_EQ(top[i]->isEnabled(), i == 0) << titles[i];
   }
@@ -137,6 +139,7 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
        "Verify (Verdane Format) #114", "Verify (Mark Format) #116", "----", "Write (Verdane Format) #12 off",
        "Write (Release Format) #13 off", "Write (Korvo Format) #14 off", "Write (Mark Format) #15 off",
        "Write (M-array Format) #16 off", "----", "Exit #1"},
+      {"Undo #50 off"},
       {"Clean data #200 off", "Suppress first capture #21 off", "Reverse time #22 off", "----",
        "Multistrata to one strata #23 off", "Recode strata #24 off", "Split for trap-dep analysis #25 off",
        "Build age-groups for trap-dep analysis #26 off", "----", "Group capture-histories #27 off",
@@ -144,9 +147,9 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
        "Sorting cohorts after first recapture into (Verdane)files #29 off", "----", "Extract groups #290 off",
        "Pool groups #291 off", "Suppress groups #292 off"},
       {"M-ARRAY #31 off", "----", "TEST3.SR #32 off", "TEST3.SM #33 off", "TEST2.CT #34 off", "TEST2.CL #35 off",
-       "----", "Sum of TESTs over groups #36 off"},
+       "----", "Sum of TESTs over groups #36 off", "----", "Bootstrap GOF and c-hat #39 off"},
       {"Test WBWA #41 off", "----", "TEST3G #42 off", "TESTM #44 off", "LRT BETWEEN JMV && AS #46 off", "----",
-       "Sum of MultiSite TESTs  #47 off"},
+       "Sum of MultiSite TESTs  #47 off", "----", "Bootstrap GOF and c-hat #49 off"},
   };
   for (size_t m = 0; m < before.size(); ++m) {
     EXPECT_EQ(menu_rendering(window->menu(m)), before[m]) << titles[m];
@@ -165,12 +168,13 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
   choose(110, {app::ScriptedUi::k_cancel});
   EXPECT_FALSE(window->action(112)->isEnabled());
   open_dipper();
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     EXPECT_TRUE(top[i]->isEnabled()) << titles[i];
   }
+  // Every entry is enabled but Undo, which waits for a change of the data.
   for (size_t m = 0; m < before.size(); ++m) {
     for (const std::string& entry : menu_rendering(window->menu(m))) {
-      EXPECT_EQ(entry.find(" off"), std::string::npos) << entry;
+      EXPECT_EQ(entry.find(" off"), entry == "Undo #50 off" ? entry.size() - 4 : std::string::npos) << entry;
     }
   }
   EXPECT_TRUE(window->output_device()->isEnabled());
@@ -369,7 +373,7 @@ TEST_F(GuiTest, FileDialogsTakeTitleFilterAndStartFolder) {
 
 TEST_F(GuiTest, InputDialogShowsPromptsAndDefaultsAndCanBeCancelled) {
   const app::InputRequest request{
-      "Validation of ranks", {"Rank of the JMV model:", "Rank of the AS model:"}, {"17", "12"}};
+      "Validation of ranks", {"Rank of the JMV model:", "Rank of the AS model:"}, {"17", "12"}, "", ""};
   QtDialogs dialogs;
   std::vector<std::string> seen_labels;
   QString seen_title;
@@ -394,6 +398,93 @@ TEST_F(GuiTest, InputDialogShowsPromptsAndDefaultsAndCanBeCancelled) {
     dialog->reject();
   });
   EXPECT_EQ(dialogs.input(window.get(), request), std::nullopt);
+}
+
+// Files from the script, input dialogs shown for real: the keys a user presses answer them.
+class RealInputDialogs : public ScriptedDialogs {
+ public:
+  using ScriptedDialogs::ScriptedDialogs;
+  std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) override {
+    return QtDialogs().input(parent, request);
+  }
+};
+
+// Presses the keys on the input dialogs as they open: one group of keys per dialog.
+void press_on_dialogs(std::vector<std::vector<std::pair<Qt::Key, QString>>> per_dialog) {
+  auto* timer = new QTimer;
+  auto queue = std::make_shared<decltype(per_dialog)>(std::move(per_dialog));
+  QObject::connect(timer, &QTimer::timeout, [timer, queue] {
+    auto* dialog = dynamic_cast<InputDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) {
+      return;
+    }
+    if (queue->empty()) {
+      timer->deleteLater();
+      return;
+    }
+    const auto keys = queue->front();
+    queue->erase(queue->begin());
+    for (const auto& [key, text] : keys) {
+      if (!text.isEmpty()) {
+        dialog->field(0)->setText(text);
+      }
+      QTest::keyClick(dialog->field(0), key);
+    }
+    if (queue->empty()) {
+      timer->deleteLater();
+    }
+  });
+  timer->start(10);
+}
+
+TEST(GuiDataSafety, RecodeCancelledAtTheSecondStratumLeavesTheDataAndTheLogBook) {
+  ensure_application();
+  app::ScriptedUi answers;
+  MainWindow window(std::make_unique<RealInputDialogs>(answers));
+  window.show();
+  answers.set_answers({test::example("titis.inp").string()});
+  press_on_dialogs({{{Qt::Key_Return, QString()}}});  // the covariate question: 0
+  window.action(110)->trigger();
+  ASSERT_TRUE(window.program().loaded);
+  ASSERT_EQ(window.program().data.nsite, 2);
+  const HistoryMatrix before = window.program().data.X;
+
+  std::vector<std::string> notes;
+  press_on_dialogs({{{Qt::Key_Return, QStringLiteral("2")}}, {{Qt::Key_Escape, QString()}}});
+  window.action(24)->trigger();
+  EXPECT_EQ(window.program().data.X, before);
+  EXPECT_TRUE(window.program().logbook.empty());
+  EXPECT_FALSE(window.action(app::k_code_undo)->isEnabled());
+}
+
+TEST_F(GuiTest, UndoAfterCleanDataBringsBackTheRowsAndTheLogBook) {
+  choose(110, {test::example("capsid.inp").string(), "0"});
+  const Index rows = window->program().data.N();
+  choose(200);  // capsid has lines with count 0
+  ASSERT_LT(window->program().data.N(), rows);
+  ASSERT_EQ(window->program().logbook, Lines{"clean data"});
+  QAction* undo = window->action(app::k_code_undo);
+  ASSERT_TRUE(undo->isEnabled());
+  EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(window->program().data.N(), rows);
+  EXPECT_TRUE(window->program().logbook.empty());
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(items(window->summary_list())[0], "Name of the file =>capsid");
+
+  // Transformed and not written: closing asks, and "no" keeps the window open.
+  choose(200);
+  answers.confirm_answer = false;
+  window->close();
+  settle();
+  EXPECT_FALSE(window->exited());
+  EXPECT_EQ(answers.questions.size(), 1u);
+  answers.confirm_answer = true;
+  window->close();
+  settle();
+  EXPECT_TRUE(window->exited());
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// "Bootstrap GOF and c-hat", in both goodness-of-fit menus: the parametric bootstrap of the
+// global test of each selected group. Single-site data bootstrap TEST3.SR + TEST3.SM +
+// TEST2.CT + TEST2.CL under the CJS model phi(t) p(t); multisite data Test3G + Test M
+// under the AS model. Both menu entries run the same command, which the data decide.
+#include <string>
+
+#include "app/dialogs.hpp"
+#include "app/group_view.hpp"
+#include "app/program.hpp"
+#include "bootstrap/bootstrap.hpp"
+#include "common/text.hpp"
+#include "data/history_set.hpp"
+
+namespace tallix::app {
+
+namespace {
+
+constexpr const char* k_title = "Bootstrap GOF and c-hat";
+constexpr long long k_max_replicates = 1'000'000;
+
+// Closes the progress window on every way out of a group, an exception included.
+class ProgressWindow {
+ public:
+  ProgressWindow(UiPort& ui, const std::string& message) : m_ui(ui) { m_ui.progress_open(message); }
+  ~ProgressWindow() { m_ui.progress_close(); }
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+ private:
+  UiPort& m_ui;
+};
+
+void bootstrap_chat(Program& p) {
+  const bool single_site = data::max_site(p.data.X) <= 1;
+  if (single_site && p.data.K() < 3) {
+    p.fail(" You can not make Bootstrap GOF and c-hat if number of occasion <3");
+    return;
+  }
+  if (!single_site && p.data.K() < 4) {
+    p.fail(" You can not make Bootstrap GOF and c-hat in multi-site format if number of occasion <4");
+    return;
+  }
+  const auto replicates = ask_whole_number(p.ui, k_title, "Number of replicates:", "1000",
+                                           [](long long n) { return n >= 1 && n <= k_max_replicates; });
+  if (!replicates) {
+    p.affd = k_show_nothing;
+    return;
+  }
+  const auto seed = ask_whole_number(p.ui, k_title, "Seed:", "1", [](long long s) { return s >= 0; });
+  if (!seed) {
+    p.affd = k_show_nothing;
+    return;
+  }
+  const bootstrap::Design design = single_site ? bootstrap::Design::SingleSite : bootstrap::Design::Multisite;
+  bootstrap::Options options;
+  options.replicates = static_cast<int>(*replicates);
+  options.seed = static_cast<std::uint64_t>(*seed);
+  options.progress = [&p](double fraction) { p.ui.progress_set(fraction); };
+  const jmvas::ConsoleFn console = [&p](const std::string& line) { p.ui.console(line); };
+
+  publish_data(p);
+  p.group_view.cohorte = 1;
+  p.run_per_group(k_title, [&](int j) {
+    const gofms::GroupView& view = publish_group(p, j);
+    const ProgressWindow window(p.ui, "Bootstrap of group " + num2str(j) + ": " + num2str(options.replicates) +
+                                          " replicates...");
+    return bootstrap::bootstrap_lines(bootstrap::bootstrap_group(design, j, view, options, console));
+  });
+}
+
+}  // namespace
+
+void register_bootstrap_commands(HandlerMap& handlers) {
+  handlers[39] = bootstrap_chat;
+  handlers[49] = bootstrap_chat;
+}
+
+}  // namespace tallix::app

@@ -1,0 +1,60 @@
+// What Undo puts back: the data set and the log-book as they were before each command
+// that changed the data, several levels deep, and whether the data now held differ from
+// the data last opened or written (the question before they are discarded).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "common/types.hpp"
+#include "data/history_set.hpp"
+
+namespace tallix::app {
+
+class UndoLog {
+ public:
+  // How many earlier states are kept; the oldest is dropped beyond that.
+  static constexpr std::size_t k_levels = 20;
+
+  // A new data set was opened: nothing to undo, nothing unwritten.
+  void opened();
+
+  // The data held are now in a file.
+  void written() { m_written = m_version; }
+
+  // A command is about to run on `data` and `logbook`: keep a copy to compare with.
+  void before(const data::HistorySet& data, const Lines& logbook);
+
+  // The command has run: when it changed the data set or the log-book, the copy kept
+  // by before() becomes the state Undo returns to. Drops the copy in any case.
+  void after(const data::HistorySet& data, const Lines& logbook);
+
+  bool can_undo() const { return !m_states.empty(); }
+  std::size_t levels() const { return m_states.size(); }
+
+  // Puts the last kept state into data and logbook; false when there is none.
+  bool undo(data::HistorySet& data, Lines& logbook);
+
+  // True when the data were changed since they were opened or last written.
+  bool unwritten() const { return m_version != m_written; }
+
+ private:
+  struct State {
+    data::HistorySet data;
+    Lines logbook;
+    std::uint64_t version = 0;
+  };
+
+  std::deque<State> m_states;
+  State m_pending;
+  bool m_has_pending = false;
+  std::uint64_t m_version = 0;  // identifies the data held
+  std::uint64_t m_written = 0;  // the version last opened or written
+  std::uint64_t m_next = 1;
+};
+
+// True when two data sets hold the same histories, counts and description.
+bool same_data(const data::HistorySet& a, const data::HistorySet& b);
+
+}  // namespace tallix::app

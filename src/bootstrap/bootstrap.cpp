@@ -1,0 +1,220 @@
+#include "bootstrap/bootstrap.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "common/text.hpp"
+#include "jmvas/jmvasfit.hpp"
+#include "jmvas/uniform.hpp"
+
+namespace tallix::bootstrap {
+
+namespace {
+
+constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
+constexpr auto k_report_interval = std::chrono::milliseconds(50);
+
+// What one worker reuses from one replicate to the next: the view the statistic reads,
+// whose histories and counts simulate_into overwrites in place.
+gofms::GroupView replicate_view(const SimulationPlan& plan) {
+  gofms::GroupView view;
+  view.ng = 1;
+  view.ns = plan.ns;
+  view.nc = plan.nc;
+  view.cohorte = 1;
+  return view;
+}
+
+std::string labelled(std::string_view label, double value) { return std::string(label) + num2str(value); }
+
+}  // namespace
+
+GlobalStatistic global_statistic(Design design, const gofms::GroupView& view) {
+  return design == Design::SingleSite ? single_site_statistic(view) : multisite_statistic(view);
+}
+
+Distribution run_replicates(const SimulationPlan& plan, Design design, double observed, const Options& options) {
+  assert(options.replicates >= 1);
+  const int n = options.replicates;
+  std::vector<double> stats(static_cast<size_t>(n), k_nan);
+  std::atomic<int> next{0};
+  std::atomic<int> done{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::exception_ptr error;
+
+  const auto worker = [&] {
+    gofms::GroupView view = replicate_view(plan);
+    while (!stop.load(std::memory_order_relaxed)) {
+      const int i = next.fetch_add(1);
+      if (i >= n) {
+        break;
+      }
+      try {
+        ReplicateRng rng(options.seed, static_cast<std::uint64_t>(i));
+        simulate_into(plan, rng, view.his, view.eff);
+        const GlobalStatistic s = global_statistic(design, view);
+        stats[static_cast<size_t>(i)] = s.computable() ? s.chi2 : k_nan;
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!error) {
+          error = std::current_exception();
+        }
+        stop = true;
+      }
+      done.fetch_add(1);
+      wake.notify_one();
+    }
+  };
+
+  int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::clamp(threads, 1, n);
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<size_t>(threads));
+  // Every worker is joined on every way out, a throwing progress callback included.
+  struct Joiner {
+    std::vector<std::thread>& pool;
+    std::atomic<bool>& stop;
+    ~Joiner() {
+      stop = true;
+      for (auto& t : pool) {
+        if (t.joinable()) {
+          t.join();
+        }
+      }
+    }
+  } joiner{pool, stop};
+  for (int k = 0; k < threads; ++k) {
+    pool.emplace_back(worker);
+  }
+
+  auto last_report = std::chrono::steady_clock::now();
+  while (!stop.load() && done.load() < n) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      wake.wait_for(lock, k_report_interval, [&] { return stop.load() || done.load() >= n; });
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_report >= k_report_interval && done.load() < n) {
+      last_report = now;
+      if (options.progress) {
+        options.progress(static_cast<double>(done.load()) / n);
+      }
+      if (options.stop_requested && options.stop_requested()) {
+        stop = true;
+      }
+    }
+  }
+  const bool stopped_early = done.load() < n;
+  stop = true;
+  for (auto& t : pool) {
+    t.join();
+  }
+  if (error) {
+    std::rethrow_exception(error);
+  }
+
+  // Every replicate claimed before the stop was finished, and they were claimed in order:
+  // the replicates run are the first min(claims, n).
+  const int run = std::min(next.load(), n);
+  Distribution out;
+  out.requested = n;
+  out.stopped = stopped_early && run < n;
+  out.replicates.assign(stats.begin(), stats.begin() + run);
+  int computable = 0;
+  int at_or_above = 0;
+  double sum = 0;
+  for (double x : out.replicates) {
+    if (std::isnan(x)) {
+      ++out.not_computable;
+      continue;
+    }
+    ++computable;
+    sum += x;
+    if (x >= observed) {
+      ++at_or_above;
+    }
+  }
+  out.p_value = computable > 0 ? static_cast<double>(at_or_above) / computable : k_nan;
+  out.mean = computable > 0 ? sum / computable : k_nan;
+  if (options.progress) {
+    options.progress(static_cast<double>(run) / n);
+  }
+  return out;
+}
+
+FittedModel fit_group_model(Design design, const gofms::GroupView& view, const jmvas::ConsoleFn& console) {
+  assert(view.nc >= 2 && view.ns >= 1);
+  const jmvas::FitContext ctx = jmvas::make_fit_context(view, jmvas::Model::AS, console);
+  jmvas::Uniform53 rng;
+  const jmvas::FitHooks hooks{console, {}};
+  const jmvas::ModelFit fit = jmvas::fit_model(ctx, jmvas::link_start(ctx, jmvas::as_start(ctx)), hooks, rng);
+  FittedModel out;
+  out.name = design == Design::SingleSite ? "CJS phi(t) p(t)" : "AS";
+  out.B = fit.B;
+  out.deviance = fit.deviance;
+  out.parameters = ctx.nfree();
+  out.rank = fit.rank;
+  out.iterations = fit.summary.iterations;
+  out.converged = fit.summary.exit_flag == 1;
+  return out;
+}
+
+GroupBootstrap bootstrap_group(Design design, int group, const gofms::GroupView& view, const Options& options,
+                               const jmvas::ConsoleFn& console) {
+  GroupBootstrap out;
+  out.group = group;
+  out.design = design;
+  out.seed = options.seed;
+  out.observed = global_statistic(design, view);
+  out.distribution.requested = options.replicates;
+  out.distribution.p_value = k_nan;
+  out.distribution.mean = k_nan;
+  if (!out.observed.computable()) {
+    return out;
+  }
+  out.model = fit_group_model(design, view, console);
+  const SimulationPlan plan = make_plan(view, out.model.B);
+  out.distribution = run_replicates(plan, design, out.observed.chi2, options);
+  return out;
+}
+
+Lines bootstrap_lines(const GroupBootstrap& r) {
+  Lines lines;
+  lines.push_back(labelled("BOOTSTRAP GOF, group =", r.group));
+  const char* test = r.design == Design::SingleSite ? "Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL"
+                                                    : "Global test: Test3G + Test M";
+  lines.emplace_back(test);
+  if (!r.observed.computable()) {
+    lines.emplace_back("The observed statistic cannot be calculated: no component could be tested");
+    return lines;
+  }
+  const Distribution& d = r.distribution;
+  lines.push_back("Model fitted: " + r.model.name);
+  lines.push_back(labelled("Deviance =", r.model.deviance));
+  lines.push_back(labelled("Rank of the Hessian =", r.model.rank));
+  lines.push_back(labelled("Observed Chi2 =", r.observed.chi2));
+  lines.push_back(labelled("df =", r.observed.df));
+  lines.push_back(labelled("Replicates =", d.requested));
+  lines.push_back(labelled("Seed =", static_cast<double>(r.seed)));
+  if (d.stopped) {
+    lines.push_back("Stopped after " + num2str(d.run()) + " of " + num2str(d.requested) + " replicates");
+  }
+  lines.push_back(labelled("Replicates not computable =", d.not_computable));
+  lines.push_back(labelled("Bootstrap P-level =", d.p_value));
+  lines.push_back(labelled("Mean of the replicates =", d.mean));
+  lines.push_back(labelled("c-hat (observed/mean) =", r.chat_bootstrap()));
+  lines.push_back(labelled("c-hat (chi2/df) =", r.chat_df()));
+  return lines;
+}
+
+}  // namespace tallix::bootstrap

@@ -1,0 +1,58 @@
+#include "bootstrap/statistic.hpp"
+
+#include <cmath>
+
+#include "gof/components.hpp"
+#include "gof/listing.hpp"
+#include "gof/marray.hpp"
+#include "gof/test2.hpp"
+#include "gof/test3.hpp"
+#include "gofms/results.hpp"
+#include "gofms/test3g.hpp"
+#include "gofms/testm.hpp"
+
+namespace tallix::bootstrap {
+
+bool GlobalStatistic::computable() const { return df > 0 && std::isfinite(chi2); }
+
+GlobalStatistic single_site_statistic(const gofms::GroupView& view) {
+  GlobalStatistic out;
+  const auto add = [&out](const Mat& result, Index df_col, Index chi2_col) {
+    if (result.rows() > 0) {
+      const RowVec tot = gof::column_sums(result);
+      out.df += tot(df_col);
+      out.chi2 += tot(chi2_col);
+    }
+  };
+  add(gof::test3sr(view.his, view.eff), gof::k22_df, gof::k22_chi2);
+  add(gof::test3sm(view.his, view.eff), gof::k2k_df, gof::k2k_chi2);
+  const CountMatrix effX = view.eff;
+  const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(view.his, effX));
+  add(gof::test2ct(m.front()), gof::k22_df, gof::k22_chi2);
+  add(gof::test2cl(m.front()), gof::k2k_df, gof::k2k_chi2);
+  return out;
+}
+
+GlobalStatistic multisite_statistic(const gofms::GroupView& view) {
+  GlobalStatistic out;
+  const gofms::Console none;
+  const gofms::ReleaseTables rt = gofms::release_tables(view.his, view.eff);
+  for (int t = 2; t <= rt.K - 1; ++t) {
+    for (int s = 1; s <= rt.a; ++s) {
+      if (!rt.has_batch(t, s)) {
+        continue;
+      }
+      const gofms::ComponentRow row = gofms::test_component(gofms::pool_component(rt.table(t, s), none), t, s, none);
+      if (!std::isnan(row.statistic)) {
+        out.chi2 += row.statistic;
+        out.df += row.df;
+      }
+    }
+  }
+  const gofms::ComponentSum m = gofms::sum_components(gofms::testmbis(view, none));
+  out.chi2 += m.statistic;
+  out.df += m.df;
+  return out;
+}
+
+}  // namespace tallix::bootstrap

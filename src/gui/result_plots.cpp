@@ -1,0 +1,487 @@
+#include "gui/result_plots.hpp"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "gui/result_table.hpp"
+
+namespace tallix::gui {
+
+namespace {
+
+using results::CommandResult;
+using results::Component;
+using results::TestResult;
+
+constexpr double k_z_band = 1.96;
+
+QString plain(const std::string& text) { return QString::fromStdString(text); }
+
+// The name of a series: the test (when the result has several), the group (when it has
+// several) and the site.
+QString series_name(const TestResult& test, bool with_test, bool with_group, std::optional<int> site) {
+  QStringList parts;
+  if (with_test) {
+    parts << plain(test.test);
+  }
+  if (with_group || (!with_test && !site)) {
+    parts << QStringLiteral("group %1").arg(test.group);
+  }
+  if (site) {
+    parts << QStringLiteral("site %1").arg(*site);
+  }
+  return parts.join(QStringLiteral(", "));
+}
+
+struct Naming {
+  bool with_test = false;
+  bool with_group = false;
+};
+
+Naming naming_of(const std::vector<const TestResult*>& tests) {
+  std::set<std::string> names;
+  std::set<int> groups;
+  for (const TestResult* t : tests) {
+    names.insert(t->test);
+    groups.insert(t->group);
+  }
+  return {names.size() > 1, groups.size() > 1};
+}
+
+QChartView* new_view(QChart* chart, QWidget* parent) {
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  chart->setBackgroundRoundness(0);
+  auto* view = new QChartView(chart, parent);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(320, 220);
+  return view;
+}
+
+// An occasion axis: whole numbers only, half an occasion of room at each end.
+QValueAxis* occasion_axis(double first, double last) {
+  auto* axis = new QValueAxis;
+  axis->setTitleText(QStringLiteral("Occasion"));
+  axis->setRange(first - 0.5, last + 0.5);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(std::max(1.0, std::ceil((last - first + 1) / 15)));
+  axis->setLabelFormat(QStringLiteral("%d"));
+  return axis;
+}
+
+std::pair<double, double> occasion_range(const std::vector<const TestResult*>& tests) {
+  double first = 1e300, last = -1e300;
+  for (const TestResult* t : tests) {
+    for (const Component& c : t->components) {
+      first = std::min(first, static_cast<double>(c.occasion));
+      last = std::max(last, static_cast<double>(c.occasion));
+    }
+  }
+  return {first, last};
+}
+
+QLineSeries* horizontal_line(double y, double x0, double x1, const QString& name, const QColor& color) {
+  auto* line = new QLineSeries;
+  line->setName(name);
+  line->append(x0, y);
+  line->append(x1, y);
+  QPen pen(color);
+  pen.setWidthF(1.5);
+  pen.setStyle(Qt::DashLine);
+  line->setPen(pen);
+  return line;
+}
+
+QWidget* signed_statistic_plot(const std::vector<const TestResult*>& tests, QWidget* parent) {
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral("Signed statistic by occasion"));
+  const auto [first, last] = occasion_range(tests);
+  auto* x = occasion_axis(first, last);
+  auto* y = new QValueAxis;
+  y->setTitleText(QStringLiteral("Signed statistic (N(0,1))"));
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+
+  // The band inside which a two-sided test at 0.05 does not reject.
+  auto* upper = new QLineSeries;
+  auto* lower = new QLineSeries;
+  upper->append(x->min(), k_z_band);
+  upper->append(x->max(), k_z_band);
+  lower->append(x->min(), -k_z_band);
+  lower->append(x->max(), -k_z_band);
+  auto* band = new QAreaSeries(upper, lower);
+  band->setName(QStringLiteral("-1.96 .. 1.96"));
+  band->setColor(QColor(225, 225, 225));
+  band->setBorderColor(QColor(170, 170, 170));
+  chart->addSeries(band);
+  band->attachAxis(x);
+  band->attachAxis(y);
+
+  double low = -2.5, high = 2.5;
+  const Naming naming = naming_of(tests);
+  for (const TestResult* test : tests) {
+    auto* series = new QLineSeries;
+    series->setName(series_name(*test, naming.with_test, naming.with_group, std::nullopt));
+    series->setPointsVisible(true);
+    for (const Component& c : test->components) {
+      if (c.signed_statistic && std::isfinite(*c.signed_statistic)) {
+        series->append(c.occasion, *c.signed_statistic);
+        low = std::min(low, *c.signed_statistic);
+        high = std::max(high, *c.signed_statistic);
+      }
+    }
+    chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+  }
+  const double margin = 0.1 * (high - low);
+  y->setRange(std::floor(low - margin), std::ceil(high + margin));
+  return new_view(chart, parent);
+}
+
+QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* parent) {
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral("P values by occasion"));
+  const auto [first, last] = occasion_range(tests);
+  auto* x = occasion_axis(first, last);
+  auto* y = new QLogValueAxis;
+  y->setTitleText(QStringLiteral("P (log scale)"));
+  y->setBase(10);
+  y->setLabelFormat(QStringLiteral("%g"));
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+
+  double smallest = 0.01;
+  const Naming naming = naming_of(tests);
+  const QList<QScatterSeries::MarkerShape> shapes = {QScatterSeries::MarkerShapeCircle,
+                                                     QScatterSeries::MarkerShapeRectangle};
+  int n = 0;
+  for (const TestResult* test : tests) {
+    // One series per site for the tests that have sites, else one for the test.
+    std::map<int, QScatterSeries*> by_site;
+    for (const Component& c : test->components) {
+      if (!std::isfinite(c.p)) {
+        continue;
+      }
+      const int key = c.site.value_or(0);
+      QScatterSeries*& series = by_site[key];
+      if (series == nullptr) {
+        series = new QScatterSeries;
+        series->setName(series_name(*test, naming.with_test, naming.with_group, c.site));
+        series->setMarkerSize(10);
+        series->setMarkerShape(shapes[n % shapes.size()]);
+        ++n;
+      }
+      const double p = std::max(c.p, k_smallest_plotted_p);
+      smallest = std::min(smallest, p);
+      series->append(c.occasion, p);
+    }
+    for (auto& [site, series] : by_site) {
+      chart->addSeries(series);
+      series->attachAxis(x);
+      series->attachAxis(y);
+    }
+  }
+  auto* level = horizontal_line(k_marked_p, x->min(), x->max(), QStringLiteral("P = 0.05"), QColor(200, 40, 40));
+  chart->addSeries(level);
+  level->attachAxis(x);
+  level->attachAxis(y);
+  y->setRange(std::pow(10.0, std::floor(std::log10(smallest))), 1.0);
+  y->setMinorTickCount(0);
+  return new_view(chart, parent);
+}
+
+QWidget* c_hat_plot(const std::vector<const TestResult*>& tests, QWidget* parent) {
+  auto* set = new QBarSet(QStringLiteral("c-hat"));
+  QStringList categories;
+  double high = 1.0;
+  for (const TestResult* test : tests) {
+    std::vector<const results::Statistic*> values;
+    for (const results::Statistic& s : test->statistics) {
+      if (s.name == "c-hat" && std::isfinite(s.value)) {
+        values.push_back(&s);
+      }
+    }
+    for (const results::Statistic* s : values) {
+      // One c-hat per test is that group's; several in one test are named by their labels.
+      categories << (values.size() == 1 ? QStringLiteral("group %1").arg(test->group) : plain(s->label));
+      set->append(s->value);
+      high = std::max(high, s->value);
+    }
+  }
+  auto* series = new QBarSeries;
+  series->append(set);
+  series->setLabelsVisible(true);
+  series->setLabelsFormat(QStringLiteral("@value"));
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral("c-hat of each group"));
+  chart->addSeries(series);
+  auto* x = new QBarCategoryAxis;
+  x->append(categories);
+  auto* y = new QValueAxis;
+  y->setTitleText(QStringLiteral("c-hat"));
+  y->setRange(0, std::ceil(high * 1.15 * 10) / 10);
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(x);
+  series->attachAxis(y);
+  // c-hat = 1: the data fit the model as well as expected.
+  auto* one = new QValueAxis;
+  one->setRange(0, 1);
+  one->setVisible(false);
+  chart->addAxis(one, Qt::AlignBottom);
+  auto* line = horizontal_line(1.0, 0, 1, QStringLiteral("c-hat = 1"), QColor(200, 40, 40));
+  chart->addSeries(line);
+  line->attachAxis(one);
+  line->attachAxis(y);
+  return new_view(chart, parent);
+}
+
+QWidget* marray_plot(const std::vector<const TestResult*>& tests, QWidget* parent) {
+  std::vector<HeatMapWidget::Panel> panels;
+  for (const TestResult* test : tests) {
+    for (size_t site = 0; site < test->marray.size(); ++site) {
+      HeatMapWidget::Panel panel;
+      panel.values = test->marray[site];
+      panel.title = test->marray.size() > 1 ? QStringLiteral("group %1, site %2").arg(test->group).arg(site + 1)
+                                            : QStringLiteral("group %1").arg(test->group);
+      for (Index i = 0; i < panel.values.rows(); ++i) {
+        panel.row_labels << QString::number(i + 1);
+      }
+      for (Index j = 0; j < panel.values.cols(); ++j) {
+        panel.column_labels << QString::number(j + 1);
+      }
+      panels.push_back(std::move(panel));
+    }
+  }
+  return new HeatMapWidget(std::move(panels), parent);
+}
+
+}  // namespace
+
+std::vector<ResultPlot> make_plots(const CommandResult& result, QWidget* parent) {
+  std::vector<const TestResult*> signed_tests, p_tests, marray_tests, c_hat_tests;
+  for (const TestResult& test : result.tests) {
+    bool has_signed = false, has_p = false;
+    for (const Component& c : test.components) {
+      has_signed = has_signed || (c.signed_statistic && std::isfinite(*c.signed_statistic));
+      has_p = has_p || std::isfinite(c.p);
+    }
+    if (has_signed) {
+      signed_tests.push_back(&test);
+    }
+    if (has_p) {
+      p_tests.push_back(&test);
+    }
+    if (!test.marray.empty()) {
+      marray_tests.push_back(&test);
+    }
+    if (std::any_of(test.statistics.begin(), test.statistics.end(),
+                    [](const results::Statistic& s) { return s.name == "c-hat" && std::isfinite(s.value); })) {
+      c_hat_tests.push_back(&test);
+    }
+  }
+  std::vector<ResultPlot> plots;
+  if (!signed_tests.empty()) {
+    plots.push_back({QStringLiteral("Signed statistic by occasion"), QStringLiteral("signed-statistic"),
+                     signed_statistic_plot(signed_tests, parent)});
+  }
+  if (!p_tests.empty()) {
+    plots.push_back({QStringLiteral("P values by occasion"), QStringLiteral("p-values"), p_value_plot(p_tests, parent)});
+  }
+  if (!marray_tests.empty()) {
+    plots.push_back({QStringLiteral("M-array heat map"), QStringLiteral("m-array"), marray_plot(marray_tests, parent)});
+  }
+  if (!c_hat_tests.empty()) {
+    plots.push_back({QStringLiteral("c-hat of each group"), QStringLiteral("c-hat"), c_hat_plot(c_hat_tests, parent)});
+  }
+  return plots;
+}
+
+// --- heat map ---
+
+HeatMapWidget::HeatMapWidget(std::vector<Panel> panels, QWidget* parent)
+    : QWidget(parent), m_panels(std::move(panels)) {
+  setMinimumSize(320, 220);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+}
+
+QSize HeatMapWidget::sizeHint() const { return {640, 480}; }
+
+void HeatMapWidget::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paint_into(painter, rect());
+}
+
+void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
+  painter.save();
+  painter.fillRect(area, Qt::white);
+  QFont font = painter.font();
+  font.setPixelSize(12);
+  painter.setFont(font);
+  const QFontMetricsF metrics(font);
+  const double line = metrics.height();
+
+  painter.setPen(Qt::black);
+  QFont title_font = font;
+  title_font.setBold(true);
+  title_font.setPixelSize(14);
+  painter.setFont(title_font);
+  const QRectF title_rect(area.left(), area.top() + 4, area.width(), line * 1.4);
+  painter.drawText(title_rect, Qt::AlignCenter,
+                   QStringLiteral("M-array: release occasion (rows) by next-capture occasion (columns)"));
+  painter.setFont(font);
+  if (m_panels.empty()) {
+    painter.restore();
+    return;
+  }
+
+  double highest = 0;
+  for (const Panel& p : m_panels) {
+    if (p.values.size() > 0) {
+      highest = std::max(highest, p.values.maxCoeff());
+    }
+  }
+  const int n = static_cast<int>(m_panels.size());
+  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  const int rows = (n + columns - 1) / columns;
+  const QRectF grid(area.left(), title_rect.bottom() + 4, area.width(), area.bottom() - title_rect.bottom() - 4);
+  const double pw = grid.width() / columns;
+  const double ph = grid.height() / rows;
+
+  for (int k = 0; k < n; ++k) {
+    const Panel& p = m_panels[static_cast<size_t>(k)];
+    const QRectF cell_area(grid.left() + (k % columns) * pw, grid.top() + (k / columns) * ph, pw, ph);
+    painter.drawText(QRectF(cell_area.left(), cell_area.top(), pw, line), Qt::AlignCenter, p.title);
+    const double left_margin = metrics.horizontalAdvance(QStringLiteral("000")) + line + 8;
+    const QRectF cells(cell_area.left() + left_margin, cell_area.top() + line + 4, pw - left_margin - 10,
+                       ph - 3 * line - 12);
+    const Index nr = p.values.rows(), nc = p.values.cols();
+    if (nr == 0 || nc == 0 || cells.width() <= 0 || cells.height() <= 0) {
+      continue;
+    }
+    const double cw = cells.width() / static_cast<double>(nc);
+    const double ch = cells.height() / static_cast<double>(nr);
+    const bool show_counts = cw >= metrics.horizontalAdvance(QStringLiteral("0000")) && ch >= line;
+    for (Index i = 0; i < nr; ++i) {
+      for (Index j = 0; j < nc; ++j) {
+        const double v = p.values(i, j);
+        const double t = highest > 0 && std::isfinite(v) ? std::clamp(v / highest, 0.0, 1.0) : 0.0;
+        // From white to a dark blue, darker for more animals.
+        const QColor color(static_cast<int>(255 - t * (255 - 31)), static_cast<int>(255 - t * (255 - 86)),
+                           static_cast<int>(255 - t * (255 - 160)));
+        const QRectF r(cells.left() + static_cast<double>(j) * cw, cells.top() + static_cast<double>(i) * ch, cw, ch);
+        painter.fillRect(r, color);
+        painter.setPen(QColor(210, 210, 210));
+        painter.drawRect(r);
+        if (show_counts && v != 0) {
+          painter.setPen(t > 0.5 ? Qt::white : Qt::black);
+          painter.drawText(r, Qt::AlignCenter, format_number(v));
+        }
+      }
+    }
+    painter.setPen(Qt::black);
+    for (Index i = 0; i < nr && i < p.row_labels.size(); ++i) {
+      painter.drawText(QRectF(cells.left() - left_margin + line, cells.top() + static_cast<double>(i) * ch,
+                              left_margin - line - 4, ch),
+                       Qt::AlignRight | Qt::AlignVCenter, p.row_labels[i]);
+    }
+    const int label_step = std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("00 ")) / cw)));
+    for (Index j = 0; j < nc && j < p.column_labels.size(); j += label_step) {
+      painter.drawText(QRectF(cells.left() + static_cast<double>(j) * cw, cells.bottom() + 2, cw, line),
+                       Qt::AlignHCenter | Qt::AlignTop, p.column_labels[j]);
+    }
+    painter.drawText(QRectF(cells.left(), cells.bottom() + line + 4, cells.width(), line), Qt::AlignCenter,
+                     QStringLiteral("Next-capture occasion"));
+    painter.save();
+    painter.translate(cell_area.left() + 2, cells.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-cells.height() / 2, 0, cells.height(), line), Qt::AlignCenter,
+                     QStringLiteral("Release occasion"));
+    painter.restore();
+  }
+  painter.restore();
+}
+
+// --- export ---
+
+namespace {
+
+// Draws a plot widget into a painter at a size: a heat map paints itself; a chart view is
+// resized to the size first so that its chart is laid out for it.
+void draw_plot(QWidget* plot, QPainter& painter, const QSize& size) {
+  if (auto* heat = dynamic_cast<HeatMapWidget*>(plot)) {
+    heat->paint_into(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return;
+  }
+  const QSize old = plot->size();
+  plot->resize(size);
+  if (auto* view = dynamic_cast<QChartView*>(plot)) {
+    // The view lays its chart out on resize events, which a hidden view does not get.
+    view->chart()->resize(QSizeF(size));
+    view->scene()->setSceneRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    view->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), QRectF(QPointF(0, 0), QSizeF(size)));
+  } else {
+    plot->render(&painter);
+  }
+  plot->resize(old);
+  if (auto* view = dynamic_cast<QChartView*>(plot)) {
+    view->chart()->resize(QSizeF(old));
+    view->scene()->setSceneRect(QRectF(QPointF(0, 0), QSizeF(old)));
+  }
+}
+
+}  // namespace
+
+QImage render_plot(QWidget* plot, const QSize& size, qreal scale) {
+  QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  draw_plot(plot, painter, size);
+  painter.end();
+  return image;
+}
+
+bool save_plot_png(QWidget* plot, const QString& path, const QSize& size) {
+  return render_plot(plot, size).save(path, "PNG");
+}
+
+bool save_plot_svg(QWidget* plot, const QString& path, const QSize& size) {
+  QSvgGenerator svg;
+  svg.setFileName(path);
+  svg.setSize(size);
+  svg.setViewBox(QRect(QPoint(0, 0), size));
+  svg.setTitle(QStringLiteral("TALLIX plot"));
+  QPainter painter;
+  if (!painter.begin(&svg)) {
+    return false;
+  }
+  painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+  draw_plot(plot, painter, size);
+  painter.end();
+  return QFile::exists(path) && QFile(path).size() > 0;
+}
+
+}  // namespace tallix::gui

@@ -1,0 +1,52 @@
+#include "gui/result_session.hpp"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace tallix::gui {
+
+namespace {
+constexpr const char* k_history_title = "History";
+}
+
+std::string local_time_now() {
+  return QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
+}
+
+size_t ResultSession::add_listing(const std::string& title, const Lines& lines) {
+  if (title == k_history_title) {
+    std::erase_if(m_entries, [](const SessionEntry& e) { return !e.result && e.title == k_history_title; });
+  }
+  SessionEntry entry;
+  entry.title = title;
+  entry.data_file = m_data_file;
+  entry.time = local_time_now();
+  entry.listing = lines;
+  m_entries.push_back(std::move(entry));
+  return m_entries.size() - 1;
+}
+
+size_t ResultSession::add_result(const results::CommandResult& result) {
+  SessionEntry entry;
+  entry.title = result.title;
+  entry.data_file = result.data_file.empty() ? m_data_file : result.data_file;
+  entry.time = result.time.empty() ? local_time_now() : result.time;
+  entry.result = std::make_shared<const results::CommandResult>(result);
+  if (!m_entries.empty()) {
+    SessionEntry& last = m_entries.back();
+    if (!last.result && last.title == result.title) {
+      entry.listing = std::move(last.listing);
+      last = std::move(entry);
+      return m_entries.size() - 1;
+    }
+  }
+  m_entries.push_back(std::move(entry));
+  return m_entries.size() - 1;
+}
+
+void ResultSession::set_summary(const Lines& summary, const std::string& data_file) {
+  m_summary = summary;
+  m_data_file = data_file;
+}
+
+}  // namespace tallix::gui

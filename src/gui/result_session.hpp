@@ -1,0 +1,61 @@
+// Everything the results window has shown in this run of the program: each command's
+// result (or, for the listings that carry none, such as the History listing and the
+// log-book, the listing alone), with the data summary and log-book of the moment. It
+// outlives the results window: closing the window and running the next command shows the
+// whole session again.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/types.hpp"
+#include "results/result.hpp"
+
+namespace tallix::gui {
+
+struct SessionEntry {
+  std::string title;
+  std::string data_file;  // the data set's file (empty before the first Open)
+  std::string time;       // ISO 8601 local time at which it was shown
+  std::shared_ptr<const results::CommandResult> result;  // null for a listing alone
+  Lines listing;          // the listing as shown; empty for a result handed over without one
+
+  // The classic listing: as shown, else the result's own.
+  const Lines& lines() const { return listing.empty() && result ? result->listing : listing; }
+};
+
+class ResultSession {
+ public:
+  // Adds a listing shown without a result and returns its position. A new History
+  // listing replaces the previous one: it lists the data as they are now.
+  size_t add_listing(const std::string& title, const Lines& lines);
+
+  // Adds a command's result and returns its position. The command's listing was shown
+  // just before it, under the same title: that entry becomes the result's entry.
+  size_t add_result(const results::CommandResult& result);
+
+  const std::vector<SessionEntry>& entries() const { return m_entries; }
+  size_t size() const { return m_entries.size(); }
+
+  // The data summary now shown and the data file it is about.
+  void set_summary(const Lines& summary, const std::string& data_file);
+  const Lines& summary() const { return m_summary; }
+  const std::string& data_file() const { return m_data_file; }
+
+  // The log-book of the program now (empty when no source was set).
+  void set_logbook_source(std::function<Lines()> source) { m_logbook = std::move(source); }
+  Lines logbook() const { return m_logbook ? m_logbook() : Lines{}; }
+
+ private:
+  std::vector<SessionEntry> m_entries;
+  Lines m_summary;
+  std::string m_data_file;
+  std::function<Lines()> m_logbook;
+};
+
+// The local time now, ISO 8601 to the second ("2026-12-16T17:05:09").
+std::string local_time_now();
+
+}  // namespace tallix::gui

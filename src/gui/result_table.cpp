@@ -1,0 +1,480 @@
+#include "gui/result_table.hpp"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QStandardItemModel>
+#include <cmath>
+#include <set>
+
+namespace tallix::gui {
+
+namespace {
+
+using results::Component;
+using results::Method;
+using results::TestResult;
+
+const QString k_dash = QStringLiteral("—");
+const QColor k_marked_background(253, 224, 220);   // light red behind P < 0.05
+const QColor k_pooled_background(255, 243, 205);   // light amber behind pooled components
+const QColor k_exact_background(220, 235, 252);     // light blue behind exact components
+
+bool is_whole(double value) { return std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15; }
+
+bool marked(double p) { return std::isfinite(p) && p < k_marked_p; }
+
+QString html_escape(const QString& text) { return text.toHtmlEscaped(); }
+
+QString plain(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+QString format_number(double value, int decimals) {
+  if (std::isnan(value)) {
+    return k_dash;
+  }
+  if (std::isinf(value)) {
+    return value > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
+  }
+  if (is_whole(value)) {
+    return QString::number(static_cast<long long>(value));
+  }
+  return QString::number(value, 'f', decimals);
+}
+
+QString format_p(double p) {
+  if (std::isnan(p)) {
+    return k_dash;
+  }
+  if (p <= 0 || p >= 1) {
+    return format_number(p);
+  }
+  if (p >= 1e-4) {
+    return QString::number(p, 'f', 4);
+  }
+  return QString::number(p, 'e', 1);
+}
+
+QString method_text(Method method) {
+  switch (method) {
+    case Method::Asymptotic:
+      return QStringLiteral("asymptotic");
+    case Method::Exact:
+      return QStringLiteral("exact");
+    case Method::Pooled:
+      return QStringLiteral("pooled");
+    case Method::PooledExact:
+      return QStringLiteral("pooled, exact");
+    case Method::NotComputable:
+      return QStringLiteral("not computable");
+  }
+  return QStringLiteral("not computable");
+}
+
+QString column_title(ComponentColumn column) {
+  switch (column) {
+    case ComponentColumn::Test:
+      return QStringLiteral("Test");
+    case ComponentColumn::Group:
+      return QStringLiteral("Group");
+    case ComponentColumn::Occasion:
+      return QStringLiteral("Occasion");
+    case ComponentColumn::Site:
+      return QStringLiteral("Site");
+    case ComponentColumn::Statistic:
+      return QStringLiteral("chi²");
+    case ComponentColumn::Df:
+      return QStringLiteral("df");
+    case ComponentColumn::P:
+      return QStringLiteral("P");
+    case ComponentColumn::Method:
+      return QStringLiteral("Method");
+    case ComponentColumn::Signed:
+      return QStringLiteral("Signed statistic");
+    case ComponentColumn::Lor:
+      return QStringLiteral("LOR");
+    case ComponentColumn::G2:
+      return QStringLiteral("G²");
+    case ComponentColumn::PG2:
+      return QStringLiteral("P (G²)");
+    case ComponentColumn::Note:
+      return QStringLiteral("Note");
+  }
+  return {};
+}
+
+namespace {
+
+QString column_tip(ComponentColumn column) {
+  switch (column) {
+    case ComponentColumn::Statistic:
+      return QStringLiteral("Pearson chi-square of the component (for exact tests, the chi-square with the same P)");
+    case ComponentColumn::P:
+      return QStringLiteral("Upper-tail P value; below 0.05 it is shown in bold on red");
+    case ComponentColumn::Method:
+      return QStringLiteral("asymptotic: chi-square law; exact: exact test; pooled: sparse rows or columns merged");
+    case ComponentColumn::Signed:
+      return QStringLiteral("Signed N(0,1) statistic of the directional test");
+    case ComponentColumn::Lor:
+      return QStringLiteral("Log-odds ratio of the 2 x 2 table");
+    case ComponentColumn::G2:
+      return QStringLiteral("Likelihood-ratio statistic of the component");
+    case ComponentColumn::Note:
+      return QStringLiteral("Number of the footnote under the table");
+    default:
+      return {};
+  }
+}
+
+bool numeric(ComponentColumn column) {
+  return column != ComponentColumn::Test && column != ComponentColumn::Method && column != ComponentColumn::Note;
+}
+
+}  // namespace
+
+ComponentTableModel::ComponentTableModel(const results::CommandResult& result, QObject* parent)
+    : QAbstractTableModel(parent), m_result(result) {
+  std::set<std::string> tests;
+  std::set<int> groups;
+  bool site = false, signed_statistic = false, lor = false, g2 = false;
+  for (size_t t = 0; t < result.tests.size(); ++t) {
+    const TestResult& test = result.tests[t];
+    if (!test.components.empty()) {
+      tests.insert(test.test);
+      groups.insert(test.group);
+    }
+    for (size_t c = 0; c < test.components.size(); ++c) {
+      const Component& component = test.components[c];
+      site = site || component.site.has_value();
+      signed_statistic = signed_statistic || component.signed_statistic.has_value();
+      lor = lor || component.lor.has_value();
+      g2 = g2 || component.g2.has_value();
+      int note = 0;
+      if (!component.note.empty()) {
+        const QString text = plain(component.note);
+        note = static_cast<int>(m_notes.indexOf(text)) + 1;
+        if (note == 0) {
+          m_notes.push_back(text);
+          note = static_cast<int>(m_notes.size());
+        }
+      }
+      m_rows.push_back({t, c, note});
+    }
+  }
+  if (tests.size() > 1) {
+    m_columns.push_back(ComponentColumn::Test);
+  }
+  if (groups.size() > 1) {
+    m_columns.push_back(ComponentColumn::Group);
+  }
+  m_columns.push_back(ComponentColumn::Occasion);
+  if (site) {
+    m_columns.push_back(ComponentColumn::Site);
+  }
+  m_columns.insert(m_columns.end(), {ComponentColumn::Statistic, ComponentColumn::Df, ComponentColumn::P,
+                                     ComponentColumn::Method});
+  if (signed_statistic) {
+    m_columns.push_back(ComponentColumn::Signed);
+  }
+  if (lor) {
+    m_columns.push_back(ComponentColumn::Lor);
+  }
+  if (g2) {
+    m_columns.insert(m_columns.end(), {ComponentColumn::G2, ComponentColumn::PG2});
+  }
+  if (!m_notes.empty()) {
+    m_columns.push_back(ComponentColumn::Note);
+  }
+}
+
+int ComponentTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ComponentTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+int ComponentTableModel::position_of(ComponentColumn column) const {
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    if (m_columns[i] == column) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+const Component& ComponentTableModel::component(int row) const {
+  const Row& r = m_rows.at(static_cast<size_t>(row));
+  return m_result.tests[r.test].components[r.component];
+}
+
+const TestResult& ComponentTableModel::test(int row) const {
+  return m_result.tests[m_rows.at(static_cast<size_t>(row)).test];
+}
+
+QVariant ComponentTableModel::cell_value(const Row& row, ComponentColumn column) const {
+  const TestResult& test = m_result.tests[row.test];
+  const Component& c = test.components[row.component];
+  auto optional = [](const std::optional<double>& v) { return v ? *v : results::k_nan; };
+  switch (column) {
+    case ComponentColumn::Group:
+      return static_cast<double>(test.group);
+    case ComponentColumn::Occasion:
+      return static_cast<double>(c.occasion);
+    case ComponentColumn::Site:
+      return c.site ? static_cast<double>(*c.site) : results::k_nan;
+    case ComponentColumn::Statistic:
+      return c.statistic;
+    case ComponentColumn::Df:
+      return c.df;
+    case ComponentColumn::P:
+      return c.p;
+    case ComponentColumn::Signed:
+      return optional(c.signed_statistic);
+    case ComponentColumn::Lor:
+      return optional(c.lor);
+    case ComponentColumn::G2:
+      return optional(c.g2);
+    case ComponentColumn::PG2:
+      return optional(c.p_g2);
+    default:
+      return {};
+  }
+}
+
+QVariant ComponentTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+    return {};
+  }
+  const Row& row = m_rows[static_cast<size_t>(index.row())];
+  const TestResult& test = m_result.tests[row.test];
+  const Component& c = test.components[row.component];
+  const ComponentColumn column = m_columns[static_cast<size_t>(index.column())];
+  const QVariant value = cell_value(row, column);
+  const double number = value.isValid() ? value.toDouble() : results::k_nan;
+  const bool is_p = column == ComponentColumn::P || column == ComponentColumn::PG2;
+  // A missing site or directional statistic is simply not part of that test; a missing
+  // chi-square, df or P is a test that could not be done, which the footnote explains.
+  const bool explained =
+      column == ComponentColumn::Statistic || column == ComponentColumn::Df || column == ComponentColumn::P;
+  const bool blank = value.isValid() && std::isnan(number);
+
+  switch (role) {
+    case Qt::DisplayRole:
+      switch (column) {
+        case ComponentColumn::Test:
+          return plain(test.test);
+        case ComponentColumn::Method:
+          return method_text(c.method);
+        case ComponentColumn::Note:
+          return row.note > 0 ? QString::number(row.note) : QString();
+        case ComponentColumn::P:
+          return format_p(number);
+        case ComponentColumn::PG2:
+          return blank ? QString() : format_p(number);
+        case ComponentColumn::Df:
+          return format_number(number, 2);
+        default:
+          if (blank && !explained) {
+            return QString();
+          }
+          return format_number(number);
+      }
+    case k_value_role:
+      return value.isValid() ? value : QVariant(results::k_nan);
+    case k_marked_role:
+      return is_p && marked(number);
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(numeric(column) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::FontRole:
+      if (is_p && marked(number)) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
+    case Qt::BackgroundRole:
+      if (is_p && marked(number)) {
+        return QBrush(k_marked_background);
+      }
+      if (column == ComponentColumn::Method) {
+        if (c.method == Method::Pooled || c.method == Method::PooledExact) {
+          return QBrush(k_pooled_background);
+        }
+        if (c.method == Method::Exact) {
+          return QBrush(k_exact_background);
+        }
+      }
+      return {};
+    case Qt::ToolTipRole:
+      if ((blank && explained) || column == ComponentColumn::Note ||
+          (column == ComponentColumn::Method && !c.note.empty())) {
+        return c.note.empty() ? QStringLiteral("not computable") : plain(c.note);
+      }
+      if (is_p && marked(number)) {
+        return QStringLiteral("P < 0.05");
+      }
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant ComponentTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  const ComponentColumn column = m_columns[static_cast<size_t>(section)];
+  if (role == Qt::DisplayRole) {
+    return column_title(column);
+  }
+  if (role == Qt::ToolTipRole) {
+    const QString tip = column_tip(column);
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+  }
+  return {};
+}
+
+QString test_heading(const TestResult& test) {
+  return QStringLiteral("%1, group %2").arg(plain(test.test)).arg(test.group);
+}
+
+QString footnotes_html(const QStringList& notes) {
+  if (notes.isEmpty()) {
+    return {};
+  }
+  QString html = QStringLiteral("<p>");
+  for (qsizetype i = 0; i < notes.size(); ++i) {
+    html += QStringLiteral("%1. %2<br/>").arg(i + 1).arg(html_escape(notes[i]));
+  }
+  return html + QStringLiteral("</p>");
+}
+
+QString statistics_html(const results::CommandResult& result) {
+  QString html;
+  for (const TestResult& test : result.tests) {
+    if (test.statistics.empty() && test.fits.empty()) {
+      continue;
+    }
+    html += QStringLiteral("<h4>%1</h4>").arg(html_escape(test_heading(test)));
+    if (!test.statistics.empty()) {
+      html += QStringLiteral(
+          "<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\">"
+          "<tr><th align=\"left\">Statistic</th><th align=\"right\">Value</th><th align=\"right\">df</th>"
+          "<th align=\"right\">P</th><th align=\"left\">P of</th><th align=\"left\">Reading</th></tr>");
+      for (const results::Statistic& s : test.statistics) {
+        const QString p = format_p(s.p);
+        const QString p_cell = marked(s.p) ? QStringLiteral("<b>%1</b>").arg(p) : p;
+        const QString df = std::isnan(s.df) ? QString() : format_number(s.df, 2);
+        html += QStringLiteral(
+                    "<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
+                    "<td align=\"right\">%4</td><td>%5</td><td>%6</td></tr>")
+                    .arg(html_escape(plain(s.label.empty() ? s.name : s.label)), format_number(s.value, 4), df,
+                         std::isnan(s.p) ? QString() : p_cell, html_escape(plain(s.p_kind)),
+                         html_escape(plain(s.reading)));
+      }
+      html += QStringLiteral("</table>");
+    }
+    if (!test.fits.empty()) {
+      html += QStringLiteral(
+          "<p><table cellspacing=\"0\" cellpadding=\"3\" border=\"1\">"
+          "<tr><th align=\"left\">Model</th><th align=\"right\">Deviance</th><th align=\"right\">Parameters</th>"
+          "<th align=\"right\">Rank</th><th align=\"right\">Iterations</th><th align=\"left\">Converged</th>"
+          "<th align=\"left\">Stop</th></tr>");
+      for (const results::Fit& f : test.fits) {
+        html += QStringLiteral(
+                    "<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
+                    "<td align=\"right\">%5</td><td>%6</td><td>%7</td></tr>")
+                    .arg(html_escape(plain(f.model)), format_number(f.deviance, 4), QString::number(f.parameters),
+                         format_number(f.rank, 2), QString::number(f.iterations),
+                         f.converged ? QStringLiteral("yes") : QStringLiteral("no"),
+                         html_escape(plain(f.stop_reason)));
+      }
+      html += QStringLiteral("</table></p>");
+    }
+  }
+  return html;
+}
+
+QString table_html(const QAbstractItemModel& model) {
+  QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\"><tr>");
+  const int columns = model.columnCount();
+  for (int c = 0; c < columns; ++c) {
+    html += QStringLiteral("<th>%1</th>").arg(html_escape(model.headerData(c, Qt::Horizontal).toString()));
+  }
+  html += QStringLiteral("</tr>");
+  for (int r = 0; r < model.rowCount(); ++r) {
+    html += QStringLiteral("<tr>");
+    for (int c = 0; c < columns; ++c) {
+      const QModelIndex index = model.index(r, c);
+      const auto alignment = Qt::Alignment(model.data(index, Qt::TextAlignmentRole).toInt());
+      QString text = html_escape(model.data(index, Qt::DisplayRole).toString());
+      if (model.data(index, k_marked_role).toBool()) {
+        text = QStringLiteral("<b>%1</b>").arg(text);
+      }
+      html += (alignment & Qt::AlignRight) ? QStringLiteral("<td align=\"right\">%1</td>").arg(text)
+                                           : QStringLiteral("<td>%1</td>").arg(text);
+    }
+    html += QStringLiteral("</tr>");
+  }
+  return html + QStringLiteral("</table>");
+}
+
+QAbstractItemModel* make_marray_model(const results::CommandResult& result, QObject* parent) {
+  auto* model = new QStandardItemModel(parent);
+  std::set<int> groups;
+  size_t sites = 0;
+  Index width = 0;
+  for (const TestResult& test : result.tests) {
+    if (!test.marray.empty()) {
+      groups.insert(test.group);
+      sites = std::max(sites, test.marray.size());
+      for (const Mat& m : test.marray) {
+        width = std::max(width, m.cols());
+      }
+    }
+  }
+  QStringList headers;
+  if (groups.size() > 1) {
+    headers << QStringLiteral("Group");
+  }
+  if (sites > 1) {
+    headers << QStringLiteral("Site");
+  }
+  headers << QStringLiteral("Release occasion");
+  for (Index j = 0; j < width; ++j) {
+    headers << QString::number(j + 1);
+  }
+  model->setHorizontalHeaderLabels(headers);
+  auto number_item = [](double value) {
+    auto* item = new QStandardItem(format_number(value));
+    item->setData(value, k_value_role);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    item->setEditable(false);
+    return item;
+  };
+  for (const TestResult& test : result.tests) {
+    for (size_t site = 0; site < test.marray.size(); ++site) {
+      const Mat& m = test.marray[site];
+      for (Index i = 0; i < m.rows(); ++i) {
+        QList<QStandardItem*> row;
+        if (groups.size() > 1) {
+          row << number_item(test.group);
+        }
+        if (sites > 1) {
+          row << number_item(static_cast<double>(site + 1));
+        }
+        row << number_item(static_cast<double>(i + 1));
+        for (Index j = 0; j < m.cols(); ++j) {
+          row << number_item(m(i, j));
+        }
+        model->appendRow(row);
+      }
+    }
+  }
+  return model;
+}
+
+}  // namespace tallix::gui
