@@ -18,7 +18,7 @@ PACKAGES += qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
 PACKAGES += poppler-utils
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test sanitize bench screenshots clean
+.PHONY: all deps configure build run test sanitize fuzz bench screenshots clean
 
 all: build
 
@@ -50,6 +50,15 @@ sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	@ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# The libFuzzer harnesses of the two readers (clang, AddressSanitizer, UBSan) in build-fuzz.
+# Run one, e.g. for ten minutes on a working copy of its seeds:
+#   build-fuzz/tests/fuzz/fuzz_verdane -max_total_time=600 CORPUS-DIR tests/fuzz/seeds/verdane
+fuzz: PACKAGES += clang libclang-rt-14-dev  # the compiler and libFuzzer's runtime
+fuzz: deps
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTALLIX_FUZZ=ON -DTALLIX_BUILD_GUI=OFF \
+	  -DTALLIX_BUILD_TESTS=OFF -DTALLIX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_verdane fuzz_mark
+
 bench: build
 	@./bench/run_all.sh $(BUILD)
 
@@ -58,4 +67,4 @@ screenshots: build
 	@./scripts/screenshots.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -194,6 +194,9 @@ Expected<VerdaneTable> parse_decoded(std::string_view text) {
 }  // namespace
 
 Index infer_occasions(const VerdaneTable& t) {
+  if (t.table.rows() == 0) {
+    return t.nc;  // no history to look at (and no column to take)
+  }
   for (Index K = t.nc; K >= 1; --K) {
     const auto column = t.table.col(K - 1);
     const bool has_negative = (column.array() < 0).any();

@@ -58,7 +58,7 @@ Expected<VerdaneTable> parse_verdane(std::string_view text);
 // Number of occasions inferred from the table: start with K = nc; while column K holds a
 // negative value or holds no zero at all, K = K - 1 (a count column normally has no zero
 // and may hold negatives; an occasion column normally has zeros). Returns nc when every
-// column looks like a count column (the user then corrects it).
+// column looks like a count column (the user then corrects it), or when the table has no row.
 Index infer_occasions(const VerdaneTable& t);
 
 struct SplitTable {
