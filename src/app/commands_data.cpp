@@ -77,8 +77,10 @@ Outcome load_verdane(Program& p, LoadedFile& out) {
 }
 
 // What every successful Open does after the reader.
-void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind) {
+void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind,
+                  std::string state_letters = {}) {
   p.data.X = std::move(X);
+  p.data.state_letters = std::move(state_letters);
   p.data.effX = std::move(effX);
   p.data.name = std::move(name);
   p.data.kind_file = kind;
@@ -143,7 +145,13 @@ void open_mark(Program& p) {
     return;
   }
   p.maindir = folder_of(*path);
-  store_opened(p, std::move(file->X), std::move(*counts), data::base_name(*path), "Mark");
+  if (!file->letters.empty()) {
+    p.ui.message(Caption::Message, data::letters_message(file->letters));
+  }
+  if (file->unsampled > 0) {
+    p.ui.message(Caption::WarningUpper, data::unsampled_message(file->unsampled));
+  }
+  store_opened(p, std::move(file->X), std::move(*counts), data::base_name(*path), "Mark", std::move(file->letters));
 }
 
 // Append leaves the display selector as the previous command left it.
@@ -172,6 +180,8 @@ void append_verdane(Program& p) {
   d.X = std::move(X);
   d.effX = std::move(effX);
   d.name = std::move(file.name);
+  // The appended histories hold site numbers, not letters.
+  d.state_letters.clear();
   // The m-array of the old data no longer describes the data set.
   p.data_changed();
 }

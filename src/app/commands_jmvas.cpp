@@ -6,6 +6,7 @@
 
 #include "app/group_view.hpp"
 #include "app/program.hpp"
+#include "data/history_set.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
 #include "jmvas/jmvasfit.hpp"
@@ -38,14 +39,19 @@ struct LrtResult {
 LrtResult fit_and_validate(Program& p, const gofms::GroupView& view) {
   const jmvas::JmvasFits fits = jmvas::jmvasfit(view, fit_hooks(p), p.uniform);
   const jmvas::Ranks computed{static_cast<double>(fits.jmv.rank), static_cast<double>(fits.as.rank)};
-  const jmvas::Ranks ranks = jmvas::validate_ranks(computed, [&p](const std::vector<std::string>& defaults) {
-    return p.ui.input({std::string(jmvas::k_rank_dialog_title),
-                       {std::string(jmvas::k_rank_prompt_jmv), std::string(jmvas::k_rank_prompt_as)},
-                       defaults,
-                       "The ranks found for the two fits; correct them when you know the numbers of estimable "
-                       "parameters.",
-                       ""});
-  });
+  // validate_ranks shows the dialog again only when its answers were refused.
+  std::string refusal;
+  const jmvas::Ranks ranks =
+      jmvas::validate_ranks(computed, [&p, &refusal](const std::vector<std::string>& defaults) {
+        auto answers = p.ui.input({std::string(jmvas::k_rank_dialog_title),
+                                   {std::string(jmvas::k_rank_prompt_jmv), std::string(jmvas::k_rank_prompt_as)},
+                                   defaults,
+                                   "The ranks found for the two fits; correct them when you know the numbers of "
+                                   "estimable parameters.",
+                                   refusal});
+        refusal = "Type two ranks, numbers of 0 or more.";
+        return answers;
+      });
   return {fits.as.deviance, ranks.as, fits.jmv.deviance, ranks.jmv};
 }
 
@@ -53,6 +59,11 @@ void lrt_jmv_as(Program& p) {
   // With one occasion there is no interval to fit.
   if (p.data.K() < 2) {
     p.fail(" You can not make LRT between JMV and AS if number of occasion <2");
+    return;
+  }
+  // With one site the two models are the same model: there is nothing to test.
+  if (data::max_site(p.data.X) <= 1) {
+    p.fail(" You can not make LRT between JMV and AS for one site");
     return;
   }
   publish_fit_data(p);
@@ -73,6 +84,10 @@ void sum_multisite(Program& p) {
   }
   if (p.data.K() < 4) {
     p.fail(" You can not make TEST M if number of occasion <4");
+    return;
+  }
+  if (data::max_site(p.data.X) <= 1) {
+    p.fail(" You can not make Sum of MultiSite TESTs for one site");
     return;
   }
   publish_fit_data(p);

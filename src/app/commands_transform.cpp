@@ -51,6 +51,7 @@ void reverse(Program& p) {
 void one_stratum(Program& p) {
   store_histories(p, transform::to_one_stratum(p.data.X), "multistrata to one stratum");
   p.data.nsite = 1;
+  p.data.state_letters.clear();
 }
 
 // One dialog per stratum, in order. An answer that is not a whole number from 0 to the
@@ -74,6 +75,8 @@ void recode(Program& p) {
   }
   store_histories(p, transform::recode_strata(p.data.X, new_numbers), "recode strata");
   p.data.nsite = data::max_site(p.data.X);
+  // The new numbers are no longer those the letters were read as.
+  p.data.state_letters.clear();
 }
 
 // The three group-range commands differ in their texts and in what they do with the range.

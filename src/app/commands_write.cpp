@@ -94,7 +94,7 @@ void register_write_commands(HandlerMap& handlers) {
   };
   handlers[14] = write_korvo;
   handlers[15] = [](Program& p) {
-    write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX), "file name for mark format: ", ".inp");
+    write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX, p.data.state_letters), "file name for mark format: ", ".inp");
   };
   handlers[29] = write_cohort_files;
 }

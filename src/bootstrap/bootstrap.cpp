@@ -35,6 +35,22 @@ gofms::GroupView replicate_view(const SimulationPlan& plan) {
 
 std::string labelled(std::string_view label, double value) { return std::string(label) + num2str(value); }
 
+std::string stop_reason(jmvas::Termination t) {
+  switch (t) {
+    case jmvas::Termination::SmallDirection:
+      return "search direction below the tolerance";
+    case jmvas::Termination::SmallDerivative:
+      return "directional derivative below the tolerance";
+    case jmvas::Termination::MaxFunEvals:
+      return "maximum number of function evaluations reached";
+    case jmvas::Termination::MaxIter:
+      return "maximum number of iterations reached";
+    case jmvas::Termination::LineSearchFailed:
+      return "line search failed";
+  }
+  return "";
+}
+
 }  // namespace
 
 GlobalStatistic global_statistic(Design design, const gofms::GroupView& view) {
@@ -45,6 +61,7 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
   assert(options.replicates >= 1);
   const int n = options.replicates;
   std::vector<double> stats(static_cast<size_t>(n), k_nan);
+  std::vector<double> dfs(static_cast<size_t>(n), k_nan);
   std::atomic<int> next{0};
   std::atomic<int> done{0};
   std::atomic<bool> stop{false};
@@ -63,7 +80,10 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
         ReplicateRng rng(options.seed, static_cast<std::uint64_t>(i));
         simulate_into(plan, rng, view.his, view.eff);
         const GlobalStatistic s = global_statistic(design, view);
-        stats[static_cast<size_t>(i)] = s.computable() ? s.chi2 : k_nan;
+        if (s.computable()) {
+          stats[static_cast<size_t>(i)] = s.chi2;
+          dfs[static_cast<size_t>(i)] = s.df;
+        }
       } catch (...) {
         const std::lock_guard<std::mutex> lock(mutex);
         if (!error) {
@@ -133,19 +153,23 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
   int computable = 0;
   int at_or_above = 0;
   double sum = 0;
-  for (double x : out.replicates) {
+  double df_sum = 0;
+  for (int i = 0; i < run; ++i) {
+    const double x = out.replicates[static_cast<size_t>(i)];
     if (std::isnan(x)) {
       ++out.not_computable;
       continue;
     }
     ++computable;
     sum += x;
+    df_sum += dfs[static_cast<size_t>(i)];
     if (x >= observed) {
       ++at_or_above;
     }
   }
   out.p_value = computable > 0 ? static_cast<double>(at_or_above) / computable : k_nan;
   out.mean = computable > 0 ? sum / computable : k_nan;
+  out.mean_df = computable > 0 ? df_sum / computable : k_nan;
   if (options.progress) {
     options.progress(static_cast<double>(run) / n);
   }
@@ -166,6 +190,7 @@ FittedModel fit_group_model(Design design, const gofms::GroupView& view, const j
   out.rank = fit.rank;
   out.iterations = fit.summary.iterations;
   out.converged = fit.summary.exit_flag == 1;
+  out.stop_reason = stop_reason(fit.summary.termination);
   return out;
 }
 
@@ -179,6 +204,7 @@ GroupBootstrap bootstrap_group(Design design, int group, const gofms::GroupView&
   out.distribution.requested = options.replicates;
   out.distribution.p_value = k_nan;
   out.distribution.mean = k_nan;
+  out.distribution.mean_df = k_nan;
   if (!out.observed.computable()) {
     return out;
   }
@@ -212,6 +238,7 @@ Lines bootstrap_lines(const GroupBootstrap& r) {
   lines.push_back(labelled("Replicates not computable =", d.not_computable));
   lines.push_back(labelled("Bootstrap P-level =", d.p_value));
   lines.push_back(labelled("Mean of the replicates =", d.mean));
+  lines.push_back(labelled("Mean df of the replicates =", d.mean_df));
   lines.push_back(labelled("c-hat (observed/mean) =", r.chat_bootstrap()));
   lines.push_back(labelled("c-hat (chi2/df) =", r.chat_df()));
   return lines;

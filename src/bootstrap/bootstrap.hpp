@@ -54,6 +54,10 @@ struct Distribution {
   bool stopped = false;    // the run was stopped before all requested replicates ran
   double p_value = 0;      // NaN without a computable replicate
   double mean = 0;         // NaN without a computable replicate
+  // Mean df of the computable replicates (NaN without one): pooling, exact tests and
+  // untestable components make it differ from the observed df, which is why the mean of
+  // the replicates, not the df, is the yardstick of the bootstrap c-hat.
+  double mean_df = 0;
   int run() const { return static_cast<int>(replicates.size()); }
 };
 
@@ -72,6 +76,7 @@ struct FittedModel {
   int rank = 0;        // numerical rank of its Hessian: the identifiable parameters
   int iterations = 0;
   bool converged = false;  // the minimiser stopped on a tolerance, not on a limit
+  std::string stop_reason;  // how the minimiser stopped, in words
 };
 
 // Fits the AS model (CJS with one site) to the group in view by maximum likelihood from
@@ -104,7 +109,7 @@ GroupBootstrap bootstrap_group(Design design, int group, const gofms::GroupView&
 //   "Model: <name>", "Deviance =<d>", "Rank of the Hessian =<r>", "Statistic: <test sum>",
 //   "Observed statistic =<x>", "df =<df>", "Replicates =<n>", "Seed =<seed>",
 //   "Replicates not computable =<k>", "Bootstrap P-level =<p>", "Mean of the replicates =<m>",
-//   "c-hat (observed/mean) =<c>", "c-hat (chi2/df) =<c>",
+//   "Mean df of the replicates =<d>", "c-hat (observed/mean) =<c>", "c-hat (chi2/df) =<c>",
 // values written as num2str writes them; a stopped run says how many replicates ran, and
 // a group whose observed statistic is not computable says so instead of the figures.
 Lines bootstrap_lines(const GroupBootstrap& result);

@@ -25,6 +25,10 @@ struct HistorySet {
   std::string name;        // base name of the loaded file (up to its first '.')
   std::string kind_file;   // "Verdane" or "Mark"
   int group = 0;           // 1 when some row stands for more than one animal
+  // Letters of a MARK file that wrote its states as letters: site s was read from
+  // state_letters[s - 1], and "Write (MARK format)" writes it back so. Empty otherwise,
+  // and emptied by the commands that renumber the sites or add histories without letters.
+  std::string state_letters;
 
   Index N() const { return X.rows(); }
   Index K() const { return X.cols(); }

@@ -60,15 +60,24 @@ std::string verdane_text(const HistoryMatrix& X, const CountMatrix& effX) {
   return out;
 }
 
-Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX) {
+Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX, const std::string& letters) {
   assert(X.rows() == effX.rows());
-  if (!one_digit_sites(X)) {
+  const bool as_letters = !letters.empty() && (X.size() == 0 || (X.minCoeff() >= 0 &&
+                                                                  X.maxCoeff() <= static_cast<int>(letters.size())));
+  if (!as_letters && !one_digit_sites(X)) {
     return Error{" MARK format needs site numbers below 10."};
   }
   std::string out;
   out.reserve(static_cast<size_t>(X.rows() * (X.cols() + 4 * effX.cols() + 5)));
   for (Index i = 0; i < X.rows(); ++i) {
-    append_digits(out, X, i);
+    if (as_letters) {
+      for (Index t = 0; t < X.cols(); ++t) {
+        const int s = X(i, t);
+        out += s == 0 ? '0' : letters[static_cast<std::size_t>(s - 1)];
+      }
+    } else {
+      append_digits(out, X, i);
+    }
     out += "  ";
     append_counts_line_end(out, effX, i);
   }
@@ -107,8 +116,9 @@ std::optional<std::string> w_verdane(const std::filesystem::path& path, const Hi
   return write_file_atomic(path, verdane_text(X, effX));
 }
 
-std::optional<std::string> w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX) {
-  return write_or_error(path, mark_text(X, effX));
+std::optional<std::string> w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX,
+                                  const std::string& letters) {
+  return write_or_error(path, mark_text(X, effX, letters));
 }
 
 std::optional<std::string> w_release(const std::filesystem::path& path, Index g, const HistoryMatrix& X,

@@ -24,10 +24,13 @@ std::string verdane_text(const HistoryMatrix& X, const CountMatrix& effX);
 // MARK input file of (X, effX), lines ended by CR LF; one line per row:
 //   the history as one digit per occasion, two blanks, each count followed by one
 //   blank, then ";".
+// With `letters` (the letters of a file that wrote its states as letters, site s being
+// letters[s - 1]) and every site within them, each site is written as its letter and 0
+// as "0", so that such data go back out as they came in (up to 26 states).
 // Fails with " MARK format needs site numbers below 10." when a site number is 10 or
-// more: a two-digit site would shift every later occasion and the file could not be
-// read back.
-Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX);
+// more and is not written as a letter: a two-digit site would shift every later
+// occasion and the file could not be read back.
+Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX, const std::string& letters = {});
 
 // RELEASE input file of (X, effX) with g groups, lines ended by CR LF:
 //   "PROC TITLE FICHIER RELEASE;"
@@ -46,7 +49,8 @@ Expected<std::string> release_text(Index g, const HistoryMatrix& X, const CountM
 // nothing is written and any older file at path is left as it was.
 std::optional<std::string> w_verdane(const std::filesystem::path& path, const HistoryMatrix& X,
                                      const CountMatrix& effX);
-std::optional<std::string> w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX);
+std::optional<std::string> w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX,
+                                  const std::string& letters = {});
 std::optional<std::string> w_release(const std::filesystem::path& path, Index g, const HistoryMatrix& X,
                                      const CountMatrix& effX);
 

@@ -1,6 +1,8 @@
 #include "data/mark.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <new>
 #include <limits>
@@ -20,6 +22,38 @@ using detail::shown;
 namespace {
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
+// What a history may hold at an occasion: a site number 0-9 (0 = not caught), a state
+// letter A-Z, or "." for an occasion when the animal was not looked for.
+constexpr bool is_code(char c) { return is_digit(c) || is_letter(c) || c == '.'; }
+
+std::string not_a_code(std::string_view c) {
+  return "'" + shown(c) + "' in the history is not a digit, a capital letter or '.'";
+}
+
+// States are written either as site numbers or as letters in one file, never both: the
+// first line holding each kind, so that the line where they meet can be named.
+struct CodeKinds {
+  Index number_line = 0;  // first line with a site number other than 0
+  Index letter_line = 0;  // first line with a letter
+
+  std::optional<std::string> check(std::string_view history, Index line) {
+    for (char c : history) {
+      if (is_letter(c) && letter_line == 0) {
+        letter_line = line;
+      } else if (c >= '1' && c <= '9' && number_line == 0) {
+        number_line = line;
+      }
+    }
+    if (letter_line > 0 && number_line > 0) {
+      const bool letter_here = letter_line == line;
+      return std::string(letter_here ? "letters here and site numbers 1-9" : "site numbers 1-9 here and letters") +
+             " on line " + std::to_string(letter_here ? number_line : letter_line) +
+             ": a file writes its states either as digits or as letters";
+    }
+    return std::nullopt;
+  }
+};
 
 std::string on_line(Index line) { return " Error on the line :" + std::to_string(line) + ", "; }
 
@@ -133,6 +167,7 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
   Shape shape;
   bool have_first = false;
   std::vector<double> values;
+  CodeKinds kinds;
 
   while (!lines.done()) {
     const std::string_view raw = lines.next();
@@ -149,7 +184,7 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
         ++h;
       }
       const std::string_view digits = s.substr(0, h);
-      if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) {
+      if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_code)) {
         return Failure{no, on_line(no) + "'" + shown(digits.empty() ? s : digits) + "' is not a capture history"};
       }
       const std::size_t u = s.find(';');
@@ -173,6 +208,9 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
       scan_values(s.substr(h, u - h), values.data(), shape.g0);
       have_first = true;
       visitor.first(shape);
+      if (auto reason = kinds.check(digits, no)) {
+        return Failure{no, on_line(no) + *reason};
+      }
       if (auto reason = count_problem(values[0], 1)) {
         return Failure{no, on_line(no) + *reason};
       }
@@ -189,23 +227,26 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
     }
     const auto K = static_cast<std::size_t>(shape.K);
     for (std::size_t t = 0; t < K; ++t) {
-      if (!is_digit(s[t])) {
+      if (!is_code(s[t])) {
         if (is_blank(s[t]) || s[t] == ';') {
           return Failure{no, on_line(no) + "the history has " + std::to_string(t) +
                                  " digits where the first history line has " + std::to_string(K)};
         }
-        return Failure{no, on_line(no) + "'" + shown(s.substr(t, 1)) + "' in the history is not a digit"};
+        return Failure{no, on_line(no) + not_a_code(s.substr(t, 1))};
       }
     }
-    // The history must end after K digits: a longer one would shift its counts.
-    if (is_digit(s[K])) {
+    // The history must end after K codes: a longer one would shift its counts.
+    if (is_code(s[K])) {
       return Failure{
           no, on_line(no) + "the history has more digits than the first history line (" + std::to_string(K) + ")"};
     }
     if (!is_blank(s[K]) && s[K] != ';') {
-      return Failure{no, on_line(no) + "'" + shown(s.substr(K, 1)) + "' in the history is not a digit"};
+      return Failure{no, on_line(no) + not_a_code(s.substr(K, 1))};
     }
-    // u >= K here: the first K characters are digits.
+    if (auto reason = kinds.check(s.substr(0, K), no)) {
+      return Failure{no, on_line(no) + *reason};
+    }
+    // u >= K here: the first K characters are codes.
     const ValuesScan v = scan_values(s.substr(K, u - K), values.data(), shape.g0);
     if (v.status != NumberStatus::ok) {
       return Failure{no, bad_value(no, v)};
@@ -250,14 +291,25 @@ class MarkCollector {
     m_file.line_of_row.reserve(static_cast<std::size_t>(capacity));
   }
 
-  std::optional<std::string> history(Index line, std::string_view digits, const double* values) {
+  std::optional<std::string> history(Index line, std::string_view codes, const double* values) {
     if (m_rows == m_file.X.rows()) {  // not reached given the bound; kept for safety
       m_file.X.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
       m_file.counts.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
     }
     std::int32_t* x = m_file.X.row(m_rows).data();
-    for (std::size_t t = 0; t < digits.size(); ++t) {
-      x[t] = digits[t] - '0';
+    for (std::size_t t = 0; t < codes.size(); ++t) {
+      const char c = codes[t];
+      if (is_digit(c)) {
+        x[t] = c - '0';
+      } else if (c == '.') {
+        x[t] = 0;
+        ++m_file.unsampled;
+      } else {
+        // A letter, numbered once every letter of the file is known (take()).
+        const int k = c - 'A';
+        x[t] = k_letter_code + k;
+        m_letters_seen |= 1u << k;
+      }
     }
     std::copy(values, values + m_file.g0, m_file.counts.row(m_rows).data());
     m_file.line_of_row.push_back(line);
@@ -272,10 +324,28 @@ class MarkCollector {
     // Row-major storage shrinks in place.
     m_file.X.conservativeResize(m_rows, Eigen::NoChange);
     m_file.counts.conservativeResize(m_rows, Eigen::NoChange);
+    if (m_letters_seen != 0) {
+      // The letters that occur become sites 1, 2, ... in alphabetical order.
+      std::array<std::int32_t, 26> site{};
+      for (int k = 0; k < 26; ++k) {
+        if ((m_letters_seen >> k) & 1u) {
+          m_file.letters += static_cast<char>('A' + k);
+          site[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(m_file.letters.size());
+        }
+      }
+      for (std::int32_t& x : m_file.X.reshaped()) {
+        if (x >= k_letter_code) {
+          x = site[static_cast<std::size_t>(x - k_letter_code)];
+        }
+      }
+    }
     return std::move(m_file);
   }
 
  private:
+  // Letters are held as k_letter_code + (letter - 'A') until they are numbered.
+  static constexpr std::int32_t k_letter_code = 100;
+  std::uint32_t m_letters_seen = 0;  // bit k: letter 'A' + k occurs
   std::string_view m_text;
   MarkFile m_file;
   Index m_rows = 0;
@@ -336,6 +406,20 @@ Expected<MarkFile> parse_decoded(std::string_view text) {
 }
 
 }  // namespace
+
+std::string letters_message(const std::string& letters) {
+  std::string out = " States written as letters were read as sites:";
+  for (std::size_t k = 0; k < letters.size(); ++k) {
+    out += (k == 0 ? " " : ", ") + std::string(1, letters[k]) + " = " + std::to_string(k + 1);
+  }
+  return out;
+}
+
+std::string unsampled_message(Index count) {
+  return " " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
+         " '.' (occasion not sampled) " + (count == 1 ? "was" : "were") +
+         " read as not seen: the tests assume that every occasion was sampled";
+}
 
 Expected<MarkFile> read_mark(const std::filesystem::path& path) {
   auto bytes = detail::read_file_bytes(path);

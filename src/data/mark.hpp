@@ -1,13 +1,18 @@
 // The MARK input file (".inp"): reading and line-by-line verification.
 //
 // A history line, after its leading blanks:  HISTORY c1 c2 ... ; anything
-// where HISTORY is K one-digit codes (0 = not caught, 1..9 = caught in that site), then
+// where HISTORY is K one-character codes (0 = not caught, 1..9 = caught in that site, or
+// A..Z = caught in the state of that letter, or "." = not sampled, read as 0), then
 // one or more blanks, then the counts (one per group, negative = removed at the last
 // capture, possibly followed by individual covariates), then ";". Text between "/*" and
 // "*/" is a comment, possibly over several lines, and is removed before a line is read.
 // The bytes are made text by decode_text first: byte-order marks and UTF-16 are handled,
 // LF, CR LF and lone CR all end a line, binary content is refused. Spaces and tabs are
 // blanks.
+//
+// A file writes its states either as digits or as letters (0 may go with both); the
+// letters that occur are numbered 1, 2, ... in alphabetical order (a file with L, M and
+// S has sites 1, 2 and 3).
 //
 // The first line that is not blank after comment removal must be a history line: it
 // fixes K (its number of digits) and g0 (its number of values before the ";"). A later
@@ -16,6 +21,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,10 +36,22 @@ struct MarkFile {
   CountMatrix counts;              // n x g0: group counts, possibly followed by covariates
   Index g0 = 0;                    // values per history line
   std::vector<Index> line_of_row;  // 1-based file line of each row (for messages)
+  // States written as letters: the letters that occur, in alphabetical order; letter
+  // letters[s - 1] was read as site s. Empty when the states are digits.
+  std::string letters;
+  Index unsampled = 0;  // entries "." (occasion not sampled), read as 0 (not caught)
 
   Index n() const { return X.rows(); }
   Index K() const { return X.cols(); }
 };
+
+// The message that says which letter became which site: " States written as letters
+// were read as sites: A = 1, B = 2, C = 3". Precondition: letters is not empty.
+std::string letters_message(const std::string& letters);
+
+// The warning about entries ".": " 12 entries '.' (occasion not sampled) were read as
+// not seen: the tests assume that every occasion was sampled". Precondition: count > 0.
+std::string unsampled_message(Index count);
 
 // Reads a MARK file. Counts and covariates are read as decimal numbers; the first value
 // of a line is a group count whatever the number of covariates and must be a whole
@@ -42,9 +60,9 @@ struct MarkFile {
 //
 // Fails with a message naming the line (" Error on the line :<n>, <reason>") when the
 // file cannot be read or is not text, holds no history (" FILE is empty"), when its first
-// line is not a history line (history not all digits, no ";", no value before the ";"),
-// when a later history line has a character that is not a digit among its first K, more
-// than K digits, a value that is not a number, or not g0 values, when the first value of
+// line is not a history line (history not all codes, no ";", no value before the ";"),
+// when a later history line has a character that is not a code among its first K, more
+// than K codes, letters where an earlier line has site numbers 1-9 or the reverse, a value that is not a number, or not g0 values, when the first value of
 // a line is not a count, or when a comment is never closed. Time and memory are linear
 // in the file size.
 Expected<MarkFile> read_mark(const std::filesystem::path& path);

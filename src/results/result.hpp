@@ -84,6 +84,8 @@ struct TestResult {
   std::vector<Statistic> statistics;  // sums and directional statistics, in listing order
   std::vector<Fit> fits;
   std::vector<Mat> marray;          // M-ARRAY: one matrix per site (single site: one)
+  std::vector<double> replicates;   // BOOTSTRAP: the statistic of each replicate run, in
+                                    // replicate order, NaN where not computable
 };
 
 // One run of a command: what the results browser lists and the exports write.

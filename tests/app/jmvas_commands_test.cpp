@@ -35,6 +35,16 @@ class JmvasCommandsTest : public ::testing::Test {
     return {line.substr(0, 7), line.substr(7, 7), line.substr(14, 7)};
   }
 
+  static std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find(';') != std::string::npos) out.push_back(line);
+    }
+    return out;
+  }
+
   long console_count(const std::string& line) const {
     return std::count(ui.console_lines.begin(), ui.console_lines.end(), line);
   }
@@ -82,9 +92,18 @@ TEST_F(JmvasCommandsTest, CancelledRankDialogKeepsTheComputedRanks) {
 }
 
 TEST_F(JmvasCommandsTest, EachSelectedGroupIsFittedInTurn) {
-  // Two groups of single-site data: AS and JMV are then the same model, so with equal
-  // ranks the test has 0 degrees of freedom and no p-value.
-  open_mark("dipper.inp");
+  // geese with a second group holding the same animals: each group is fitted from
+  // scratch, so both give the same statistic; the typed ranks make the degrees of freedom.
+  test::TempDir dir;
+  std::string two_groups;
+  for (const std::string& line : split_lines(test::read_bytes(test::example("geese.inp")))) {
+    const auto semicolon = line.find(';');
+    const auto blank = line.find(' ');
+    two_groups += line.substr(0, semicolon) + line.substr(blank, semicolon - blank) + ";\n";
+  }
+  test::write_bytes(dir / "two.inp", two_groups);
+  post(110, {(dir / "two.inp").string()});
+  ASSERT_EQ(program.data.g(), 2);
   ui.select_group(3);  // "all"
   post(46, {"11", "11", "11", "9"});
   const Lines& lines = ui.listings.back().lines;
@@ -92,13 +111,15 @@ TEST_F(JmvasCommandsTest, EachSelectedGroupIsFittedInTurn) {
   EXPECT_EQ(lines[0], k_lrt_title);
   EXPECT_EQ(lines[2], k_lrt_title);
   const auto first = fields(lines[1]);
-  EXPECT_LT(std::abs(std::stod(first[0])), 0.01);
+  const auto second = fields(lines[3]);
+  EXPECT_EQ(first[0], second[0]);
+  // Equal ranks: 0 degrees of freedom and no p-value.
   EXPECT_EQ(first[1], "    NaN");
   EXPECT_EQ(first[2], "  0.000");
-  EXPECT_EQ(fields(lines[3])[2], "  2.000");
+  EXPECT_EQ(second[2], "  2.000");
 }
 
-TEST_F(JmvasCommandsTest, OneOccasionIsRefused) {
+TEST_F(JmvasCommandsTest, OneOccasionOrOneSiteIsRefused) {
   test::TempDir dir;
   test::write_bytes(dir / "one.inp", "1 5 ;\n2 3 ;\n");
   post(110, {(dir / "one.inp").string()});
@@ -109,6 +130,19 @@ TEST_F(JmvasCommandsTest, OneOccasionIsRefused) {
       ui.messages.back(),
       std::make_pair(Caption::Error, std::string(" You can not make LRT between JMV and AS if number of occasion <2")));
   EXPECT_EQ(program.affd, k_show_nothing);
+
+  // Single-site data: the two models are one model.
+  open_mark("dipper.inp");
+  const std::size_t listings = ui.listings.size();
+  const std::size_t dialogs = ui.input_requests.size();
+  post(46);
+  EXPECT_EQ(ui.messages.back(),
+            std::make_pair(Caption::Error, std::string(" You can not make LRT between JMV and AS for one site")));
+  post(47);
+  EXPECT_EQ(ui.messages.back(),
+            std::make_pair(Caption::Error, std::string(" You can not make Sum of MultiSite TESTs for one site")));
+  EXPECT_EQ(ui.input_requests.size(), dialogs);  // no fit, no rank dialog
+  EXPECT_EQ(ui.listings.size(), listings);
 }
 
 TEST_F(JmvasCommandsTest, OverallMultisiteTestSumsTheComponentTestsAndTheLrt) {

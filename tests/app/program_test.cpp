@@ -274,7 +274,7 @@ TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
 
   const std::vector<std::pair<Caption, std::string>> expected = {
       {Caption::Error, " Error on the line :2, the count 0.5 of group 3 is not a whole number"},
-      {Caption::Error, " Error on the line :2, 'x' in the history is not a digit"},
+      {Caption::Error, " Error on the line :2, 'x' in the history is not a digit, a capital letter or '.'"},
       {Caption::Error, " Error on the line :6, the history holds the negative value -2 at occasion 6"},
       {Caption::Error,
        " Error on the line :1, the header announces 1000000000000 histories of 5 values, more than the file holds"},

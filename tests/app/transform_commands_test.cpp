@@ -201,6 +201,40 @@ TEST_F(CommandsTest, VerdaneAndMarkFilesReadBackAsWritten) {
   EXPECT_TRUE(messages(Caption::Error).empty());
 }
 
+TEST_F(CommandsTest, StatesReadAsLettersAreWrittenBackAsLettersUntilRenumbered) {
+  const std::string letters = "LM0S  3 ;\r\n0SS0  -2 ;\r\nM00L  1 ;\r\n";
+  test::write_bytes(dir / "lms.inp", letters);
+  post(110, {(dir / "lms.inp").string()});
+  ASSERT_TRUE(program.loaded);
+  EXPECT_EQ(messages(Caption::Message),
+            (std::vector<std::string>{" States written as letters were read as sites: L = 1, M = 2, S = 3"}));
+  EXPECT_EQ(program.data.nsite, 3);
+
+  // Cleaning keeps the sites: MARK gets the letters back, Verdane the numbers.
+  post(200);
+  post(15, {(dir / "out.inp").string()});
+  EXPECT_EQ(test::read_bytes(dir / "out.inp"), letters);
+  post(12, {(dir / "out.rh").string()});
+  EXPECT_EQ(test::read_bytes(dir / "out.rh"), "3 5\n$\n$\n1 2 0 3 3 \n0 3 3 0 -2 \n2 0 0 1 1 \n");
+
+  // New site numbers are not the letters' numbers any more.
+  post(24, {"1", "2", "2"});
+  post(15, {(dir / "recoded.inp").string()});
+  EXPECT_EQ(test::read_bytes(dir / "recoded.inp"), "1202  3 ;\r\n0220  -2 ;\r\n2001  1 ;\r\n");
+  EXPECT_TRUE(messages(Caption::Error).empty());
+}
+
+TEST_F(CommandsTest, OccasionsNotSampledAreReadAsNotSeenWithOneWarning) {
+  test::write_bytes(dir / "dots.inp", "1.10 3 ;\n0.1. 2 ;\n1010 1 ;\n");
+  post(110, {(dir / "dots.inp").string()});
+  ASSERT_TRUE(program.loaded);
+  EXPECT_EQ(program.data.X, test::hist({{1, 0, 1, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}}));
+  EXPECT_EQ(messages(Caption::WarningUpper),
+            (std::vector<std::string>{" 3 entries '.' (occasion not sampled) were read as not seen: the tests assume "
+                                      "that every occasion was sampled"}));
+  EXPECT_TRUE(messages(Caption::Message).empty());
+}
+
 TEST_F(CommandsTest, FormatsThatCannotHoldTheDataAreRefusedBeforeAnyDialog) {
   open_verdane("wide.rh", "2 4\n$\n$\n1 0 12 3\n0 2 2 1\n", "3");
   const size_t dialogs = ui.file_requests.size();

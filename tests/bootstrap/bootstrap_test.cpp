@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bootstrap/bootstrap.hpp"
+#include "bootstrap/result.hpp"
 #include "common/text.hpp"
 #include "data/mark.hpp"
 #include "gof/global.hpp"
@@ -215,16 +216,28 @@ TEST(RunReplicates, CountsTheReplicatesThatCannotBeComputed) {
   const FittedModel fit = fit_group_model(Design::SingleSite, v, {});
   Options o;
   o.replicates = 200;
-  const Distribution d = run_replicates(make_plan(v, fit.B), Design::SingleSite, 1.0, o);
+  const SimulationPlan plan = make_plan(v, fit.B);
+  const Distribution d = run_replicates(plan, Design::SingleSite, 1.0, o);
+  ASSERT_EQ(d.run(), 200);
+  // Replicate i is the data of ReplicateRng(seed, i).
   int nan = 0;
   int at_or_above = 0;
   double sum = 0;
-  for (double x : d.replicates) {
+  double df_sum = 0;
+  gofms::GroupView rep = v;
+  for (int i = 0; i < 200; ++i) {
+    ReplicateRng rng(o.seed, static_cast<std::uint64_t>(i));
+    simulate_into(plan, rng, rep.his, rep.eff);
+    const GlobalStatistic s = global_statistic(Design::SingleSite, rep);
+    const double x = d.replicates[static_cast<size_t>(i)];
     if (std::isnan(x)) {
+      EXPECT_FALSE(s.computable()) << i;
       ++nan;
     } else {
+      EXPECT_EQ(x, s.chi2) << i;
       at_or_above += x >= 1.0;
       sum += x;
+      df_sum += s.df;
     }
   }
   EXPECT_GT(d.not_computable, 0);
@@ -233,6 +246,7 @@ TEST(RunReplicates, CountsTheReplicatesThatCannotBeComputed) {
   const int computable = 200 - nan;
   EXPECT_DOUBLE_EQ(d.p_value, static_cast<double>(at_or_above) / computable);
   EXPECT_DOUBLE_EQ(d.mean, sum / computable);
+  EXPECT_DOUBLE_EQ(d.mean_df, df_sum / computable);
 }
 
 TEST(RunReplicates, StopsOnRequestWithTheFirstReplicatesDone) {
@@ -329,7 +343,7 @@ TEST(Calibration, ExtraBinomialVariationGivesCHatAboveOne) {
   EXPECT_GT(median(cal.chat), 1.5);
 }
 
-TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
+GroupBootstrap stopped_example() {
   GroupBootstrap r;
   r.group = 2;
   r.design = Design::SingleSite;
@@ -344,6 +358,12 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
   r.distribution.stopped = true;
   r.distribution.p_value = 1.0 / 3;
   r.distribution.mean = 10;
+  r.distribution.mean_df = 9.5;
+  return r;
+}
+
+TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
+  GroupBootstrap r = stopped_example();
   EXPECT_EQ(bootstrap_lines(r), (Lines{
                                     "BOOTSTRAP GOF, group =2",
                                     "Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL",
@@ -358,6 +378,7 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
                                     "Replicates not computable =1",
                                     "Bootstrap P-level =0.33333",
                                     "Mean of the replicates =10",
+                                    "Mean df of the replicates =9.5",
                                     "c-hat (observed/mean) =1.25",
                                     "c-hat (chi2/df) =1.25",
                                 }));
@@ -365,6 +386,52 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
   r.observed = {0, 0};
   EXPECT_EQ(bootstrap_lines(r), (Lines{"BOOTSTRAP GOF, group =2", "Global test: Test3G + Test M",
                                        "The observed statistic cannot be calculated: no component could be tested"}));
+}
+
+}  // namespace
+}  // namespace tallix::bootstrap
+
+namespace tallix::bootstrap {
+namespace {
+
+TEST(Result, CarriesTheFiguresTheFitAndTheDistribution) {
+  GroupBootstrap r = stopped_example();
+  r.model.parameters = 11;
+  r.model.converged = true;
+  const results::TestResult t = bootstrap_result(r);
+  EXPECT_EQ(t.test, "BOOTSTRAP");
+  EXPECT_EQ(t.group, 2);
+  std::vector<std::string> names;
+  for (const auto& s : t.statistics) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"observed", "p-bootstrap", "mean", "c-hat", "c-hat-df", "replicates",
+                                             "not-computable"}));
+  const auto value = [&t](const std::string& name) {
+    for (const auto& s : t.statistics) {
+      if (s.name == name) return std::pair{s.value, s.df};
+    }
+    return std::pair{-1.0, -1.0};
+  };
+  EXPECT_EQ(value("observed"), std::pair(12.5, 10.0));
+  EXPECT_EQ(value("mean"), std::pair(10.0, 9.5));
+  EXPECT_EQ(value("c-hat").first, 1.25);
+  EXPECT_EQ(value("replicates").first, 4);
+  EXPECT_EQ(value("not-computable").first, 1);
+  EXPECT_EQ(t.statistics[1].p, 1.0 / 3);
+  ASSERT_EQ(t.fits.size(), 1u);
+  EXPECT_EQ(t.fits[0].model, "CJS");
+  EXPECT_EQ(t.fits[0].deviance, 313.25);
+  EXPECT_EQ(t.fits[0].parameters, 11);
+  EXPECT_EQ(t.fits[0].rank, 11);
+  ASSERT_EQ(t.replicates.size(), 4u);
+  EXPECT_TRUE(std::isnan(t.replicates[1]));
+  EXPECT_EQ(t.replicates[2], 15.0);
+
+  r.observed = {0, 0};
+  const results::TestResult none = bootstrap_result(r);
+  ASSERT_EQ(none.statistics.size(), 1u);
+  EXPECT_TRUE(std::isnan(none.statistics[0].value));
+  EXPECT_TRUE(none.fits.empty());
+  EXPECT_TRUE(none.replicates.empty());
 }
 
 }  // namespace

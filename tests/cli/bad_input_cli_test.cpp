@@ -178,6 +178,8 @@ TEST_F(BadInput, ARefusedAnswerEndsTheCommandWithItsReasonAndChangesNothing) {
       {{geese, "recode-strata", "1", "2", "2147483648"},
        "give new numbers for old strata: the answer '2147483648' is refused."},
       {{geese, "recode-strata", "1", "2", "1e9"}, "give new numbers for old strata: the answer '1e9' is refused."},
+      // The second rank is the one the fit found, taken by default.
+      {{geese, "lrt-jmv-as", "abc"}, "Validation of ranks: the answers 'abc', '"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

@@ -69,6 +69,34 @@ TEST(OneDigitFormats, SiteNineIsWrittenAndSiteTenIsRefused) {
   EXPECT_EQ(release.error(), " RELEASE format needs site numbers below 10.");
 }
 
+TEST(MarkText, StatesReadAsLettersGoBackAsLetters) {
+  // A file with L, M and S reads as sites 1..3 and writes back the same histories.
+  const std::string file = "LM0S  3 ;\r\n0SS0  -2 ;\r\nM00L  1 ;\r\n";
+  const auto read = parse_mark(file);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*mark_text(read->X, read->counts, read->letters), file);
+
+  // All 26 letters, sites 1..26: beyond the digits, still one character per occasion.
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  HistoryMatrix X(26, 2);
+  for (Index i = 0; i < 26; ++i) {
+    X(i, 0) = static_cast<int>(i + 1);
+    X(i, 1) = static_cast<int>(i % 2 == 0 ? 0 : 26 - i);
+  }
+  const CountMatrix effX = CountMatrix::Ones(26, 1);
+  const auto text = mark_text(X, effX, alphabet);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(text->substr(0, 20), "A0  1 ;\r\nBY  1 ;\r\nC0");
+  const auto back = parse_mark(*text);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->X, X);
+  EXPECT_EQ(back->letters, alphabet);
+
+  // A site without a letter (none of the data written as letters) follows the digit rule.
+  EXPECT_EQ(*mark_text(test::hist({{1, 3}}), CountMatrix::Ones(1, 1), "AB"), "13  1 ;\r\n");
+  EXPECT_EQ(mark_text(X, effX, "AB").error(), " MARK format needs site numbers below 10.");
+}
+
 TEST(WriteFiles, WriteTheTextAndLeaveAnOlderFileWhenRefusedOrFailing) {
   const Example e;
   test::TempDir dir;

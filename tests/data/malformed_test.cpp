@@ -173,7 +173,7 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"negative_sites.inp", {"is not an integer", "'-' in the history is not a digit"}},
       {"negative_sites.rh", {"the negative value -1 at occasion 2", "has no ';'"}},
       {"non_integer_counts.inp", {"is not an integer", "the count 1.5 of group 1 is not a whole number"}},
-      {"non_integer_sites.inp", {"is not an integer", "'.' in the history is not a digit"}},
+      {"non_integer_sites.inp", {"is not an integer", ""}},  // '.': an occasion not sampled
       {"no_histories.rh", {"", "has no ';'"}},  // a header of 0 histories: no column to infer from
       {"non_integer_sites.rh", {"'0.5' is not an integer", "has no ';'"}},
       {"nul_bytes.inp", {"is not a text file: it holds a NUL byte on line 1", "it holds a NUL byte on line 1"}},

@@ -144,7 +144,7 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
       {"first line without count", "0110;\n", " Error on the line :1, the history is followed by no count"},
       {"count not a number", "0110 1 x ;\n", " Error on the line :1, 'x' is not a number"},
       {"count out of range", "0110 1e999 ;\n", " Error on the line :1, '1e999' is out of range"},
-      {"letter in a later history", "0110 1;\n01x0 1;\n", " Error on the line :2, 'x' in the history is not a digit"},
+      {"letter in a later history", "0110 1;\n01x0 1;\n", " Error on the line :2, 'x' in the history is not a digit, a capital letter or '.'"},
       {"NUL in a later history",
        std::string("0110 1;\n01\0"
                    "0 1;\n",
@@ -159,7 +159,7 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
       // One character more than the first line: its counts would be shifted.
       {"longer history", "0110 1 2;\n01101 1;\n",
        " Error on the line :2, the history has more digits than the first history line (4)"},
-      {"no blank after the history", "0110 1;\n0110x 1;\n", " Error on the line :2, 'x' in the history is not a digit"},
+      {"no blank after the history", "0110 1;\n0110x 1;\n", " Error on the line :2, 'x' in the history is not a digit, a capital letter or '.'"},
       {"too few counts", "0110 1 2;\n\n1000 1;\n",
        " Error on the line :3, 1 value after the history where the first history line has 2"},
       {"no count", "0110 1;\n1000;\n",
@@ -184,6 +184,54 @@ TEST(VerifyMark, WarnsAboutSkippedLinesBeforeTheFirstError) {
   EXPECT_EQ(*r.error, " Error on the line :4, the history has more digits than the first history line (4)");
   // The check stops at line 4: line 5 is not looked at.
   EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :2"}));
+}
+
+TEST(ReadMark, LettersAreStatesNumberedAlphabetically) {
+  // L, M and S occur: they are sites 1, 2 and 3, not 12, 13 and 19; 0 is "not caught"
+  // beside letters as beside digits.
+  const MarkFile f = parsed("/* three states */\nLM0S 3 ;\n0SS0 2 ;\nM00L 1 ;\n");
+  EXPECT_EQ(f.letters, "LMS");
+  const HistoryMatrix X = test::hist({{1, 2, 0, 3}, {0, 3, 3, 0}, {2, 0, 0, 1}});
+  EXPECT_EQ(f.X, X);
+  EXPECT_EQ(letters_message(f.letters), " States written as letters were read as sites: L = 1, M = 2, S = 3");
+  EXPECT_TRUE(verify_mark_text("LM0S 3 ;\n0SS0 2 ;\n").ok());
+  EXPECT_EQ(parsed("0110 1 ;\n").letters, "");
+
+  // Letters and site numbers other than 0 in one file are refused on the line where
+  // they meet, by Open and Verify alike.
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"0A0 1 ;\n010 1 ;\n",
+       " Error on the line :2, site numbers 1-9 here and letters on line 1: a file writes its states either as digits "
+       "or as letters"},
+      {"010 1 ;\n\n0A0 1 ;\n",
+       " Error on the line :3, letters here and site numbers 1-9 on line 1: a file writes its states either as digits "
+       "or as letters"},
+      {"0A2 1 ;\n", " Error on the line :1, letters here and site numbers 1-9 on line 1: a file writes its states "
+                     "either as digits or as letters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_mark(c.text).error(), c.message);
+    EXPECT_EQ(verify_mark_text(c.text).error, c.message);
+  }
+}
+
+TEST(ReadMark, DotsAreOccasionsNotSampled) {
+  const MarkFile f = parsed(".1.0 2 ;\n11.. 1 ;\n0110 4 ;\n");
+  const HistoryMatrix X = test::hist({{0, 1, 0, 0}, {1, 1, 0, 0}, {0, 1, 1, 0}});
+  EXPECT_EQ(f.X, X);
+  EXPECT_EQ(f.unsampled, 4);
+  EXPECT_EQ(unsampled_message(4),
+            " 4 entries '.' (occasion not sampled) were read as not seen: the tests assume that every occasion was "
+            "sampled");
+  EXPECT_EQ(unsampled_message(1),
+            " 1 entry '.' (occasion not sampled) was read as not seen: the tests assume that every occasion was sampled");
+  EXPECT_EQ(parsed("A.B. 1 ;\n").letters, "AB");
+  EXPECT_TRUE(verify_mark_text(".1.0 2 ;\n").ok());
 }
 
 TEST(ReadMark, FileEntryPointsNameTheFilesTheyCannotRead) {
