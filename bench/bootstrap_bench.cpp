@@ -50,8 +50,6 @@ gofms::GroupView view_of(const Data& d, Index group) {
   v.eff = d.effX.col(group);
   v.ns = d.X.maxCoeff();
   v.nc = static_cast<int>(d.X.cols());
-  v.ng = 1;
-  v.cohorte = 1;
   return v;
 }
 

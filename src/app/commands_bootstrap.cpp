@@ -43,12 +43,12 @@ void bootstrap_chat(Program& p) {
   const auto replicates = ask_whole_number(p.ui, k_title, "Number of replicates:", "1000",
                                            [](long long n) { return n >= 1 && n <= k_max_replicates; });
   if (!replicates) {
-    p.affd = k_show_nothing;
+    p.display = Display::Nothing;
     return;
   }
   const auto seed = ask_whole_number(p.ui, k_title, "Seed:", "1", [](long long s) { return s >= 0; });
   if (!seed) {
-    p.affd = k_show_nothing;
+    p.display = Display::Nothing;
     return;
   }
   const bootstrap::Design design = single_site ? bootstrap::Design::SingleSite : bootstrap::Design::Multisite;
@@ -58,10 +58,8 @@ void bootstrap_chat(Program& p) {
   options.progress = [&p](double fraction) { p.ui.progress_set(fraction); };
   const jmvas::ConsoleFn console = [&p](const std::string& line) { p.ui.console(line); };
 
-  publish_data(p);
-  p.group_view.cohorte = 1;
   p.run_per_group(k_title, [&](int j) {
-    const gofms::GroupView& view = publish_group(p, j);
+    const gofms::GroupView view = view_of(p.data, j);
     const ProgressWindow window(p.ui, "Bootstrap of group " + num2str(j) + ": " + num2str(options.replicates) +
                                           " replicates...");
     return bootstrap::bootstrap_lines(bootstrap::bootstrap_group(design, j, view, options, console));

@@ -93,12 +93,12 @@ void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string nam
     p.ui.enable_data_commands();
   }
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void open_verdane(Program& p) {
   if (!p.may_discard_data()) {
-    p.affd = k_show_nothing;
+    p.display = Display::Nothing;
     return;
   }
   LoadedFile file;
@@ -108,13 +108,13 @@ void open_verdane(Program& p) {
       break;
     case Outcome::Nothing:
     case Outcome::Failed:
-      p.affd = k_show_nothing;
+      p.display = Display::Nothing;
       break;
   }
 }
 
 void open_mark(Program& p) {
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
   if (!p.may_discard_data()) {
     return;
   }
@@ -204,9 +204,9 @@ void verify(Program& p, const FileRequest& dialog, Verifier verifier) {
 }
 
 void show_logbook(Program& p) {
-  p.strresult = p.logbook;
-  p.title = "log-book since the last load";
-  p.affd = k_show_result;
+  p.last_listing = p.logbook;
+  p.last_title = "log-book since the last load";
+  p.display = Display::Result;
 }
 
 // Puts back the data set and log-book as they were before the last command that changed
@@ -217,12 +217,12 @@ void undo(Program& p) {
     return;
   }
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void help(Program& p) {
   p.ui.run_help(p.help_command);
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
 }
 
 }  // namespace

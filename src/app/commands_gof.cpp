@@ -22,7 +22,7 @@ bool single_site_with(const Program& p, Index min_occasions) {
 
 void m_array(Program& p) {
   p.marray = gof::marraymsite(p.data.X, p.data.effX);
-  p.affd = k_show_marray;
+  p.display = Display::MArray;
 }
 
 void test3_sr(Program& p) {
@@ -68,14 +68,14 @@ void sum_tests(Program& p) {
     p.fail(" You can not make global tests in multi-site format");
     return;
   }
-  p.strresult = gof::strtg(p.data.X, p.data.effX, gof::single_site_view(p.ensure_marray()));
-  p.title = "Global tests";
-  p.affd = k_show_result;
+  p.last_listing = gof::strtg(p.data.X, p.data.effX, gof::single_site_view(p.ensure_marray()));
+  p.last_title = "Global tests";
+  p.display = Display::Result;
 }
 
 // One file per group, each with its own dialog; a cancelled dialog skips its group only.
 void write_marray(Program& p) {
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
   if (p.marray_empty()) {
     p.fail(" You need to create m-array before saving it");
     return;
@@ -98,7 +98,7 @@ void write_marray(Program& p) {
 
 }  // namespace
 
-Lines marray_display(Program& p) { return gof::marray_listing(p.ensure_marray(), p.ggg); }
+Lines marray_display(Program& p) { return gof::marray_listing(p.ensure_marray(), p.selected_groups); }
 
 void register_gof_commands(HandlerMap& handlers) {
   handlers[16] = write_marray;

@@ -23,10 +23,9 @@ void test_wbwa(Program& p) {
     p.fail(" You can not make TESTWBWA if the number of occasion <3");
     return;
   }
-  publish_data(p);
   const auto console = console_of(p);
   p.run_per_group("Test WBWA",
-                  [&](int j) { return gofms::strtwbwa(j, gofms::test3g(publish_group(p, j), console).wbwa); });
+                  [&](int j) { return gofms::strtwbwa(j, gofms::test3g(view_of(p.data, j), console).wbwa); });
 }
 
 void test3g(Program& p) {
@@ -34,10 +33,9 @@ void test3g(Program& p) {
     p.fail(" You can not make TEST3G if the number of occasion <3");
     return;
   }
-  publish_data(p);
   const auto console = console_of(p);
   p.run_per_group("Test 3G",
-                  [&](int j) { return gofms::strt3g(j, gofms::test3gbis(publish_group(p, j), console).test3g); });
+                  [&](int j) { return gofms::strt3g(j, gofms::test3gbis(view_of(p.data, j), console).test3g); });
 }
 
 void testm(Program& p) {
@@ -45,9 +43,8 @@ void testm(Program& p) {
     p.fail(" You can not make TEST M if number of occasion <4");
     return;
   }
-  publish_data(p);
   const auto console = console_of(p);
-  p.run_per_group("Test M", [&](int j) { return gofms::strtmtec(j, gofms::testmbis(publish_group(p, j), console)); });
+  p.run_per_group("Test M", [&](int j) { return gofms::strtmtec(j, gofms::testmbis(view_of(p.data, j), console)); });
 }
 
 }  // namespace

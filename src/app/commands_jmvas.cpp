@@ -16,12 +16,6 @@ namespace tallix::app {
 
 namespace {
 
-// The group view of the multistate tests; the fits count one cohort.
-void publish_fit_data(Program& p) {
-  publish_data(p);
-  p.group_view.cohorte = 1;
-}
-
 jmvas::FitHooks fit_hooks(Program& p) {
   jmvas::FitHooks hooks;
   hooks.console = [&p](const std::string& line) { p.ui.console(line); };
@@ -31,12 +25,8 @@ jmvas::FitHooks fit_hooks(Program& p) {
   return hooks;
 }
 
-struct LrtResult {
-  double devAS, dfAS, devJMV, dfJMV;
-};
-
 // Both fits of one group, then the "Validation of ranks" dialog (JMV rank first).
-LrtResult fit_and_validate(Program& p, const gofms::GroupView& view) {
+jmvas::LrtResult fit_and_validate(Program& p, const gofms::GroupView& view) {
   const jmvas::JmvasFits fits = jmvas::jmvasfit(view, fit_hooks(p), p.uniform);
   const jmvas::Ranks computed{static_cast<double>(fits.jmv.rank), static_cast<double>(fits.as.rank)};
   // validate_ranks shows the dialog again only when its answers were refused.
@@ -52,7 +42,7 @@ LrtResult fit_and_validate(Program& p, const gofms::GroupView& view) {
         refusal = "Type two ranks, numbers of 0 or more.";
         return answers;
       });
-  return {fits.as.deviance, ranks.as, fits.jmv.deviance, ranks.jmv};
+  return jmvas::LrtResult{.as = {fits.as.deviance, ranks.as}, .jmv = {fits.jmv.deviance, ranks.jmv}};
 }
 
 void lrt_jmv_as(Program& p) {
@@ -66,13 +56,8 @@ void lrt_jmv_as(Program& p) {
     p.fail(" You can not make LRT between JMV and AS for one site");
     return;
   }
-  publish_fit_data(p);
   p.run_per_group(
-      "LRT between JMV & AS",
-      [&p](int j) {
-        const LrtResult r = fit_and_validate(p, publish_group(p, j));
-        return jmvas::lrt_lines(r.devAS, r.dfAS, r.devJMV, r.dfJMV);
-      },
+      "LRT between JMV & AS", [&p](int j) { return jmvas::lrt_lines(fit_and_validate(p, view_of(p.data, j))); },
       false);
 }
 
@@ -90,14 +75,12 @@ void sum_multisite(Program& p) {
     p.fail(" You can not make Sum of MultiSite TESTs for one site");
     return;
   }
-  publish_fit_data(p);
   const gofms::Console console = [&p](const std::string& line) { p.ui.console(line); };
   p.run_per_group("OVERALL MULTISITE GOF", [&](int j) {
-    const gofms::GroupView& view = publish_group(p, j);
+    const gofms::GroupView view = view_of(p.data, j);
     const gofms::ComponentTable test3g = gofms::test3gbis(view, console).test3g;
     const gofms::TestMTable testm = gofms::testmbis(view, console);
-    const LrtResult r = fit_and_validate(p, view);
-    return jmvas::strtgmsori(j, test3g, testm, r.devAS, r.dfAS, r.devJMV, r.dfJMV);
+    return jmvas::strtgmsori(j, test3g, testm, fit_and_validate(p, view));
   });
 }
 

@@ -22,14 +22,14 @@ void store(Program& p, transform::Histories h, const char* log_line) {
   p.data.effX = std::move(h.effY);
   p.logbook.emplace_back(log_line);
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void store_histories(Program& p, HistoryMatrix X, const char* log_line) {
   p.data.X = std::move(X);
   p.logbook.emplace_back(log_line);
   p.data_changed();
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
 }
 
 void clean(Program& p) {
@@ -68,7 +68,7 @@ void recode(Program& p) {
                    ": its new number; 0 removes it from the histories.",
                std::to_string(s), refuse_outside(0, data::k_max_site)});
     if (!answer) {
-      p.affd = k_show_nothing;
+      p.display = Display::Nothing;
       return;
     }
     new_numbers[static_cast<size_t>(s - 1)] = static_cast<int>(*answer);
@@ -100,7 +100,7 @@ void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
     return;
   }
   // From here on the summary is shown, on the unchanged data when the command stops.
-  p.affd = k_show_summary;
+  p.display = Display::Summary;
   auto first = ask_whole_number(p.ui, {c.title, "Enter the number of the first group:",
                                        "The first group of the range, from 1 to " + std::to_string(g) + ".", "1",
                                        refuse_outside(1, g)});

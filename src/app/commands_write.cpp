@@ -33,7 +33,7 @@ void report_write_error(Program& p, const std::optional<std::string>& error) {
 }
 
 void write_verdane(Program& p) {
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
   if (auto path = ask_path(p, "file name for verdane file: ", ".rh")) {
     const auto error = data::w_verdane(*path, p.data.X, p.data.effX);
     report_write_error(p, error);
@@ -46,7 +46,7 @@ void write_verdane(Program& p) {
 // MARK and RELEASE: refused before the dialog when a site number has two digits.
 void write_one_digit_format(Program& p, const Expected<std::string>& bytes, const std::string& title,
                             const std::string& extension) {
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
   if (!bytes) {
     p.fail(bytes.error());
     return;
@@ -62,7 +62,7 @@ void write_one_digit_format(Program& p, const Expected<std::string>& bytes, cons
 }
 
 void write_korvo(Program& p) {
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
   if (p.data.nsite != 1) {
     p.fail(" Korvo format is not compatible with multi-site data.");
     return;
@@ -78,7 +78,7 @@ void write_korvo(Program& p) {
 }
 
 void write_cohort_files(Program& p) {
-  p.affd = k_show_nothing;
+  p.display = Display::Nothing;
   if (auto chosen = p.ui.save_file({"file name for verdane file: ", "*.rh", "", ""})) {
     report_write_error(p, data::w_cohort_files(*chosen, p.data.X, p.data.effX));
   }
@@ -94,7 +94,8 @@ void register_write_commands(HandlerMap& handlers) {
   };
   handlers[14] = write_korvo;
   handlers[15] = [](Program& p) {
-    write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX, p.data.state_letters), "file name for mark format: ", ".inp");
+    write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX, p.data.state_letters),
+                           "file name for mark format: ", ".inp");
   };
   handlers[29] = write_cohort_files;
 }

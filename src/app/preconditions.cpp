@@ -100,7 +100,7 @@ WorkSize work_size(const Program& p, int code) {
   const double s = data::max_site(d.X);
   const double K = static_cast<double>(d.K());
   const double g = static_cast<double>(d.g());
-  const double selected = static_cast<double>(std::max<size_t>(p.ggg.size(), 1));
+  const double selected = static_cast<double>(std::max<size_t>(p.selected_groups.size(), 1));
   const double marray = p.marray_empty() ? marray_bytes(s, K, g) : 0;
   switch (code) {
     case 31:  // M-ARRAY: always rebuilt, then listed for the selected groups

@@ -1,15 +1,15 @@
 #include "app/program.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <numeric>
 
 #include "app/command_table.hpp"
 #include "app/preconditions.hpp"
 #include "common/file_write.hpp"
+#include "common/stop.hpp"
 #include "common/text.hpp"
 #include "gof/marray.hpp"
 
@@ -29,6 +29,19 @@ const char* caption_text(Caption caption) {
   return "TALLIX ERROR";
 }
 
+std::string help_page() {
+  // Installed: the documentation folder next to the binary's folder; else the source tree.
+  std::error_code error;
+  const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = binary.parent_path() / TALLIX_DOC_FROM_BIN / "help.html";
+    if (std::filesystem::exists(installed, error)) {
+      return installed.lexically_normal().string();
+    }
+  }
+  return std::string(TALLIX_DOC_DIR) + "/help.html";
+}
+
 namespace {
 
 // The help command line: the setting TALLIX_HELP_COMMAND, else the desktop's opener on
@@ -37,7 +50,7 @@ std::string default_help_command() {
   if (const char* setting = std::getenv("TALLIX_HELP_COMMAND"); setting != nullptr && *setting != '\0') {
     return setting;
   }
-  std::string page = std::string(TALLIX_DOC_DIR) + "/help.html";
+  const std::string page = help_page();
   std::string quoted = "'";
   for (char c : page) {
     quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -57,7 +70,7 @@ Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) 
   register_bootstrap_commands(m_handlers);
 }
 
-Program::~Program() { close_global_file(); }
+Program::~Program() = default;
 
 bool Program::post(int code) {
   read_selection();
@@ -65,21 +78,33 @@ bool Program::post(int code) {
     if (!may_discard_data()) {
       return true;
     }
-    close_global_file();
+    global_file.close();
     ui.close_results_window();
     return false;
   }
   try {
     dispatch(code);
-    display();
+    show_display();
   } catch (const CommandAbandoned& e) {
     fail(e.what());
+  } catch (const Cancelled&) {
+    // Stopped from outside: what the command had done to the data is taken back and
+    // nothing is shown; earlier results stay as they were.
+    display = Display::Nothing;
   } catch (const std::bad_alloc&) {
     fail(" Not enough memory for this command.");
   } catch (const std::exception& e) {
     fail(std::string(" The command failed: ") + e.what());
   }
   return true;
+}
+
+std::vector<int> Program::handled_codes() const {
+  std::vector<int> codes;
+  for (const auto& [code, handler] : m_handlers) {
+    codes.push_back(code);
+  }
+  return codes;
 }
 
 void Program::dispatch(int code) {
@@ -103,6 +128,9 @@ void Program::dispatch(int code) {
   undo_log.before(data, logbook);
   try {
     it->second(*this);
+  } catch (const Cancelled&) {
+    undo_log.restore(data, logbook);
+    throw;
   } catch (...) {
     undo_log.after(data, logbook);
     throw;
@@ -119,22 +147,22 @@ bool Program::may_discard_data() {
 
 void Program::fail(const std::string& message) {
   ui.message(Caption::Error, message);
-  affd = k_show_nothing;
+  display = Display::Nothing;
 }
 
 void Program::run_per_group(const std::string& listing_title, const std::function<Lines(int)>& body,
                             bool with_separator) {
   Lines out;
-  for (int j : ggg) {
+  for (int j : selected_groups) {
     Lines lines = body(j);
     out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     if (with_separator) {
       out.emplace_back(k_group_separator);
     }
   }
-  strresult = std::move(out);
-  title = listing_title;
-  affd = k_show_result;
+  last_listing = std::move(out);
+  last_title = listing_title;
+  display = Display::Result;
 }
 
 void Program::data_changed() { marray.reset(); }
@@ -148,7 +176,7 @@ const data::MArray& Program::ensure_marray() {
 
 void Program::show_through_device(const std::string& listing_title, const Lines& lines) {
   ui.show_listing(listing_title, lines);
-  if (mod_affd == 2) {
+  if (device == OutputDevice::SingleStepFile) {
     auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});
     if (!path) {
       return;
@@ -161,21 +189,16 @@ void Program::show_through_device(const std::string& listing_title, const Lines&
     if (auto error = write_file_atomic(*path, bytes)) {
       ui.message(Caption::Error, " " + *error);
     }
-  } else if (mod_affd == 3 && global_file != nullptr) {
-    for (const auto& line : lines) {
-      std::fwrite(line.data(), 1, line.size(), global_file);
-      std::fputc('\n', global_file);
-    }
-    if (std::fflush(global_file) != 0 || std::ferror(global_file)) {
-      ui.message(Caption::Error, std::string(" Cannot write the global results file: ") + std::strerror(errno));
-      std::clearerr(global_file);
+  } else if (device == OutputDevice::GlobalFile) {
+    if (auto error = global_file.append(lines)) {
+      ui.message(Caption::Error, *error);
     }
   }
 }
 
-void Program::display() {
-  switch (affd) {
-    case k_show_summary: {
+void Program::show_display() {
+  switch (display) {
+    case Display::Summary: {
       data.group = data::grouped_flag(data.effX);
       SummaryView view;
       view.lines = summary_lines(data);
@@ -191,13 +214,13 @@ void Program::display() {
       data_changed();
       break;
     }
-    case k_show_marray:
+    case Display::MArray:
       show_through_device("m-array", marray_display(*this));
       break;
-    case k_show_result:
-      show_through_device(title, strresult);
+    case Display::Result:
+      show_through_device(last_title, last_listing);
       break;
-    default:
+    case Display::Nothing:
       break;
   }
 }
@@ -211,35 +234,27 @@ void Program::read_selection() {
   if (v > g + 1 || v < 1) {
     v = 1;
   }
-  ggg.clear();
+  selected_groups.clear();
   if (v == g + 1) {
-    ggg.resize(static_cast<size_t>(g));
-    std::iota(ggg.begin(), ggg.end(), 1);
+    selected_groups.resize(static_cast<size_t>(g));
+    std::iota(selected_groups.begin(), selected_groups.end(), 1);
   } else {
-    ggg.push_back(v);
-  }
-}
-
-void Program::close_global_file() {
-  if (global_file != nullptr) {
-    std::fclose(global_file);
-    global_file = nullptr;
+    selected_groups.push_back(v);
   }
 }
 
 void Program::change_output_device() {
-  mod_affd = ui.output_device_selection();
-  close_global_file();
-  if (mod_affd == 3) {
+  device = ui.output_device_selection();
+  global_file.close();
+  if (device == OutputDevice::GlobalFile) {
     auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});
     if (path) {
-      global_file = std::fopen(path->c_str(), "w");
-      if (global_file == nullptr) {
-        ui.message(Caption::Error, " Cannot create " + *path + ": " + std::strerror(errno));
+      if (auto error = global_file.open(*path)) {
+        ui.message(Caption::Error, *error);
       }
     }
   }
-  affd = k_show_nothing;
+  display = Display::Nothing;
 }
 
 Lines summary_lines(const data::HistorySet& d) {

@@ -1,7 +1,6 @@
 // The command loop and the program state it owns.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -9,29 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "app/global_file.hpp"
 #include "app/ui_port.hpp"
 #include "app/undo.hpp"
 #include "common/types.hpp"
 #include "data/history_set.hpp"
 #include "data/marray.hpp"
-#include "gofms/group_view.hpp"
 #include "jmvas/uniform.hpp"
 
 namespace tallix::app {
 
 class Program;
 
+// What the display step shows after a command (historically `affd`, 0 to 3 in this order).
+enum class Display {
+  Nothing,  // nothing to show
+  Summary,  // the data summary (and the History listing)
+  MArray,   // the m-array listing of the selected groups
+  Result,   // the last result listing
+};
+
 // What a command does; it reads and changes the program state and talks to the user
-// through program.ui. It sets program.affd (0 nothing to show, 1 data summary,
-// 2 m-array listing, 3 result listing) or leaves it as the previous command left it.
+// through program.ui. It sets program.display or leaves it as the previous command left it.
 using Handler = std::function<void(Program&)>;
 using HandlerMap = std::map<int, Handler>;
-
-// Display selectors.
-inline constexpr int k_show_nothing = 0;
-inline constexpr int k_show_summary = 1;
-inline constexpr int k_show_marray = 2;
-inline constexpr int k_show_result = 3;
 
 // The 43-asterisk line that follows each group's lines in per-group listings.
 inline constexpr std::string_view k_group_separator = "*******************************************";
@@ -50,14 +50,17 @@ class Program {
   // True when a handler exists for the code.
   bool handles(int code) const { return m_handlers.count(code) > 0; }
 
+  // Every code a handler exists for, in increasing order.
+  std::vector<int> handled_codes() const;
+
   // --- helpers for handlers ---
 
-  // Error box captioned "TALLIX ERROR"; the command shows nothing afterwards (affd = 0).
+  // Error box captioned "TALLIX ERROR"; the command shows nothing afterwards.
   void fail(const std::string& message);
 
   // Runs body(j) for each selected group j (1-based, in selection order) and builds the
   // result listing: each group's lines followed by the asterisk line (unless
-  // with_separator is false). Sets title and affd = 3.
+  // with_separator is false). Sets the last listing and its title; displays the result.
   void run_per_group(const std::string& listing_title, const std::function<Lines(int)>& body,
                      bool with_separator = true);
 
@@ -88,29 +91,31 @@ class Program {
   data::HistorySet data;      // current data set; empty before the first Open
   bool loaded = false;        // a successful Open happened in this run
   Lines logbook;              // transformations since the last Open
-  int affd = k_show_nothing;  // display selector left by the last command
-  Lines strresult;            // lines of the last result listing
-  std::string title;          // title of the last result listing
-  int mod_affd = 1;           // output device: 1 screen, 2 single step file, 3 global file
-  std::FILE* global_file = nullptr;  // open file of "New global file"
-  std::vector<int> ggg;       // selected groups (1-based); empty before the first summary
+  Display display = Display::Nothing;  // what the display step shows (historically `affd`)
+  Lines last_listing;         // lines of the last result listing (historically `strresult`)
+  std::string last_title;     // title of the last result listing
+  OutputDevice device = OutputDevice::Screen;  // the OUTPUT device (historically `mod_affd`)
+  GlobalFile global_file;     // the file of "New global file" (historically `fid_file`)
+  std::vector<int> selected_groups;  // 1-based, in order; empty before the first summary
+                                     // (historically `ggg`)
   bool summary_shown = false;
   std::string maindir;        // folder of the last data file read
   std::string help_command;   // the help command line (setting)
   std::optional<data::MArray> marray;  // R, m and never of the current data, once built
-  gofms::GroupView group_view;  // the view of one group the multistate tests run on (his, eff, ng, ns, nc,
-                                // cohorte), published per group; it keeps its last value between commands
   jmvas::Uniform53 uniform;   // uniform numbers of the run (the fits' random restarts), never reseeded
   UndoLog undo_log;           // the data set and log-book before each change, and whether they were written
 
  private:
   void dispatch(int code);
-  void display();
+  void show_display();
   void read_selection();
-  void close_global_file();
 
   HandlerMap m_handlers;
 };
+
+// The help page: the one installed with the program (relative to its binary), else the
+// one of the source tree.
+std::string help_page();
 
 // Lines of the data summary (six lines) for a data set.
 Lines summary_lines(const data::HistorySet& d);
@@ -128,7 +133,7 @@ void register_gofms_commands(HandlerMap& handlers);
 void register_jmvas_commands(HandlerMap& handlers);
 void register_bootstrap_commands(HandlerMap& handlers);
 
-// The "m-array" listing of the selected groups (the display step for k_show_marray),
+// The "m-array" listing of the selected groups (the display step for Display::MArray),
 // built from the held m-array, which is rebuilt first when empty.
 Lines marray_display(Program& p);
 

@@ -26,7 +26,7 @@ class ScriptedUi : public UiPort {
   size_t answers_left() const { return m_answers.size(); }
 
   void select_group(int entry) { m_selection = entry; }
-  void select_output_device(int entry) { m_device = entry; }
+  void select_output_device(OutputDevice device) { m_device = device; }
 
   // What was shown.
   struct Listing {
@@ -55,7 +55,7 @@ class ScriptedUi : public UiPort {
   void show_summary(const SummaryView& summary) override;
   int group_selection() override { return m_panel ? m_selection : 0; }
   void enable_data_commands() override { data_commands_enabled = true; }
-  int output_device_selection() override { return m_device; }
+  OutputDevice output_device_selection() override { return m_device; }
   void console(const std::string& line) override;
   void progress_open(const std::string&) override {}
   void progress_set(double) override {}
@@ -70,7 +70,7 @@ class ScriptedUi : public UiPort {
   std::set<std::pair<std::string, std::vector<std::string>>> m_defaulted;
   bool m_panel = false;
   int m_selection = 1;
-  int m_device = 1;
+  OutputDevice m_device = OutputDevice::Screen;
 };
 
 }  // namespace tallix::app

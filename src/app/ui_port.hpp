@@ -37,6 +37,10 @@ class CommandAbandoned : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The OUTPUT device (the entries of its pop-up, in order): listings go to the screen
+// only, also to a new file chosen for each listing, or also to one global file.
+enum class OutputDevice { Screen = 1, SingleStepFile = 2, GlobalFile = 3 };
+
 // Captions of message boxes.
 enum class Caption { Error, Message, Warning, WarningUpper };
 
@@ -89,9 +93,9 @@ class UiPort {
   // Enables the entries that need data and the output device pop-up (first Open).
   virtual void enable_data_commands() = 0;
 
-  // The output device entry now selected: 1 "Screen", 2 "Single step file",
-  // 3 "New global file".
-  virtual int output_device_selection() = 0;
+  // The output device entry now selected: "Screen", "Single step file" or
+  // "New global file".
+  virtual OutputDevice output_device_selection() = 0;
 
   // One line of console diagnostics.
   virtual void console(const std::string& line) = 0;

@@ -16,6 +16,17 @@ void UndoLog::opened() {
   m_pending = State{};
   m_version = m_next++;
   m_written = m_version;
+  ++m_opened;
+}
+
+void UndoLog::restore(data::HistorySet& data, Lines& logbook) {
+  if (!m_has_pending) {
+    return;
+  }
+  m_has_pending = false;
+  data = std::move(m_pending.data);
+  logbook = std::move(m_pending.logbook);
+  m_pending = State{};
 }
 
 void UndoLog::before(const data::HistorySet& data, const Lines& logbook) {

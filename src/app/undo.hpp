@@ -30,6 +30,12 @@ class UndoLog {
   // by before() becomes the state Undo returns to. Drops the copy in any case.
   void after(const data::HistorySet& data, const Lines& logbook);
 
+  // The command was stopped: puts the copy kept by before() back into data and logbook.
+  void restore(data::HistorySet& data, Lines& logbook);
+
+  // How many data sets were opened, to tell a successful Open.
+  std::uint64_t opened_count() const { return m_opened; }
+
   bool can_undo() const { return !m_states.empty(); }
   std::size_t levels() const { return m_states.size(); }
 
@@ -52,6 +58,7 @@ class UndoLog {
   std::uint64_t m_version = 0;  // identifies the data held
   std::uint64_t m_written = 0;  // the version last opened or written
   std::uint64_t m_next = 1;
+  std::uint64_t m_opened = 0;
 };
 
 // True when two data sets hold the same histories, counts and description.

@@ -26,10 +26,8 @@ constexpr auto k_report_interval = std::chrono::milliseconds(50);
 // whose histories and counts simulate_into overwrites in place.
 gofms::GroupView replicate_view(const SimulationPlan& plan) {
   gofms::GroupView view;
-  view.ng = 1;
   view.ns = plan.ns;
   view.nc = plan.nc;
-  view.cohorte = 1;
   return view;
 }
 

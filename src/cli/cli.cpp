@@ -261,13 +261,16 @@ class Runner {
   }
 
   bool output(const Step& step) {
-    static const std::pair<const char*, int> devices[] = {{"screen", 1}, {"single", 2}, {"global", 3}};
+    static const std::pair<const char*, app::OutputDevice> devices[] = {
+        {"screen", app::OutputDevice::Screen},
+        {"single", app::OutputDevice::SingleStepFile},
+        {"global", app::OutputDevice::GlobalFile}};
     if (step.answers.empty()) {
       return usage(step, "output takes screen, single or global [FILE]");
     }
-    for (const auto& [word, entry] : devices) {
+    for (const auto& [word, device] : devices) {
       if (step.answers[0] == word) {
-        m_ui.select_output_device(entry);
+        m_ui.select_output_device(device);
         m_ui.set_answers({step.answers.begin() + 1, step.answers.end()});
         m_program.post(app::k_code_output_device);
         return true;

@@ -62,8 +62,8 @@ std::string verdane_text(const HistoryMatrix& X, const CountMatrix& effX) {
 
 Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX, const std::string& letters) {
   assert(X.rows() == effX.rows());
-  const bool as_letters = !letters.empty() && (X.size() == 0 || (X.minCoeff() >= 0 &&
-                                                                  X.maxCoeff() <= static_cast<int>(letters.size())));
+  const bool as_letters =
+      !letters.empty() && (X.size() == 0 || (X.minCoeff() >= 0 && X.maxCoeff() <= static_cast<int>(letters.size())));
   if (!as_letters && !one_digit_sites(X)) {
     return Error{" MARK format needs site numbers below 10."};
   }

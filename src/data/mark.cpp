@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
-#include <new>
+#include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -416,9 +416,8 @@ std::string letters_message(const std::string& letters) {
 }
 
 std::string unsampled_message(Index count) {
-  return " " + std::to_string(count) + (count == 1 ? " entry" : " entries") +
-         " '.' (occasion not sampled) " + (count == 1 ? "was" : "were") +
-         " read as not seen: the tests assume that every occasion was sampled";
+  return " " + std::to_string(count) + (count == 1 ? " entry" : " entries") + " '.' (occasion not sampled) " +
+         (count == 1 ? "was" : "were") + " read as not seen: the tests assume that every occasion was sampled";
 }
 
 Expected<MarkFile> read_mark(const std::filesystem::path& path) {

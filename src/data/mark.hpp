@@ -62,9 +62,9 @@ std::string unsampled_message(Index count);
 // file cannot be read or is not text, holds no history (" FILE is empty"), when its first
 // line is not a history line (history not all codes, no ";", no value before the ";"),
 // when a later history line has a character that is not a code among its first K, more
-// than K codes, letters where an earlier line has site numbers 1-9 or the reverse, a value that is not a number, or not g0 values, when the first value of
-// a line is not a count, or when a comment is never closed. Time and memory are linear
-// in the file size.
+// than K codes, letters where an earlier line has site numbers 1-9 or the reverse, a
+// value that is not a number, or not g0 values, when the first value of a line is not a
+// count, or when a comment is never closed. Time and memory are linear in the file size.
 Expected<MarkFile> read_mark(const std::filesystem::path& path);
 
 // The same, from the text of a file.

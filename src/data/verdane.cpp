@@ -94,8 +94,8 @@ LineValues count_integers(std::string_view line, Index limit) {
 std::optional<std::string> announced_too_much(const Header& h, std::string_view body) {
   const Index max_values = static_cast<Index>(body.size() / 2 + 1);
   if (h.nh > 0 && (h.nc > max_values || h.nh > max_values / h.nc)) {
-    return "the header announces " + counted(h.nh, "history", "histories") + " of " +
-           counted(h.nc, "value", "values") + ", more than the file holds";
+    return "the header announces " + counted(h.nh, "history", "histories") + " of " + counted(h.nc, "value", "values") +
+           ", more than the file holds";
   }
   return std::nullopt;
 }
@@ -326,8 +326,8 @@ std::optional<std::string> check_verdane(std::string_view text) {
       return on_history_line(count, integer_problem(v.bad, v.status));
     }
     if (v.count != want) {
-      return on_history_line(count, counted(v.count, "value", "values") + " where the header announces " +
-                                        std::to_string(want));
+      return on_history_line(
+          count, counted(v.count, "value", "values") + " where the header announces " + std::to_string(want));
     }
   }
   if (count != header->nh) {

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/text.hpp"
 #include "gofms/captures.hpp"
@@ -19,6 +21,17 @@ namespace {
 constexpr double k_inf = std::numeric_limits<double>::infinity();
 constexpr double k_fit_tolerance = 1e-7;
 constexpr double k_low_expected = 2.0;
+// A further start replaces the fit of the defined start when its log-likelihood is higher
+// by more than this fraction of (1 + |log-likelihood|): far above what the tolerance of
+// the passes leaves between two fits of one maximum.
+constexpr double k_loglik_gain = 1e-6;
+// A model probability below this is taken for zero (the square root of the machine
+// epsilon): an observed cell with such an expected count makes Pearson's statistic mean
+// nothing.
+// Bound and criterion of the EM iterations (they gain little per step near a boundary).
+constexpr int k_max_em_iterations = 20'000;
+constexpr double k_em_tolerance = 1e-10;
+constexpr double k_zero_probability = 1.4901161193847656e-08;
 
 }  // namespace
 
@@ -142,125 +155,279 @@ TestMPooled pool_testm(Mat T, int a, const Console& console, int max_passes) {
   return out;
 }
 
-MixtureFit fit_mixture(const Mat& M, int nj, int max_passes, int max_rounds) {
+namespace {
+
+// How a pass repeated until it changes nothing ended.
+enum class Passes { unchanged, changed, bound };
+
+// Repeats pass() (which says whether it changed something) until a pass changes nothing,
+// at most max_passes times.
+template <typename Pass>
+Passes repeat_until_steady(int max_passes, Pass pass) {
+  bool changed = false;
+  for (int n = 0; n < max_passes; ++n) {
+    if (!pass()) {
+      return changed ? Passes::changed : Passes::unchanged;
+    }
+    changed = true;
+  }
+  return Passes::bound;
+}
+
+// Scratch matrices of the probability passes, allocated once per fit.
+struct NewtonWork {
+  Mat ratio;   // M ./ Q
+  Mat ratio2;  // M ./ Q.^2
+  Vec next;    // the new probabilities of one base
+};
+
+// One damped Newton pass on the category probabilities of base j: each probability moves
+// by the Newton step of the log-likelihood, but never below a tenth of its value, then
+// the column is normalised. Cells whose model probability is 0 take no part. Returns
+// whether some probability moved by more than the tolerance.
+bool newton_pass(const Mat& M, const RowVec& totk, Index j, MixtureFit& f, NewtonWork& w) {
   const Index ni = M.rows();
   const Index nk = M.cols();
-  const Index nm = nk - nj;
+  w.ratio = M.cwiseQuotient(f.Q);
+  w.ratio2 = w.ratio.cwiseQuotient(f.Q);
+  w.ratio = (w.ratio.array() == k_inf).select(0.0, w.ratio);
+  w.ratio2 = (w.ratio2.array() == k_inf).select(0.0, w.ratio2);
+  for (Index i = 0; i < ni; ++i) {
+    double gradient = 0;
+    double curvature = 0;
+    for (Index g = 0; g < nk; ++g) {
+      gradient += f.A(j, g) * (w.ratio(i, g) - totk(g));
+      curvature += f.A(j, g) * f.A(j, g) * w.ratio2(i, g);
+    }
+    const double newton = f.P(i, j) + gradient / curvature;
+    const double floor = f.P(i, j) / 10;
+    w.next(i) = (std::isnan(newton) || newton == k_inf) ? floor : std::max(newton, floor);
+  }
+  double total = 0;
+  for (Index i = 0; i < ni; ++i) {
+    total += w.next(i);
+  }
+  w.next /= total;
+  const bool changed = ((w.next - f.P.col(j)).cwiseAbs().array() > k_fit_tolerance).any();
+  f.P.col(j) = w.next;
+  f.Q = f.P * f.A;
+  return changed;
+}
+
+// One fixed-point pass on the weights of every mixture (columns nj.. of A): each weight
+// moves toward the stationary point of the log-likelihood along its own direction, is
+// clipped to [0, 1], and each mixture's weights are normalised. Returns whether some
+// weight moved by more than the tolerance.
+bool weight_pass(const Mat& M, Index nj, MixtureFit& f, Mat& next) {
+  const Index ni = M.rows();
+  const Index nm = M.cols() - nj;
+  const Mat current = f.A.rightCols(nm);
+  for (Index m = 0; m < nm; ++m) {
+    const Index g = nj + m;
+    for (Index j = 0; j < nj; ++j) {
+      double num = 0;
+      double den = 0;
+      for (Index i = 0; i < ni; ++i) {
+        double excess = f.P(i, j) / f.Q(i, g) - 1;
+        if (excess == k_inf) {
+          excess = -1;
+        }
+        const double weighted = M(i, g) * excess;
+        num += weighted;
+        den += weighted * excess;
+      }
+      double v = current(j, m) + (1 - current(j, m)) * (num / den);
+      if (!std::isfinite(v)) {
+        v = current(j, m);
+      }
+      next(j, m) = std::clamp(v, 0.0, 1.0);
+    }
+    double sum = 0;
+    for (Index j = 0; j < nj; ++j) {
+      sum += next(j, m);
+    }
+    next.col(m) /= sum;
+  }
+  const bool changed = ((next - current).cwiseAbs().array() > k_fit_tolerance).any();
+  f.A.rightCols(nm) = next;
+  f.Q = f.P * f.A;
+  return changed;
+}
+
+// The mixture weights of the further starts: for each base, 0.9 and then 0.7 of every
+// mixture on it and the rest shared equally by the other bases (with two bases, the
+// proportions 0.9, 0.7, 0.3 and 0.1 around the defined start's 0.5).
+std::vector<Vec> further_weights(int nj) {
+  std::vector<Vec> starts;
+  if (nj < 2) {
+    return starts;  // one base: every mixture is that base
+  }
+  for (const double level : {0.9, 0.7}) {
+    for (int b = 0; b < nj; ++b) {
+      Vec w = Vec::Constant(nj, (1 - level) / (nj - 1));
+      w(b) = level;
+      starts.push_back(w);
+    }
+  }
+  return starts;
+}
+
+// The fit reached by the EM algorithm from the defined start: every mixture animal is
+// shared among the bases in proportion to A(j, g) P(i, j) / Q(i, g), then P and A are
+// the proportions of these shares. Each iteration raises the likelihood and no weight
+// or probability that is positive ever becomes 0, so it cannot stop on a boundary where
+// the likelihood still rises; it moves slowly, hence the bound on its iterations.
+// converged is false when the bound is reached before the estimates settle.
+MixtureFit em_fit(const Mat& M, int nj) {
+  const Index ni = M.rows();
+  const Index nk = M.cols();
   const RowVec totk = M.colwise().sum();
   MixtureStart start = init(M, nj);
-  MixtureFit fit;
-  fit.P = std::move(start.P);
-  fit.A = std::move(start.A);
-  Mat& P = fit.P;
-  Mat& A = fit.A;
-  Mat Q = P * A;
-
-  Mat r1(ni, nk);
-  Mat r2(ni, nk);
-  Vec tp(ni);
-  Mat tempo(ni, 1);
-  Mat ta(nj, nm);
-
-  bool fini = false;
-  int rounds = 0;
-  while (!fini) {
-    if (rounds == max_rounds) {
-      fit.converged = false;
-      break;
-    }
-    ++rounds;
-    fini = true;
-    // Damped Newton passes on the probabilities of each base in turn.
-    for (Index j = 0; j < nj && fit.converged; ++j) {
-      bool change = true;
-      for (int pass = 0; change; ++pass) {
-        if (pass == max_passes) {
-          fit.converged = false;
-          break;
-        }
-        r1 = M.cwiseQuotient(Q);
-        r2 = r1.cwiseQuotient(Q);
-        r1 = (r1.array() == k_inf).select(0.0, r1);
-        r2 = (r2.array() == k_inf).select(0.0, r2);
+  MixtureFit f;
+  f.P = std::move(start.P);
+  f.A = std::move(start.A);
+  f.Q = f.P * f.A;
+  f.converged = false;
+  Mat P(ni, nj);
+  Mat A = f.A;
+  for (int iteration = 0; iteration < k_max_em_iterations; ++iteration) {
+    P = M.leftCols(nj);
+    for (Index g = nj; g < nk; ++g) {
+      for (Index j = 0; j < nj; ++j) {
+        double share = 0;
         for (Index i = 0; i < ni; ++i) {
-          double nums = 0;
-          double dens = 0;
-          for (Index g = 0; g < nk; ++g) {
-            nums += A(j, g) * (r1(i, g) - totk(g));
-            dens += A(j, g) * A(j, g) * r2(i, g);
+          if (M(i, g) != 0 && f.Q(i, g) > 0) {
+            const double part = M(i, g) * f.A(j, g) * f.P(i, j) / f.Q(i, g);
+            P(i, j) += part;
+            share += part;
           }
-          const double normal = P(i, j) + nums / dens;
-          const double defaut = P(i, j) / 10;
-          tp(i) = (std::isnan(normal) || normal == k_inf) ? defaut : std::max(normal, defaut);
         }
-        double total = 0;
-        for (Index i = 0; i < ni; ++i) {
-          total += tp(i);
-        }
-        tp /= total;
-        change = ((tp - P.col(j)).cwiseAbs().array() > k_fit_tolerance).any();
-        P.col(j) = tp;
-        Q = P * A;
-        if (change) {
-          fini = false;
-        }
+        A(j, g) = totk(g) > 0 ? share / totk(g) : f.A(j, g);
       }
     }
-    if (!fit.converged) {
-      break;
-    }
-    if (fini) {
-      break;
-    }
-    // Fixed-point passes on the mixture weights.
-    fini = true;
-    bool change = true;
-    for (int pass = 0; change; ++pass) {
-      if (pass == max_passes) {
-        fit.converged = false;
-        break;
-      }
-      const Mat shrunk = A.rightCols(nm);
-      for (Index m = 0; m < nm; ++m) {
-        const Index g = nj + m;
-        for (Index j = 0; j < nj; ++j) {
-          double num = 0;
-          double den = 0;
-          for (Index i = 0; i < ni; ++i) {
-            double t = P(i, j) / Q(i, g) - 1;
-            if (t == k_inf) {
-              t = -1;
-            }
-            const double t2 = M(i, g) * t;
-            num += t2;
-            den += t2 * t;
-          }
-          const double S = num / den;
-          double v = shrunk(j, m) + (1 - shrunk(j, m)) * S;
-          if (!std::isfinite(v)) {
-            v = shrunk(j, m);
-          }
-          ta(j, m) = std::clamp(v, 0.0, 1.0);
-        }
-        double sum = 0;
-        for (Index j = 0; j < nj; ++j) {
-          sum += ta(j, m);
-        }
-        ta.col(m) /= sum;
-      }
-      change = ((ta - shrunk).cwiseAbs().array() > k_fit_tolerance).any();
-      A.rightCols(nm) = ta;
-      Q = P * A;
-      if (change) {
-        fini = false;
+    for (Index j = 0; j < nj; ++j) {
+      const double total = P.col(j).sum();
+      if (total > 0) {
+        P.col(j) /= total;
+      } else {
+        P.col(j) = f.P.col(j);
       }
     }
-    if (!fit.converged) {
+    const double change = std::max((P - f.P).cwiseAbs().maxCoeff(), (A - f.A).cwiseAbs().maxCoeff());
+    f.P = P;
+    f.A = A;
+    f.Q = f.P * f.A;
+    if (change < k_em_tolerance) {
+      f.converged = true;
       break;
     }
   }
-  fit.Q = std::move(Q);
+  return f;
+}
+
+}  // namespace
+
+MixtureFit fit_mixture_from(const Mat& M, int nj, MixtureStart start, int max_passes, int max_rounds) {
+  const RowVec totk = M.colwise().sum();
+  MixtureFit fit;
+  fit.P = std::move(start.P);
+  fit.A = std::move(start.A);
+  fit.Q = fit.P * fit.A;
+  NewtonWork work{Mat(M.rows(), M.cols()), Mat(M.rows(), M.cols()), Vec(M.rows())};
+  Mat next_weights(nj, M.cols() - nj);
+
+  for (int round = 0;; ++round) {
+    if (round == max_rounds) {
+      fit.converged = false;
+      break;
+    }
+    // Damped Newton passes on the probabilities of each base in turn.
+    bool moved = false;
+    for (Index j = 0; j < nj; ++j) {
+      const Passes p = repeat_until_steady(max_passes, [&] { return newton_pass(M, totk, j, fit, work); });
+      if (p == Passes::bound) {
+        fit.converged = false;
+        break;
+      }
+      moved = moved || p == Passes::changed;
+    }
+    if (!fit.converged || !moved) {
+      break;
+    }
+    // Fixed-point passes on the mixture weights; when they do not move at once, the fit
+    // is where it stays.
+    const Passes p = repeat_until_steady(max_passes, [&] { return weight_pass(M, nj, fit, next_weights); });
+    if (p == Passes::bound) {
+      fit.converged = false;
+      break;
+    }
+    if (p == Passes::unchanged) {
+      break;
+    }
+  }
   return fit;
+}
+
+MixtureFit fit_mixture(const Mat& M, int nj, int max_passes, int max_rounds) {
+  return fit_mixture_from(M, nj, init(M, nj), max_passes, max_rounds);
+}
+
+double mixture_loglik(const Mat& M, const Mat& Q) {
+  double sum = 0;
+  for (Index g = 0; g < M.cols(); ++g) {
+    for (Index i = 0; i < M.rows(); ++i) {
+      if (M(i, g) != 0) {
+        sum += M(i, g) * std::log(Q(i, g));
+      }
+    }
+  }
+  return sum;
+}
+
+MixtureFit best_mixture_fit(const Mat& M, int nj, int max_passes, int max_rounds) {
+  MixtureFit best = fit_mixture(M, nj, max_passes, max_rounds);
+  best.loglik = mixture_loglik(M, best.Q);
+  const double defined_loglik = best.loglik;
+  // Only a clearly higher maximum replaces the defined start's fit: where both reach the
+  // same one, the defined start's digits stay.
+  auto keep_if_higher = [&](MixtureFit f, std::string how) {
+    f.loglik = mixture_loglik(M, f.Q);
+    // A fit that gives an observed cell probability 0 (-Inf, or NaN) loses to any other.
+    const bool higher = std::isfinite(best.loglik)
+                            ? f.loglik > best.loglik + k_loglik_gain * (1 + std::abs(best.loglik))
+                            : f.loglik > -k_inf;
+    if (higher) {
+      f.found_by = std::move(how);
+      f.defined_loglik = defined_loglik;
+      best = std::move(f);
+    }
+  };
+  for (const Vec& w : further_weights(nj)) {
+    MixtureStart start = init(M, nj);
+    start.A.rightCols(M.cols() - nj).colwise() = w;
+    MixtureFit f = fit_mixture_from(M, nj, std::move(start), max_passes, max_rounds);
+    if (f.converged) {
+      std::string how = "the fit from mixture proportions";
+      for (Index j = 0; j < w.size(); ++j) {
+        how += " " + num2str(w(j));
+      }
+      keep_if_higher(std::move(f), std::move(how));
+    }
+  }
+  // Its likelihood is what it is, converged or not: a slow end still counts.
+  keep_if_higher(em_fit(M, nj), "the EM fit from the defined start");
+  return best;
+}
+
+std::optional<ZeroExpectedCell> zero_expected_cell(const Mat& M, const Mat& Q) {
+  for (Index g = 0; g < M.cols(); ++g) {
+    for (Index i = 0; i < M.rows(); ++i) {
+      if (M(i, g) > 0 && !(Q(i, g) >= k_zero_probability)) {
+        return ZeroExpectedCell{i, g, M(i, g), M.col(g).sum() * Q(i, g)};
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -271,7 +438,40 @@ TestMRow unavailable(int t) {
   return row;
 }
 
+std::string further_start_note(int t, const MixtureFit& fit) {
+  return "occasion " + num2str(t) + ": " + fit.found_by + " reached a higher likelihood than the fit from the " +
+         "defined start (log-likelihood " + num2str(fit.loglik) + " against " + num2str(fit.defined_loglik) +
+         "); it is kept";
+}
+
+std::string not_computable_note(int t, const ZeroExpectedCell& cell) {
+  return "Test M not computable at occasion " + num2str(t) + ": the fitted expected count of a cell holding " +
+         num2str(cell.observed) + " animal(s) (category " + num2str(static_cast<double>(cell.category + 1)) +
+         ", group " + num2str(static_cast<double>(cell.group + 1)) + ") is numerically zero (" +
+         num2str(cell.expected) + ")";
+}
+
 }  // namespace
+
+TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, const Console& console) {
+  if (!fit.converged) {
+    say(console, "the fit did not converge at occasion " + num2str(t));
+  }
+  if (!fit.found_by.empty()) {
+    say(console, further_start_note(t, fit));
+  }
+  if (const auto cell = zero_expected_cell(M, fit.Q)) {
+    say(console, not_computable_note(t, *cell));
+    return unavailable(t);
+  }
+  const Index nk = M.cols();
+  const Index ni = M.rows();
+  const RowVec totk = M.colwise().sum();
+  const Mat E = fit.Q.array().rowwise() * totk.array();
+  const double df = static_cast<double>(nk - nj) * static_cast<double>(ni - nj);
+  const double x2 = gof(1, M.reshaped(), E.reshaped());
+  return {x2, 1 - chisquared_prob(x2, df), df, t};
+}
 
 TestMTable testmbis(const GroupView& view, const Console& console) {
   assert(view.nc == view.his.cols());
@@ -328,15 +528,7 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
     Mat M(ni, nk);
     M.leftCols(a) = T.bottomRows(a).transpose();
     M.rightCols(nk - a) = T.topRows(nk - a).transpose();
-    const MixtureFit fit = fit_mixture(M, a);
-    if (!fit.converged) {
-      say(console, "the fit did not converge at occasion " + num2str(t));
-    }
-    const RowVec totk = M.colwise().sum();
-    const Mat E = fit.Q.array().rowwise() * totk.array();
-    const double df = static_cast<double>(nk - a) * static_cast<double>(ni - a);
-    const double x2 = gof(1, M.reshaped(), E.reshaped());
-    sta.push_back({x2, 1 - chisquared_prob(x2, df), df, t});
+    sta.push_back(testm_component(M, a, best_mixture_fit(M, a), t, console));
   }
   return sta;
 }

@@ -5,6 +5,9 @@
 // Pearson chi-square statistic.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "common/types.hpp"
 #include "gofms/console.hpp"
 #include "gofms/group_view.hpp"
@@ -74,17 +77,64 @@ struct MixtureFit {
   Mat A;
   Mat Q;
   bool converged = true;
+  // Set by best_mixture_fit: the log-likelihood (mixture_loglik) of this fit and of the
+  // defined start's, and how the fit was found when it is not the defined start's.
+  double loglik = 0;
+  double defined_loglik = 0;
+  std::string found_by;
 };
+
+// The fit from the given starting values.
+MixtureFit fit_mixture_from(const Mat& M, int nj, MixtureStart start, int max_passes = k_max_fit_passes,
+                            int max_rounds = k_max_fit_rounds);
+
+// The fit from the defined start, init(M, nj).
 MixtureFit fit_mixture(const Mat& M, int nj, int max_passes = k_max_fit_passes, int max_rounds = k_max_fit_rounds);
+
+// Multinomial log-likelihood of the counts M under the model probabilities Q: the sum of
+// M(i, g) log Q(i, g) over the cells with M(i, g) != 0 (-Inf when such a cell has Q = 0).
+double mixture_loglik(const Mat& M, const Mat& Q);
+
+// The fit of highest likelihood among the fit from the defined start, the fits from
+// further starts that differ in the mixture weights only (for each base b, every mixture
+// at 0.9 on b, then at 0.7 on b, the rest shared equally by the other bases; none with
+// one base), and the EM fit from the defined start. The passes of fit_mixture can stop
+// where a weight has reached 0 although the likelihood is higher away from it; another
+// start, or EM, which never sets a positive value to 0, reaches the maximum. A further
+// fit from the passes counts only when it converged. It replaces the defined start's fit
+// only when its log-likelihood is higher by more than 1e-6 (1 + |log-likelihood|):
+// where the defined start reaches the maximum, its fit stays, to the last digit.
+MixtureFit best_mixture_fit(const Mat& M, int nj, int max_passes = k_max_fit_passes, int max_rounds = k_max_fit_rounds);
+
+// A cell that holds observations while its fitted model probability is numerically zero
+// (below 2^-26): Pearson's statistic would divide by next to nothing.
+struct ZeroExpectedCell {
+  Index category = 0;  // row of M, 0-based
+  Index group = 0;     // column of M, 0-based
+  double observed = 0;
+  double expected = 0;  // totk(group) Q(category, group)
+};
+
+// The first such cell, column by column; none when every observed cell has a model
+// probability of at least 2^-26.
+std::optional<ZeroExpectedCell> zero_expected_cell(const Mat& M, const Mat& Q);
+
+// The Test M row of occasion t for the table M (ni categories x nk groups, the nj bases
+// first) and its fit. Console: "the fit did not converge at occasion <t>" when a bound
+// was reached; a line naming the further start when it gave the fit. When a cell holding
+// observations has an expected count of numerically zero (zero_expected_cell) the
+// occasion is not computable: the console line "Test M not computable at occasion <t>:
+// ..." names the cell and the row is {NaN, NaN, 0, t}, which the sums leave out.
+// Otherwise X2 = gof(1, M, E) with E(i, g) = totk(g) Q(i, g), df = (nk - nj)(ni - nj),
+// p-value 1 - chisquared_prob(X2, df).
+TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, const Console& console);
 
 // Test M of the group in view, one row per occasion t = 2..K-2 (none when K < 4), with
 // a = max(max(view.his)) sites. Per occasion the console receives either "unavailable,
 // at least one basis is missing, at occasion <t>" (some site released at t has no animal
 // seen again), or the pooling notes, "occasion :<t>, last column : 1 for basis and 0 for
 // mixture" with the pooled table (last column 1 on base rows) under the name "data",
-// and "the fit did not converge at occasion <t>" when a fit bound was reached.
-// Statistic X2 = gof(1, M, E) with E(i, g) = totk(g) Q(i, g); df = (nk - nj)(ni - nj);
-// p-value 1 - chisquared_prob(X2, df).
+// then the table is fitted by best_mixture_fit and tested by testm_component.
 TestMTable testmbis(const GroupView& view, const Console& console);
 
 // Listing of the Test M results of group gg:

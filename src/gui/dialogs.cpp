@@ -71,6 +71,22 @@ InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QD
   setWindowTitle(qs(request.title));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
+  // One line that says what is asked, and why the last answer was refused.
+  m_note = new QLabel(qs(request.note), this);
+  m_note->setObjectName(QStringLiteral("note"));
+  m_note->setTextFormat(Qt::PlainText);
+  m_note->setWordWrap(true);
+  m_note->setVisible(!request.note.empty());
+  layout->addWidget(m_note);
+  m_refusal = new QLabel(qs(request.refusal), this);
+  m_refusal->setObjectName(QStringLiteral("refusal"));
+  m_refusal->setTextFormat(Qt::PlainText);
+  m_refusal->setWordWrap(true);
+  m_refusal->setVisible(!request.refusal.empty());
+  QPalette red = m_refusal->palette();
+  red.setColor(QPalette::WindowText, QColor(170, 0, 0));
+  m_refusal->setPalette(red);
+  layout->addWidget(m_refusal);
   for (size_t k = 0; k < request.prompts.size(); ++k) {
     auto* prompt = new QLabel(qs(request.prompts[k]), this);
     // Prompts are shown as written, never as markup.
@@ -92,7 +108,8 @@ InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QD
     m_fields.front()->selectAll();
     m_fields.front()->setFocus();
   }
-  setMinimumWidth(320);
+  // Wide enough for about 45 characters of the dialog's font, whatever the screen.
+  setMinimumWidth(fontMetrics().averageCharWidth() * 45);
 }
 
 std::vector<std::string> InputDialog::answers() const {

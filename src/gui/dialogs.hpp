@@ -10,6 +10,7 @@
 
 #include "app/ui_port.hpp"
 
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -44,8 +45,9 @@ std::string file_dialog_filter(const std::string& filter);
 // else start_dir; empty means the current folder.
 std::string save_dialog_start(const app::FileRequest& request);
 
-// An input dialog: under the title, one prompt and one answer line per field, each line
-// holding its default answer; OK and Cancel.
+// An input dialog: under the title, the line saying what is asked and the reason the last
+// answer was refused (each when there is one), then one prompt and one answer line per
+// field, each line holding its default answer; OK and Cancel.
 class InputDialog : public QDialog {
  public:
   InputDialog(QWidget* parent, const app::InputRequest& request);
@@ -53,9 +55,14 @@ class InputDialog : public QDialog {
   std::vector<std::string> answers() const;
   // The answer line of field k (0-based), for the tests.
   QLineEdit* field(size_t k) const { return m_fields.at(k); }
+  // The line saying what is asked and the reason of the last refusal (hidden when empty).
+  QLabel* note() const { return m_note; }
+  QLabel* refusal() const { return m_refusal; }
 
  private:
   std::vector<QLineEdit*> m_fields;
+  QLabel* m_note = nullptr;
+  QLabel* m_refusal = nullptr;
 };
 
 }  // namespace tallix::gui

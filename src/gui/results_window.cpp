@@ -33,20 +33,11 @@
 #include "gui/report.hpp"
 #include "gui/result_export.hpp"
 #include "gui/result_table.hpp"
+#include "gui/listing_view.hpp"
 
 namespace tallix::gui {
 
-QFont listing_font() {
-  QFont font(QStringLiteral("Courier New"), 10);
-  font.setStyleHint(QFont::TypeWriter);
-  // Font matching would quietly substitute another family; check what was found and
-  // take the platform's fixed-pitch font when Courier New is not installed.
-  if (QFontInfo(font).family() != QLatin1String("Courier New") || !QFontInfo(font).fixedPitch()) {
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(10);
-  }
-  return font;
-}
+QFont listing_font() { return fixed_pitch_font({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")}, 10); }
 
 namespace {
 
@@ -213,24 +204,9 @@ QWidget* ResultsWindow::build_plot_tab() {
 }
 
 QWidget* ResultsWindow::build_listing_tab() {
-  // The listing view is one widget behind list(); a lazy view for very long listings can
-  // take its place here.
-  m_list = new QListWidget(this);
+  // A lazy view: long listings (the History of a large file) cost only the lines shown.
+  m_list = new ListingView(this);
   m_list->setObjectName(QStringLiteral("commentag"));
-  m_list->setFont(listing_font());
-  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_list->setUniformItemSizes(true);  // long History listings stay fast
-  QPalette palette = m_list->palette();
-  palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Text, Qt::black);
-  m_list->setPalette(palette);
-
-  auto* copy = new QAction(tr("Copy"), m_list);
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setShortcutContext(Qt::WidgetShortcut);
-  connect(copy, &QAction::triggered, this, [this] { copy_selection(); });
-  m_list->addAction(copy);
-  m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
   return m_list;
 }
 
@@ -403,35 +379,14 @@ void ResultsWindow::show_entry(const SessionEntry& entry) {
   m_save_button->setEnabled(true);
 }
 
-void ResultsWindow::fill_listing(const Lines& lines) {
-  QStringList items;
-  items.reserve(static_cast<qsizetype>(lines.size()));
-  for (const auto& line : lines) {
-    items.push_back(qs(line));
-  }
-  m_list->clear();
-  m_list->addItems(items);
-  m_list->clearSelection();
-  m_list->setCurrentRow(-1);
-}
+void ResultsWindow::fill_listing(const Lines& lines) { m_list->set_lines(lines); }
 
 void ResultsWindow::dismiss() {
   m_dismissed = true;
   close();
 }
 
-QString ResultsWindow::selected_text() const {
-  std::vector<int> rows;
-  for (const QListWidgetItem* item : m_list->selectedItems()) {
-    rows.push_back(m_list->row(item));
-  }
-  std::sort(rows.begin(), rows.end());
-  QStringList lines;
-  for (int row : rows) {
-    lines.push_back(m_list->item(row)->text());
-  }
-  return lines.join(QLatin1Char('\n'));
-}
+QString ResultsWindow::selected_text() const { return m_list->selected_text(); }
 
 void ResultsWindow::copy_selection() const {
   const QString text = selected_text();

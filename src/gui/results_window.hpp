@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/types.hpp"
+#include "gui/listing_view.hpp"
 #include "gui/result_plots.hpp"
 #include "gui/result_session.hpp"
 #include "results/result.hpp"
@@ -88,7 +89,7 @@ class ResultsWindow : public QWidget {
   QTableView* table() const { return m_table; }
   QTextBrowser* table_notes() const { return m_table_notes; }
   QPlainTextEdit* details() const { return m_details; }
-  QListWidget* list() const { return m_list; }
+  ListingView* list() const { return m_list; }
   QComboBox* plot_chooser() const { return m_plot_chooser; }
   const std::vector<ResultPlot>& plots() const { return m_plots; }
 
@@ -128,13 +129,14 @@ class ResultsWindow : public QWidget {
   QStackedWidget* m_plot_stack = nullptr;
   std::vector<ResultPlot> m_plots;
   QPlainTextEdit* m_details = nullptr;
-  QListWidget* m_list = nullptr;
+  ListingView* m_list = nullptr;
   QPushButton* m_save_button = nullptr;
   QPushButton* m_print_button = nullptr;
   QPushButton* m_pdf_button = nullptr;
 };
 
-// "Courier New" 10 when installed, else the system's fixed-pitch font at 10 points.
+// "Courier New" 10 when installed and fixed-pitch, else DejaVu Sans Mono 10, else another
+// installed fixed-pitch family (fixed_pitch_font).
 QFont listing_font();
 
 }  // namespace tallix::gui

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   }
 
   // The whole screen (main window and results window side by side) with a menu open.
-  QMenu* gof = window.menu(2);
+  QMenu* gof = window.menu(3);
   window.menuBar()->setActiveAction(gof->menuAction());
   wait(500);
   QRect area = window.frameGeometry();

@@ -81,8 +81,6 @@ inline Index coorcoh(Index i) { return i * (2 + i * (i + 3)) / 6; }
 struct FitContext {
   int ns = 0;
   int nc = 0;
-  int ng = 1;
-  int cohorte = 1;
   Model types = Model::AS;
   ModelCounts counts;
   MArray data;

@@ -168,14 +168,20 @@ Ranks validate_ranks(const Ranks& computed, const RankDialog& ask) {
   }
 }
 
-Lines lrt_lines(double devAS, double dfAS, double devJMV, double dfJMV) {
-  const double stat = devAS - devJMV;
-  const double df = dfJMV - dfAS;
+LrtTest lrt_test(const LrtResult& fits) {
+  LrtTest t;
+  t.statistic = fits.as.deviance - fits.jmv.deviance;
+  t.df = fits.jmv.rank - fits.as.rank;
   // The upper tail at a statistic below 0 is 1: a JMV fit worse than the AS fit (rounding,
   // or a fit stopped early) must not give a p-value above 1.
-  const double p = chi2_upper_tail(stat, std::abs(df));
+  t.p = chi2_upper_tail(t.statistic, std::abs(t.df));
+  return t;
+}
+
+Lines lrt_lines(const LrtResult& fits) {
+  const LrtTest t = lrt_test(fits);
   return {"========== Likelihood Ratio Test between the JMV and the AS models ==========",
-          format_values("%7.3f", {stat, p, df})};
+          format_values("%7.3f", {t.statistic, t.p, t.df})};
 }
 
 }  // namespace tallix::jmvas

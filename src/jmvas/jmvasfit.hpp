@@ -119,10 +119,32 @@ std::optional<double> parse_rank(std::string_view text);
 using RankDialog = std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>& defaults)>;
 Ranks validate_ranks(const Ranks& computed, const RankDialog& ask);
 
+// What the likelihood-ratio test takes of one fitted model: its deviance and the rank of its
+// Hessian as validated by the user (its number of identifiable parameters).
+struct FittedModel {
+  double deviance = 0;
+  double rank = 0;
+};
+
+// Both models of one group, named so that they cannot be swapped: write
+// LrtResult{.as = {deviance, rank}, .jmv = {deviance, rank}}.
+struct LrtResult {
+  FittedModel as;
+  FittedModel jmv;
+};
+
+// The likelihood-ratio test of one group: the statistic devAS - devJMV, its p-value (upper
+// chi-square tail with |rankJMV - rankAS| degrees of freedom: NaN for 0 degrees of freedom,
+// 1 for a statistic <= 0) and the degrees of freedom rankJMV - rankAS (sign kept).
+struct LrtTest {
+  double statistic = 0;
+  double p = 0;
+  double df = 0;
+};
+LrtTest lrt_test(const LrtResult& fits);
+
 // The two lines of one group of "LRT BETWEEN JMV && AS": the title line, then the
-// statistic devAS - devJMV, its p-value (upper chi-square tail with |dfJMV - dfAS| degrees
-// of freedom: NaN for 0 degrees of freedom, 1 for a statistic <= 0) and dfJMV - dfAS, each
-// as "%7.3f".
-Lines lrt_lines(double devAS, double dfAS, double devJMV, double dfJMV);
+// statistic, its p-value and its degrees of freedom (lrt_test), each as "%7.3f".
+Lines lrt_lines(const LrtResult& fits);
 
 }  // namespace tallix::jmvas

@@ -14,15 +14,16 @@ void add_block(Lines& out, const char* title, double stat, double df) {
 
 }  // namespace
 
-Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC, double devAS,
-                 double dfAS, double devJMV, double dfJMV) {
+Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
+                 const LrtResult& fits) {
   const gofms::ComponentSum g3 = gofms::sum_components(test3GG);
   const gofms::ComponentSum tm = gofms::sum_components(testMTEC);
   const double sta_jmv = g3.statistic + tm.statistic;
   const double dl_jmv = g3.df + tm.df;
   // A JMV fit worse than the AS fit can make staAS negative; its p-value is then 1.
-  const double sta_as = sta_jmv + (devAS - devJMV);
-  const double dl_as = dl_jmv + (dfJMV - dfAS);
+  const LrtTest lrt = lrt_test(fits);
+  const double sta_as = sta_jmv + lrt.statistic;
+  const double dl_as = dl_jmv + lrt.df;
   Lines out;
   out.push_back("GLOBAL MULTISITE TEST, group =" + num2str(gg));
   add_block(out, "------------- Test 3G (sta, pval, df) ----------------------------------", g3.statistic, g3.df);

@@ -4,6 +4,7 @@
 
 #include "common/types.hpp"
 #include "gofms/results.hpp"
+#include "jmvas/jmvasfit.hpp"
 
 namespace tallix::jmvas {
 
@@ -13,10 +14,10 @@ namespace tallix::jmvas {
 //           of test3GG whose statistic is not NaN;
 //   Test M: sumM, dlM, the same over testMTEC;
 //   JMV:    staJMV = sum3G + sumM on dlJMV = dl3G + dlM degrees of freedom;
-//   AS:     staAS = staJMV + (devAS - devJMV) on dlAS = dlJMV + (dfJMV - dfAS);
+//   AS:     staAS = staJMV + (devAS - devJMV) on dlAS = dlJMV + (rankJMV - rankAS);
 // each under its dashed title line as statistic, p-value (upper chi-square tail: NaN for 0
 // degrees of freedom, 1 for a statistic <= 0) and degrees of freedom, in "%7.3f".
-Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC, double devAS,
-                 double dfAS, double devJMV, double dfJMV);
+Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
+                 const LrtResult& fits);
 
 }  // namespace tallix::jmvas

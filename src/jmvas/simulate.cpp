@@ -80,10 +80,8 @@ gofms::GroupView simulate(const SimulationDesign& design, std::uint32_t seed) {
     }
   }
   gofms::GroupView out;
-  out.ng = 1;
   out.ns = s;
   out.nc = K;
-  out.cohorte = 1;
   out.his.resize(static_cast<Index>(counts.size()), K);
   out.eff.resize(static_cast<Index>(counts.size()));
   Index i = 0;

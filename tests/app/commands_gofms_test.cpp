@@ -2,6 +2,7 @@
 // console diagnostics and the listings of the example multisite data.
 #include <gtest/gtest.h>
 
+#include "app/group_view.hpp"
 #include "app/program.hpp"
 #include "app/scripted_ui.hpp"
 #include "test_util.hpp"
@@ -64,7 +65,7 @@ TEST_F(GofmsCommandsTest, PreconditionsRefuseWithTheirMessages) {
     post(c.code);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Error, c.message));
-    EXPECT_EQ(program.affd, k_show_nothing);
+    EXPECT_EQ(program.display, Display::Nothing);
     EXPECT_EQ(ui.listings.size(), shown);
   }
 }
@@ -83,11 +84,12 @@ TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
   EXPECT_EQ(lines[9], "TEST 3G, group =2");
   EXPECT_EQ(lines[12], "    NaN    NaN  0.000  2.000  2.000    NaN");
   EXPECT_EQ(lines[17], "*******************************************");
-  // The view of the last group tested stays published.
-  EXPECT_EQ(program.group_view.ng, 1);
-  EXPECT_EQ(program.group_view.ns, 2);
-  EXPECT_EQ(program.group_view.nc, 4);
-  EXPECT_EQ(program.group_view.eff, program.data.effX.col(1));
+  // The view each group is tested on: all histories, the group's own counts.
+  const gofms::GroupView view = view_of(program.data, 2);
+  EXPECT_EQ(view.ns, 2);
+  EXPECT_EQ(view.nc, 4);
+  EXPECT_EQ(view.his, program.data.X);
+  EXPECT_EQ(view.eff, program.data.effX.col(1));
 
   ui.select_group(2);
   post(44);

@@ -84,7 +84,7 @@ TEST_F(GofCommandsTest, PreconditionsRefuseWithTheirMessages) {
     const size_t shown = ui.listings.size();
     post(c.code);
     EXPECT_EQ(errors(), std::vector<std::string>{c.message}) << c.code;
-    EXPECT_EQ(program.affd, k_show_nothing);
+    EXPECT_EQ(program.display, Display::Nothing);
     EXPECT_EQ(ui.listings.size(), shown);
     EXPECT_FALSE(program.marray.has_value()) << "no m-array is built for a refused command";
   }
@@ -98,7 +98,7 @@ TEST_F(GofCommandsTest, MArrayListingAndItsLifecycle) {
   EXPECT_EQ(errors(), std::vector<std::string>{" You need to create m-array before saving it"});
 
   post(31);
-  EXPECT_EQ(program.affd, k_show_marray);
+  EXPECT_EQ(program.display, Display::MArray);
   EXPECT_EQ(last_listing().title, "m-array");
   EXPECT_EQ(last_listing().lines, (Lines{"   7   2   1", "   3   0   1", std::string(34, '-')}));
 
@@ -120,7 +120,7 @@ TEST_F(GofCommandsTest, WriteMArrayOneFilePerGroupSameAfterATestAsAfterMArray) {
   EXPECT_EQ(ui.file_requests[0].title, "file name for array format and group :1");
   EXPECT_EQ(ui.file_requests[2].title, "file name for array format and group :3");
   EXPECT_EQ(ui.file_requests[0].proposed_name, (dir.path() / "data.array").string());
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_FALSE(fs::exists(dir / "no"));
   const std::string after_test = test::read_bytes(dir / "g2.array");
@@ -151,7 +151,7 @@ TEST_F(GofCommandsTest, PerGroupTestsFollowTheSelection) {
                   {35, "Test2.Cl", "TEST2.CL, group="}};
   for (const auto& c : commands) {
     post(c.code);
-    EXPECT_EQ(program.affd, k_show_result);
+    EXPECT_EQ(program.display, Display::Result);
     EXPECT_EQ(last_listing().title, c.title);
     std::vector<std::string> heads;
     size_t stars = 0;

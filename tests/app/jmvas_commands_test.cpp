@@ -72,7 +72,7 @@ TEST_F(JmvasCommandsTest, FitsBothModelsAndListsTheTestWithTheTypedRanks) {
   EXPECT_GT(std::stod(f[0]), 0);  // JMV fits better
   EXPECT_EQ(f[1], "  0.000");     // far out in the tail of chi-square with 3 df
   EXPECT_EQ(f[2], "  3.000");     // 12.7 and 9.2 taken as 12 and 9
-  EXPECT_EQ(program.affd, k_show_result);
+  EXPECT_EQ(program.display, Display::Result);
 
   EXPECT_EQ(console_count("Calcul des m-array effectue"), 2);
   EXPECT_EQ(console_count(" Iteration  Func-count     f(x)         Step-size      derivative "), 2);
@@ -129,7 +129,7 @@ TEST_F(JmvasCommandsTest, OneOccasionOrOneSiteIsRefused) {
   EXPECT_EQ(
       ui.messages.back(),
       std::make_pair(Caption::Error, std::string(" You can not make LRT between JMV and AS if number of occasion <2")));
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
 
   // Single-site data: the two models are one model.
   open_mark("dipper.inp");
@@ -187,7 +187,7 @@ TEST_F(JmvasCommandsTest, OverallMultisiteTestNeedsFourOccasions) {
   post(47);
   EXPECT_EQ(ui.messages.back(),
             std::make_pair(Caption::Error, std::string(" You can not make TEST M if number of occasion <4")));
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
 }
 
 }  // namespace

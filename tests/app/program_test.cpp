@@ -175,13 +175,13 @@ TEST_F(ProgramTest, GroupSelectionIsReadForEachPostedCommand) {
     SCOPED_TRACE(c.entry);
     ui.select_group(c.entry);
     post(999);
-    EXPECT_EQ(program.ggg, c.groups);
+    EXPECT_EQ(program.selected_groups, c.groups);
   }
 }
 
 TEST_F(ProgramTest, SingleStepFileWritesEachCommandListingButNotTheHistory) {
   post(110, {test::example("dipper.inp").string()});
-  ui.select_output_device(2);
+  ui.select_output_device(OutputDevice::SingleStepFile);
   post(1004);
   post(110, {test::example("dipper.inp").string()});  // the History listing asks for no file
   const auto out = dir / "log.txt";
@@ -198,14 +198,14 @@ TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
   post(11, {fixture("a.rh", k_verdane_example), "5"});
   program.logbook = {"clean data", "group capture histories"};
   const auto global = dir / "all.txt";
-  ui.select_output_device(3);
+  ui.select_output_device(OutputDevice::GlobalFile);
   post(1004, {global.string()});
   post(1002);
   post(1002);
-  ui.select_output_device(1);
+  ui.select_output_device(OutputDevice::Screen);
   post(1004);
   post(1002);
-  EXPECT_EQ(program.global_file, nullptr);
+  EXPECT_FALSE(program.global_file.is_open());
   EXPECT_EQ(test::read_bytes(global),
             "clean data\ngroup capture histories\nclean data\ngroup capture histories\n");
 }
@@ -238,6 +238,21 @@ TEST(CommandTable, NamesAndCodesAreUnique) {
       EXPECT_EQ(first->second->answers, c.answers) << c.cli_name;
       EXPECT_NE(first->second->menu, c.menu) << c.cli_name;
     }
+  }
+}
+
+// Codes are written twice, in the table and where each subsystem registers its handlers:
+// every row needs a handler (Exit is the loop's own), and every handler a row unless a
+// window rather than a menu posts its code.
+TEST(CommandTable, EveryRowHasAHandlerAndEveryHandlerARow) {
+  ScriptedUi ui;
+  const Program program{ui};
+  for (const auto& c : command_table()) {
+    EXPECT_TRUE(c.code == k_code_exit || program.handles(c.code)) << c.cli_name << " (" << c.code << ")";
+  }
+  const std::set<int> window_codes{k_code_results_closed, k_code_output_device, k_code_summary_help};
+  for (int code : program.handled_codes()) {
+    EXPECT_TRUE(find_command(code) != nullptr || window_codes.count(code) > 0) << code;
   }
 }
 

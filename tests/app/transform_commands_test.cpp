@@ -64,7 +64,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   post(22);  // a removed animal: refused, nothing changes
   EXPECT_EQ(messages(Caption::Error),
             (std::vector<std::string>{" Non positive size of classes, reverse time forbidden "}));
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
   EXPECT_EQ(program.data.X(0, 2), 2);
 
   post(200);
@@ -78,7 +78,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   ASSERT_EQ(ui.input_requests.size(), asked + 2);
   EXPECT_EQ(program.data.X, cleaned);
   EXPECT_EQ(program.logbook, Lines{"clean data"});
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
 
   // Stratum 1: an answer that is not a number is asked again with the reason, then 2;
   // stratum 2 given 0 becomes "not seen".
@@ -110,7 +110,7 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   EXPECT_EQ(program.logbook,
             (Lines{"clean data", "recode strata", "multistrata to one stratum", "suppress first capture"}));
   EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
-  EXPECT_EQ(program.affd, k_show_summary);
+  EXPECT_EQ(program.display, Display::Summary);
 }
 
 TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
@@ -152,7 +152,7 @@ TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
   post(292);
   EXPECT_EQ(messages(Caption::Error).back(), " There is only one group to suppress.");
   EXPECT_EQ(messages(Caption::Error).end()[-2], " There is only one group to extract.");
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
 
   EXPECT_EQ(program.logbook,
             (Lines{"un-group capture histories", "group capture histories", "extract groups", "pool groups"}));
@@ -180,7 +180,7 @@ TEST_F(CommandsTest, VerdaneAndMarkFilesReadBackAsWritten) {
   post(15, {mark.string()});
   EXPECT_EQ(ui.file_requests.back().title, "file name for mark format: ");
   EXPECT_EQ(ui.file_requests.back().proposed_name, (examples / "dipper.inp").string());
-  EXPECT_EQ(program.affd, k_show_nothing);
+  EXPECT_EQ(program.display, Display::Nothing);
   post(110, {mark.string()});
   EXPECT_EQ(program.data.X, X);
   EXPECT_EQ(program.data.effX, effX);
@@ -300,7 +300,7 @@ TEST_F(CommandsTest, UndoTakesBackTransformationsOneByOneWithTheirLogBookLines) 
   EXPECT_EQ(program.logbook, (Lines{"clean data", "multistrata to one stratum"}));
   EXPECT_EQ(program.data.N(), 3);
   EXPECT_EQ(program.data.X.maxCoeff(), 1);
-  EXPECT_EQ(program.affd, k_show_summary);
+  EXPECT_EQ(program.display, Display::Summary);
   EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
   post(k_code_undo);
   post(k_code_undo);

@@ -30,7 +30,6 @@ gofms::GroupView view_of(const HistoryMatrix& X, const Vec& eff) {
   v.eff = eff;
   v.ns = X.size() == 0 ? 0 : X.maxCoeff();
   v.nc = static_cast<int>(X.cols());
-  v.cohorte = 1;
   return v;
 }
 

@@ -56,8 +56,8 @@ TEST(CliLetters, AThreeStateLetterFileRunsTheMultisiteTestsAndWritesItsLettersBa
   EXPECT_EQ(by_letters.err, "TALLIX MESSAGE:  States written as letters were read as sites: G = 1, N = 2, S = 3\n");
   EXPECT_EQ(by_digits.err, "");
   const std::string listings = after_summary(by_letters.out);
-  for (const char* title : {"#### Test 3G\nTEST 3G, group =1\n", "#### Test M\nTEST M, group =1\n",
-                            "#### LRT between JMV & AS\n"}) {
+  for (const char* title :
+       {"#### Test 3G\nTEST 3G, group =1\n", "#### Test M\nTEST M, group =1\n", "#### LRT between JMV & AS\n"}) {
     EXPECT_NE(listings.find(title), std::string::npos) << title << listings;
   }
   EXPECT_EQ(listings, after_summary(by_digits.out));

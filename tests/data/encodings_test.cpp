@@ -80,19 +80,29 @@ TEST(DecodeText, MarksLineEndsAndBinaryContent) {
   const std::vector<Case> cases = {
       {"LF, CR LF and CR mixed", "a\nb\r\nc\rd", "a\nb\nc\nd", true},
       {"CR CR LF is two line ends", "a\r\r\nb", "a\n\nb", true},
-      {"UTF-8 mark dropped", "\xEF\xBB\xBF" "a", "a", true},
+      {"UTF-8 mark dropped",
+       "\xEF\xBB\xBF"
+       "a",
+       "a", true},
       {"UTF-8 mark only at the start", "a\xEF\xBB\xBF", "a\xEF\xBB\xBF", true},
-      {"UTF-16 LE with accent", std::string("\xFF\xFE" "a\0\xE9\0\r\0\n\0", 10), "a\xC3\xA9\n", true},
+      {"UTF-16 LE with accent",
+       std::string("\xFF\xFE"
+                   "a\0\xE9\0\r\0\n\0",
+                   10),
+       "a\xC3\xA9\n", true},
       {"UTF-16 BE surrogate pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80", true},
-      {"UTF-16 lone surrogate", std::string("\xFE\xFF\xDC\x00\0a", 6), "\xEF\xBF\xBD" "a", true},
+      {"UTF-16 lone surrogate", std::string("\xFE\xFF\xDC\x00\0a", 6),
+       "\xEF\xBF\xBD"
+       "a",
+       true},
       {"DOS end-of-file mark", "a\r\n\x1A", "a\n", true},
       {"tab, vertical tab, form feed", "a\tb\vc\fd", "a\tb\vc\fd", true},
       {"NUL", std::string("a\nb\0", 4), " The file is not a text file: it holds a NUL byte on line 2", false},
-      {"UTF-16 without its mark", std::string("1\0\n\0", 4), " The file is not a text file: it holds a NUL byte on line 1",
-       false},
+      {"UTF-16 without its mark", std::string("1\0\n\0", 4),
+       " The file is not a text file: it holds a NUL byte on line 1", false},
       {"control byte", "a\r\rb\x1B", " The file is not a text file: it holds the control byte 0x1B on line 3", false},
-      {"NUL in UTF-16", std::string("\xFF\xFE\n\0\0\0", 6), " The file is not a text file: it holds a NUL byte on line 2",
-       false},
+      {"NUL in UTF-16", std::string("\xFF\xFE\n\0\0\0", 6),
+       " The file is not a text file: it holds a NUL byte on line 2", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -147,8 +147,9 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
     std::string mark;
   };
   const std::map<std::string, Outcome> expected = {
-      {"binary_junk.bin", {" The file is not a text file: it holds the control byte 0x03 on line 1",
-                           " The file is not a text file: it holds the control byte 0x03 on line 1"}},
+      {"binary_junk.bin",
+       {" The file is not a text file: it holds the control byte 0x03 on line 1",
+        " The file is not a text file: it holds the control byte 0x03 on line 1"}},
       {"blank_lines.txt", {" FILE is empty", " FILE is empty"}},
       {"comments.inp", {"is not an integer", ""}},
       {"crlf.inp", {"is not an integer", ""}},

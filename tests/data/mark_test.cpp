@@ -144,7 +144,8 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
       {"first line without count", "0110;\n", " Error on the line :1, the history is followed by no count"},
       {"count not a number", "0110 1 x ;\n", " Error on the line :1, 'x' is not a number"},
       {"count out of range", "0110 1e999 ;\n", " Error on the line :1, '1e999' is out of range"},
-      {"letter in a later history", "0110 1;\n01x0 1;\n", " Error on the line :2, 'x' in the history is not a digit, a capital letter or '.'"},
+      {"letter in a later history", "0110 1;\n01x0 1;\n",
+       " Error on the line :2, 'x' in the history is not a digit, a capital letter or '.'"},
       {"NUL in a later history",
        std::string("0110 1;\n01\0"
                    "0 1;\n",
@@ -153,13 +154,15 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
       // The first value is a group count whatever the answer to the covariate question.
       {"count of group 1 not whole", "0110 1 0.5;\n1000 1.5 2;\n",
        " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
-      {"count of group 1 too large", "0110 1e16;\n", " Error on the line :1, the count 10000000000000000 of group 1 is too large"},
+      {"count of group 1 too large", "0110 1e16;\n",
+       " Error on the line :1, the count 10000000000000000 of group 1 is too large"},
       {"shorter history", "0110 1;\n011 1;\n",
        " Error on the line :2, the history has 3 digits where the first history line has 4"},
       // One character more than the first line: its counts would be shifted.
       {"longer history", "0110 1 2;\n01101 1;\n",
        " Error on the line :2, the history has more digits than the first history line (4)"},
-      {"no blank after the history", "0110 1;\n0110x 1;\n", " Error on the line :2, 'x' in the history is not a digit, a capital letter or '.'"},
+      {"no blank after the history", "0110 1;\n0110x 1;\n",
+       " Error on the line :2, 'x' in the history is not a digit, a capital letter or '.'"},
       {"too few counts", "0110 1 2;\n\n1000 1;\n",
        " Error on the line :3, 1 value after the history where the first history line has 2"},
       {"no count", "0110 1;\n1000;\n",
@@ -210,8 +213,9 @@ TEST(ReadMark, LettersAreStatesNumberedAlphabetically) {
       {"010 1 ;\n\n0A0 1 ;\n",
        " Error on the line :3, letters here and site numbers 1-9 on line 1: a file writes its states either as digits "
        "or as letters"},
-      {"0A2 1 ;\n", " Error on the line :1, letters here and site numbers 1-9 on line 1: a file writes its states "
-                     "either as digits or as letters"},
+      {"0A2 1 ;\n",
+       " Error on the line :1, letters here and site numbers 1-9 on line 1: a file writes its states "
+       "either as digits or as letters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -228,8 +232,9 @@ TEST(ReadMark, DotsAreOccasionsNotSampled) {
   EXPECT_EQ(unsampled_message(4),
             " 4 entries '.' (occasion not sampled) were read as not seen: the tests assume that every occasion was "
             "sampled");
-  EXPECT_EQ(unsampled_message(1),
-            " 1 entry '.' (occasion not sampled) was read as not seen: the tests assume that every occasion was sampled");
+  EXPECT_EQ(
+      unsampled_message(1),
+      " 1 entry '.' (occasion not sampled) was read as not seen: the tests assume that every occasion was sampled");
   EXPECT_EQ(parsed("A.B. 1 ;\n").letters, "AB");
   EXPECT_TRUE(verify_mark_text(".1.0 2 ;\n").ok());
 }

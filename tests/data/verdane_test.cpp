@@ -194,7 +194,10 @@ TEST(VerifyVerdane, ReportsEachProblemWordForWord) {
       {"the example", k_example, ""},
       {"CR LF", "1 2\r\n$\r\n$\r\n1 3\r\n", ""},
       {"CR only", "1 2\r$\r$\r1 3\r", ""},
-      {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "1 2\n$\n$\n1 3\n", ""},
+      {"UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 2\n$\n$\n1 3\n",
+       ""},
       {"line 3 holds $ somewhere", "1 2\n$\nnames $ here\n1 3\n", ""},
       {"line 3 empty", "1 2\n$\n\n1 3\n", ""},
       {"line 2 with more after $", "1 2\n$Z\n$\n1 3\n", ""},
@@ -209,7 +212,8 @@ TEST(VerifyVerdane, ReportsEachProblemWordForWord) {
       {"line 2 empty", "1 2\n\n$\n1 3\n", missing + "Line 2 does not begin with '$'"},
       {"line 2 begins with a blank", "1 2\n $\n$\n1 3\n", missing + "Line 2 does not begin with '$'"},
       {"line 3 letters", "1 2\n$\nabc\n1 3\n", missing + "Line 3 holds no '$'"},
-      {"header alone", "1 2\n", bad_size + "Line 1: the header announces 1 history of 2 values, more than the file holds"},
+      {"header alone", "1 2\n",
+       bad_size + "Line 1: the header announces 1 history of 2 values, more than the file holds"},
       // History lines are counted from 1 after the header; the reason names the file line.
       {"short line", "3 2\n$\n$\n1 3\n0\n1 1\n",
        " Error on the line :2 (line 5 of the file): 1 value where the header announces 2"},
@@ -220,7 +224,8 @@ TEST(VerifyVerdane, ReportsEachProblemWordForWord) {
       {"trailing blank line", "1 2\n$\n$\n1 3\n\n",
        " Error on the line :2 (line 5 of the file): 0 values where the header announces 2"},
       // The count Open refuses, with Open's reason.
-      {"not an integer", "2 2\n$\n$\n1 3\n1 1.5\n", " Error on the line :2 (line 5 of the file): '1.5' is not an integer"},
+      {"not an integer", "2 2\n$\n$\n1 3\n1 1.5\n",
+       " Error on the line :2 (line 5 of the file): '1.5' is not an integer"},
       {"too few lines", "3 2\n$\n$\n10 30\n11 11\n", end + "2 history lines where the header announces 3"},
       {"too many lines", "1 2\n$\n$\n1 3\n1 1\n", end + "2 history lines where the header announces 1"},
       // Lines right, but Open refuses the table split at the occasions it proposes (3:

@@ -17,7 +17,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -28,6 +32,7 @@
 #include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/listing_view.hpp"
 #include "gui/results_window.hpp"
 #include "gui/scripted_dialogs.hpp"
 #include "test_util.hpp"
@@ -43,7 +48,11 @@ void ensure_application() {
     static int argc = 1;
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
+    // Settings (recent files, window geometry) go to a test folder and start empty.
+    QStandardPaths::setTestModeEnabled(true);
+    auto* app = new QApplication(argc, argv);
+    QSettings(QStringLiteral("TALLIX"), QStringLiteral("tallix")).clear();
+    return app;
   }();
   (void)application;
 }
@@ -108,16 +117,38 @@ class GuiTest : public ::testing::Test {
   void open_dipper() { choose(110, {test::example("dipper.inp").string(), "0"}); }
 };
 
-// Each menu as the user sees it: "----" for a separator line, else the label as the
-// toolkit takes it, the code it posts and "off" when disabled.
+// A label without its mnemonic: the single "&" goes, an escaped "&&" stays.
+QString plain(const QString& label) {
+  QString out;
+  for (qsizetype i = 0; i < label.size(); ++i) {
+    if (label[i] == QLatin1Char('&') && i + 1 < label.size() && label[i + 1] != QLatin1Char('&')) {
+      continue;
+    }
+    out += label[i];
+    if (label[i] == QLatin1Char('&')) {
+      out += label[++i];
+    }
+  }
+  return out;
+}
+
+// Each menu entry of the command table as the user sees it: "----" for a separator line,
+// else the label as the toolkit takes it (without its mnemonic), the code it posts and
+// "off" when disabled. The entries the desktop adds (no code) are left out.
 std::vector<std::string> menu_rendering(const QMenu* menu) {
   std::vector<std::string> out;
   for (const QAction* a : menu->actions()) {
     if (a->isSeparator()) {
-      out.emplace_back("----");
+      if (!out.empty()) {
+        out.emplace_back("----");
+      }
       continue;
     }
-    out.push_back(a->text().toStdString() + " #" + std::to_string(a->data().toInt()) + (a->isEnabled() ? "" : " off"));
+    if (!a->data().isValid() || a->data().typeId() != QMetaType::Int) {
+      continue;
+    }
+    out.push_back(plain(a->text()).toStdString() + " #" + std::to_string(a->data().toInt()) +
+                  (a->isEnabled() ? "" : " off"));
   }
   return out;
 }
@@ -125,12 +156,12 @@ std::vector<std::string> menu_rendering(const QMenu* menu) {
 TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
   EXPECT_EQ(window->windowTitle(), "HANDLING CAPTURE-RECAPTURE DATA (TALLIX V2.0, 05/11/2002)");
   const QList<QAction*> top = window->menuBar()->actions();
-  ASSERT_EQ(top.size(), 5);
+  ASSERT_EQ(top.size(), 6);
   const char* const titles[] = {"FILE", "EDIT", "TRANSFORM DATA ", "GOODNESS-OF-FIT",
-                                "GOODNESS-OF-FIT for Multistate"};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(top[i]->text().toStdString(), titles[i]);
-    EXPECT_EQ(top[i]->isEnabled(), i == 0) << titles[i];
+                                "GOODNESS-OF-FIT for Multistate", "HELP"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(plain(top[i]->text()).toStdString(), titles[i]);
+    EXPECT_EQ(top[i]->isEnabled(), i == 0 || i == 5) << titles[i];
   }
   // The menu table of the program's design, entry by entry (labels, codes, separator
   // lines above entries, entries disabled until the first Open).
@@ -156,10 +187,10 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
   }
   // "&&" is the toolkit's escape: the entry reads with one ampersand.
   EXPECT_EQ(window->action(46)->iconText(), "LRT BETWEEN JMV & AS");
-  EXPECT_EQ(window->logbook_button()->text(), "Log-book");
-  EXPECT_EQ(window->help_button()->text(), "Help");
+  EXPECT_EQ(plain(window->logbook_button()->text()), "Log-book");
+  EXPECT_EQ(plain(window->help_button()->text()), "Help");
   EXPECT_TRUE(window->logbook_button()->isEnabled());
-  EXPECT_EQ(window->output_device_text()->text(), "OUTPUT device");
+  EXPECT_EQ(plain(window->output_device_text()->text()), "OUTPUT device");
   EXPECT_EQ(combo_items(window->output_device()), (QStringList{"Screen", "Single step file", "New global file"}));
   EXPECT_FALSE(window->output_device()->isEnabled());
   EXPECT_EQ(window->group_popup(), nullptr);
@@ -168,7 +199,7 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
   choose(110, {app::ScriptedUi::k_cancel});
   EXPECT_FALSE(window->action(112)->isEnabled());
   open_dipper();
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(top[i]->isEnabled()) << titles[i];
   }
   // Every entry is enabled but Undo, which waits for a change of the data.
@@ -204,27 +235,27 @@ TEST_F(GuiTest, OpenFillsTheSummaryPanelAndTheHistoryListing) {
   ASSERT_NE(results, nullptr);
   EXPECT_TRUE(results->isVisible());
   EXPECT_EQ(results->windowTitle(), "History");
-  QListWidget* list = results->list();
+  ListingView* list = results->list();
   ASSERT_EQ(list->count(), 295);
-  EXPECT_EQ(list->item(0)->text(), "   1   2   3   4   5   6   7   8   9");
-  EXPECT_EQ(list->item(1)->text(), "   1   1   1   1   1   1   0   1   0");  // 1111110 1 0
-  EXPECT_TRUE(list->selectedItems().isEmpty());
+  EXPECT_EQ(list->line(0), "   1   2   3   4   5   6   7   8   9");
+  EXPECT_EQ(list->line(1), "   1   1   1   1   1   1   0   1   0");  // 1111110 1 0
+  EXPECT_TRUE(list->selected_text().isEmpty());
   EXPECT_TRUE(QFontInfo(list->font()).fixedPitch());
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
 
   // Several lines can be selected and copied, in their order.
-  list->item(2)->setSelected(true);
-  list->item(1)->setSelected(true);
+  list->select_line(2);
+  list->select_line(1);
   list->actions().front()->trigger();
-  EXPECT_EQ(QApplication::clipboard()->text(), list->item(1)->text() + "\n" + list->item(2)->text());
+  EXPECT_EQ(QApplication::clipboard()->text(), list->line(1) + "\n" + list->line(2));
 
   // The selection is read for the next command: "all" is every group.
   pick(groups, 2);
   window->logbook_button()->click();
-  EXPECT_EQ(window->program().ggg, (std::vector<int>{1, 2}));
+  EXPECT_EQ(window->program().selected_groups, (std::vector<int>{1, 2}));
   pick(groups, 1);
   window->logbook_button()->click();
-  EXPECT_EQ(window->program().ggg, (std::vector<int>{2}));
+  EXPECT_EQ(window->program().selected_groups, (std::vector<int>{2}));
   EXPECT_EQ(window->results_window()->windowTitle(), "log-book since the last load");
 }
 
@@ -270,26 +301,26 @@ TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
   const auto global = dir / "all results.txt";
   answers.set_answers({global.string()});
   pick(window->output_device(), 2);
-  ASSERT_NE(window->program().global_file, nullptr);
+  ASSERT_TRUE(window->program().global_file.is_open());
   EXPECT_EQ(answers.file_requests.back().title, "wanna stow the results? where? ");
   choose(27);  // Group capture-histories: its summary goes to the screen only
   window->logbook_button()->click();
   window->logbook_button()->click();
   pick(window->output_device(), 0);
-  EXPECT_EQ(window->program().global_file, nullptr);
+  EXPECT_FALSE(window->program().global_file.is_open());
   EXPECT_EQ(test::read_bytes(global), "group capture histories\ngroup capture histories\n");
 
   // Closing the main window is Exit: it closes the global file and the results window.
   const auto second = dir / "second.txt";
   answers.set_answers({second.string()});
   pick(window->output_device(), 2);
-  ASSERT_NE(window->program().global_file, nullptr);
+  ASSERT_TRUE(window->program().global_file.is_open());
   QPointer<ResultsWindow> results = window->results_window();
   ASSERT_FALSE(results.isNull());
   window->close();
   settle();
   EXPECT_TRUE(window->exited());
-  EXPECT_EQ(window->program().global_file, nullptr);
+  EXPECT_FALSE(window->program().global_file.is_open());
   EXPECT_TRUE(results.isNull());
 }
 
@@ -312,7 +343,7 @@ TEST_F(GuiTest, ClosingTheResultsWindowThenRunningATestOpensANewOne) {
   EXPECT_TRUE(second->isVisible());
   EXPECT_EQ(second->windowTitle(), "Test3.SR");
   ASSERT_GT(second->list()->count(), 1);
-  EXPECT_EQ(second->list()->item(second->list()->count() - 1)->text(), "*******************************************");
+  EXPECT_EQ(second->list()->line(second->list()->count() - 1), "*******************************************");
 }
 
 TEST_F(GuiTest, ProgressWindowFollowsTheWorkAndCloses) {
@@ -382,7 +413,9 @@ TEST_F(GuiTest, InputDialogShowsPromptsAndDefaultsAndCanBeCancelled) {
     ASSERT_NE(dialog, nullptr);
     seen_title = dialog->windowTitle();
     for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-      seen_labels.push_back(label->text().toStdString());
+      if (!label->isHidden()) {
+        seen_labels.push_back(label->text().toStdString());
+      }
     }
     EXPECT_EQ(dialog->field(0)->text(), "17");
     dialog->field(1)->setText("11");
@@ -466,6 +499,10 @@ TEST_F(GuiTest, UndoAfterCleanDataBringsBackTheRowsAndTheLogBook) {
   QAction* undo = window->action(app::k_code_undo);
   ASSERT_TRUE(undo->isEnabled());
   EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+  for (QMessageBox* box : boxes(*window)) {
+    box->close();  // the warning of Clean data, read
+  }
+  settle();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -485,6 +522,140 @@ TEST_F(GuiTest, UndoAfterCleanDataBringsBackTheRowsAndTheLogBook) {
   window->close();
   settle();
   EXPECT_TRUE(window->exited());
+}
+
+TEST_F(GuiTest, EveryMenuAndEntryHasItsOwnMnemonicAndAltFOpensFile) {
+  QString top_letters;
+  for (QAction* top : window->menuBar()->actions()) {
+    const QString text = top->text();
+    const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+    ASSERT_GE(at, 0) << text.toStdString();
+    EXPECT_FALSE(top_letters.contains(text[at + 1].toLower())) << text.toStdString();
+    top_letters += text[at + 1].toLower();
+    QString letters;
+    for (const QAction* entry : top->menu()->actions()) {
+      if (entry->isSeparator()) {
+        continue;
+      }
+      const QString label = entry->text();
+      const qsizetype m = label.indexOf(QRegularExpression(QStringLiteral("(^|[^&])&[^&]")));
+      ASSERT_GE(m, 0) << label.toStdString();
+      const QChar letter = label[label.indexOf(QLatin1Char('&'), m) + 1].toLower();
+      EXPECT_FALSE(letters.contains(letter)) << label.toStdString();
+      letters += letter;
+    }
+  }
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
+  settle();
+  EXPECT_TRUE(window->menu(0)->isVisible());
+  window->menu(0)->close();
+}
+
+TEST_F(GuiTest, CtrlOAsksForAnyDataFileAndOpensItByItsExtension) {
+  EXPECT_TRUE(window->empty_hint()->isVisible());
+  EXPECT_EQ(window->empty_hint()->text(), "Open a data file (Ctrl+O) or drop one here");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  answers.set_answers({test::example("dipper.inp").string(), "0"});
+  QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_FALSE(answers.file_requests.empty());
+  EXPECT_EQ(answers.file_requests.front().title, "Open a data file");
+  EXPECT_EQ(answers.file_requests.front().filter, "*.rh *.inp");
+  EXPECT_EQ(window->program().data.kind_file, "Mark");
+  EXPECT_EQ(answers.file_requests.size(), 1u);  // the Open command took the chosen file
+  EXPECT_FALSE(window->empty_hint()->isVisible());
+  EXPECT_EQ(window->windowTitle(), "dipper.inp[*] - HANDLING CAPTURE-RECAPTURE DATA (TALLIX V2.0, 05/11/2002)");
+  EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Open (Mark Format): done at "));
+
+  // Opened files are offered again in Open recent, the last first.
+  ASSERT_FALSE(window->recent_menu()->actions().isEmpty());
+  EXPECT_EQ(window->recent_menu()->actions().front()->data().toString().toStdString(),
+            std::filesystem::absolute(test::example("dipper.inp")).string());
+
+  // A name without a known extension: the program asks which format it is.
+  const auto renamed = dir / "dipper.dat";
+  std::filesystem::copy_file(test::example("dipper.inp"), renamed);
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text().contains("MARK")) {
+        button->click();
+      }
+    }
+  });
+  answers.set_answers({"0"});
+  window->open_path(QString::fromStdString(renamed.string()));
+  EXPECT_TRUE(window->windowTitle().startsWith("dipper.dat[*] - "));
+}
+
+TEST_F(GuiTest, ControlsInReadingOrderWithTipsAndNothingClipped) {
+  open_dipper();
+  settle();
+  std::vector<QWidget*> order;
+  QWidget* w = window->group_popup();
+  for (int i = 0; i < 5; ++i) {
+    order.push_back(w);
+    do {
+      w = w->nextInFocusChain();
+    } while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible());
+  }
+  EXPECT_EQ(order, (std::vector<QWidget*>{window->group_popup(), window->summary_list(), window->output_device(),
+                                          window->help_button(), window->logbook_button()}));
+  for (QWidget* control : order) {
+    EXPECT_FALSE(control->toolTip().isEmpty()) << control->metaObject()->className();
+    EXPECT_GE(control->width(), control->minimumSizeHint().width()) << control->metaObject()->className();
+    EXPECT_GE(control->height(), control->minimumSizeHint().height()) << control->metaObject()->className();
+  }
+  // The OUTPUT pop-up is as wide as its longest entry needs.
+  EXPECT_GE(window->output_device()->width(), window->output_device()->sizeHint().width());
+  // The summary shows its six lines.
+  const QListWidget* summary = window->summary_list();
+  EXPECT_GE(summary->viewport()->height(), 6 * summary->sizeHintForRow(0));
+  EXPECT_TRUE(MainWindow::about_text().contains("GPL-3.0-or-later"));
+  EXPECT_TRUE(MainWindow::about_text().contains("2.0.0"));
+}
+
+TEST_F(GuiTest, InputDialogSaysWhatIsAskedAndWhyAnAnswerWasRefused) {
+  const app::InputRequest request{"How many columns do we extract from the data",
+                                  {"Is there externals variables in the file ?:"},
+                                  {"no"},
+                                  "The number of individual-covariate columns at the end of each line, 0 if none.",
+                                  "\u201cno\u201d is not a whole number."};
+  InputDialog dialog(window.get(), request);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "How many columns do we extract from the data");
+  EXPECT_TRUE(dialog.note()->isVisible());
+  EXPECT_EQ(dialog.note()->text().toStdString(), request.note);
+  EXPECT_TRUE(dialog.refusal()->isVisible());
+  EXPECT_EQ(dialog.refusal()->text().toStdString(), request.refusal);
+  const app::InputRequest first{"T", {"P"}, {"0"}, "What is asked.", ""};
+  InputDialog fresh(window.get(), first);
+  fresh.show();
+  EXPECT_FALSE(fresh.refusal()->isVisible());
+}
+
+TEST(ListingFont, IsFixedPitchWhateverFamiliesArePreferredOrInstalled) {
+  ensure_application();
+  EXPECT_TRUE(QFontInfo(listing_font()).fixedPitch());
+  // Families that are not fixed-pitch, or not installed, are passed over.
+  for (const QStringList& preferred :
+       {QStringList{}, QStringList{"DejaVu Sans", "DejaVu Serif"}, QStringList{"No Such Family", "Sans Serif"}}) {
+    EXPECT_TRUE(QFontInfo(fixed_pitch_font(preferred, 10)).fixedPitch()) << preferred.join(",").toStdString();
+  }
+}
+
+TEST_F(GuiTest, AHelpThatCannotStartSaysWhereTheHelpPageIs) {
+  window->program().help_command = "exit 3";
+  window->help_button()->click();
+  for (int i = 0; i < 100 && boxes(*window).empty(); ++i) {
+    QTest::qWait(20);
+  }
+  const auto shown = boxes(*window);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->text().toStdString(), " The help could not be shown. The help page is " + app::help_page());
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_F(ResultsWindowTest, SessionListsEveryResultAndListingAndKeepsThemAcrossWin
   EXPECT_EQ(list->topLevelItem(1)->text(0), "log-book since the last load");
   EXPECT_EQ(list->topLevelItem(2)->text(0), "History");
   EXPECT_EQ(list->topLevelItem(2)->text(1), "dipper");
-  EXPECT_EQ(window->list()->item(1)->text(), "   0   1");
+  EXPECT_EQ(window->list()->line(1), "   0   1");
 
   // Choosing the result shows it whole: title, table, details, the listing byte for byte.
   list->setCurrentItem(list->topLevelItem(0));
@@ -269,10 +269,10 @@ TEST_F(ResultsWindowTest, SessionListsEveryResultAndListingAndKeepsThemAcrossWin
   EXPECT_EQ(window->details()->toPlainText(), "component table of group 1\n  2  0.2563  1");
   ASSERT_EQ(window->list()->count(), 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(window->list()->item(i)->text().toStdString(), result.listing[static_cast<size_t>(i)]);
+    EXPECT_EQ(window->list()->line(i).toStdString(), result.listing[static_cast<size_t>(i)]);
   }
-  window->list()->item(2)->setSelected(true);
-  window->list()->item(0)->setSelected(true);
+  window->list()->select_line(2);
+  window->list()->select_line(0);
   window->list()->actions().front()->trigger();
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), result.listing[0] + "\n" + result.listing[2]);
 

@@ -24,9 +24,7 @@ gofms::GroupView from_strings(const std::vector<std::string>& hs, const std::vec
   for (size_t i = 0; i < hs.size(); ++i) {
     g.eff(static_cast<Index>(i)) = cs[i];
   }
-  g.ng = 1;
   g.ns = g.his.maxCoeff();
-  g.cohorte = 1;
   return g;
 }
 
@@ -41,10 +39,8 @@ gofms::GroupView load_inp(const std::filesystem::path& path) {
   }
   g.his = file->X;
   g.eff = file->counts.col(0);
-  g.ng = 1;
   g.ns = data::max_site(g.his);
   g.nc = static_cast<int>(g.his.cols());
-  g.cohorte = 1;
   return g;
 }
 

@@ -181,7 +181,7 @@ TEST(LrtLines, ShowStatisticPValueAndSignedDegreesOfFreedom) {
            // Fewer JMV parameters than AS: the p-value uses |df|, the line shows the sign.
            Case{10, 12, 4, 10, "  6.000  0.050 -2.000"},
        }) {
-    EXPECT_EQ(lrt_lines(c.devAS, c.dfAS, c.devJMV, c.dfJMV), (Lines{title, c.line}));
+    EXPECT_EQ(lrt_lines(LrtResult{.as = {c.devAS, c.dfAS}, .jmv = {c.devJMV, c.dfJMV}}), (Lines{title, c.line}));
   }
 }
 

@@ -20,7 +20,7 @@ TEST(Strtgmsori, SumsTheComponentsIntoTheJmvAndAsTests) {
   //   5 on 4 df: e^-2.5 (1 + 2.5) = 0.2873;    4 on 2 df: e^-2 = 0.1353;
   //   9 on 6 df: e^-4.5 (1 + 4.5 + 10.125) = 0.1736;
   //   12 on 8 df: e^-6 (1 + 6 + 18 + 36) = 0.1512.
-  EXPECT_EQ(strtgmsori(2, test3g, testm, 103.25, 10, 100.25, 12),
+  EXPECT_EQ(strtgmsori(2, test3g, testm, LrtResult{.as = {103.25, 10}, .jmv = {100.25, 12}}),
             (Lines{"GLOBAL MULTISITE TEST, group =2",
                    "------------- Test 3G (sta, pval, df) ----------------------------------", "  5.000  0.287  4.000",
                    "------------- Test M (sta, pval, df) ----------------------------------", "  4.000  0.135  2.000",
@@ -33,7 +33,7 @@ TEST(Strtgmsori, SumsTheComponentsIntoTheJmvAndAsTests) {
 }
 
 TEST(Strtgmsori, EmptyTest3GLeavesTheJmvLineEqualToTestM) {
-  const Lines lines = strtgmsori(1, {g3(nan, 0, 2, 1), g3(nan, 0, 2, 2)}, {tm(4.0, 2, 2)}, 50, 10, 52, 12);
+  const Lines lines = strtgmsori(1, {g3(nan, 0, 2, 1), g3(nan, 0, 2, 2)}, {tm(4.0, 2, 2)}, LrtResult{.as = {50, 10}, .jmv = {52, 12}});
   EXPECT_EQ(lines[2], "  0.000    NaN  0.000");
   EXPECT_EQ(lines[6], lines[4]);
   // AS adds a negative likelihood-ratio statistic, -2 on 2 df: 2 on 4 df, e^-1 (1 + 1) = 0.7358.
