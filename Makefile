@@ -16,9 +16,11 @@ PACKAGES += xvfb xauth
 PACKAGES += qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
 # pdftotext, with which the tests read back the PDF reports of the results window.
 PACKAGES += poppler-utils
+# `make package`: dpkg-shlibdeps finds the package's library dependencies.
+PACKAGES += dpkg-dev
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test sanitize fuzz bench screenshots clean
+.PHONY: all deps configure build run test sanitize fuzz bench screenshots package clean
 
 all: build
 
@@ -65,6 +67,10 @@ bench: build
 # The pictures of the desktop program in docs/, taken on a virtual display.
 screenshots: build
 	@./scripts/screenshots.sh $(BUILD)
+
+# A Debian package of the programs, the help page, the desktop entry and the manual page.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

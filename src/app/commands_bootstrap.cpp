@@ -8,6 +8,7 @@
 #include "app/group_view.hpp"
 #include "app/program.hpp"
 #include "bootstrap/bootstrap.hpp"
+#include "common/stop.hpp"
 #include "common/text.hpp"
 #include "data/history_set.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr const char* k_title = "Bootstrap GOF and c-hat";
 constexpr long long k_max_replicates = 1'000'000;
+constexpr long long k_max_seed = 4'294'967'295;  // 2^32 - 1
 
 // Closes the progress window on every way out of a group, an exception included.
 class ProgressWindow {
@@ -40,13 +42,17 @@ void bootstrap_chat(Program& p) {
     p.fail(" You can not make Bootstrap GOF and c-hat in multi-site format if number of occasion <4");
     return;
   }
-  const auto replicates = ask_whole_number(p.ui, k_title, "Number of replicates:", "1000",
-                                           [](long long n) { return n >= 1 && n <= k_max_replicates; });
+  const auto replicates = ask_whole_number(
+      p.ui, {k_title, "Number of replicates:",
+             "How many data sets to simulate from the fitted model; more give a steadier P-level and c-hat.",
+             "1000", refuse_outside(1, k_max_replicates)});
   if (!replicates) {
     p.display = Display::Nothing;
     return;
   }
-  const auto seed = ask_whole_number(p.ui, k_title, "Seed:", "1", [](long long s) { return s >= 0; });
+  const auto seed = ask_whole_number(
+      p.ui, {k_title, "Seed:", "The seed of the random numbers: the same seed gives the same replicates.", "1",
+             refuse_outside(0, k_max_seed)});
   if (!seed) {
     p.display = Display::Nothing;
     return;
@@ -56,13 +62,22 @@ void bootstrap_chat(Program& p) {
   options.replicates = static_cast<int>(*replicates);
   options.seed = static_cast<std::uint64_t>(*seed);
   options.progress = [&p](double fraction) { p.ui.progress_set(fraction); };
+  // The Cancel of the progress window: the replicates done are kept and listed, the
+  // groups after the stopped one are not run.
+  options.stop_requested = [] { return stop_requested(); };
   const jmvas::ConsoleFn console = [&p](const std::string& line) { p.ui.console(line); };
 
+  bool stopped = false;
   p.run_per_group(k_title, [&](int j) {
+    if (stopped) {
+      return Lines{"BOOTSTRAP GOF, group =" + num2str(j), "Not run: the bootstrap was stopped"};
+    }
     const gofms::GroupView view = view_of(p.data, j);
     const ProgressWindow window(p.ui, "Bootstrap of group " + num2str(j) + ": " + num2str(options.replicates) +
                                           " replicates...");
-    return bootstrap::bootstrap_lines(bootstrap::bootstrap_group(design, j, view, options, console));
+    const bootstrap::GroupBootstrap result = bootstrap::bootstrap_group(design, j, view, options, console);
+    stopped = result.distribution.stopped;
+    return bootstrap::bootstrap_lines(result);
   });
 }
 

@@ -224,6 +224,9 @@ Lines bootstrap_lines(const GroupBootstrap& r) {
   }
   const Distribution& d = r.distribution;
   lines.push_back("Model fitted: " + r.model.name);
+  if (!r.model.converged) {
+    lines.push_back("The fit stopped before convergence: " + r.model.stop_reason);
+  }
   lines.push_back(labelled("Deviance =", r.model.deviance));
   lines.push_back(labelled("Rank of the Hessian =", r.model.rank));
   lines.push_back(labelled("Observed Chi2 =", r.observed.chi2));

@@ -110,7 +110,9 @@ GroupBootstrap bootstrap_group(Design design, int group, const gofms::GroupView&
 //   "Observed statistic =<x>", "df =<df>", "Replicates =<n>", "Seed =<seed>",
 //   "Replicates not computable =<k>", "Bootstrap P-level =<p>", "Mean of the replicates =<m>",
 //   "Mean df of the replicates =<d>", "c-hat (observed/mean) =<c>", "c-hat (chi2/df) =<c>",
-// values written as num2str writes them; a stopped run says how many replicates ran, and
+// values written as num2str writes them; a fit stopped by a limit says so after the model
+// line ("The fit stopped before convergence: <reason>"); a stopped run says how many
+// replicates ran, and
 // a group whose observed statistic is not computable says so instead of the figures.
 Lines bootstrap_lines(const GroupBootstrap& result);
 

@@ -359,7 +359,8 @@ class MarkChecker {
  public:
   void first(Shape shape) { m_g0 = shape.g0; }
 
-  std::optional<std::string> history(Index line, std::string_view /*digits*/, const double* values) {
+  std::optional<std::string> history(Index line, std::string_view codes, const double* values) {
+    m_unsampled += static_cast<Index>(std::count(codes.begin(), codes.end(), '.'));
     for (Index j = 1; j < std::min(m_g0, m_first_covariate); ++j) {
       if (count_problem(values[j], j + 1)) {
         m_first_covariate = j;
@@ -373,8 +374,12 @@ class MarkChecker {
 
   void skipped(Index line) { warnings.push_back(" Ligne incomplete :" + std::to_string(line)); }
 
-  // The warning about values that can only be covariates, once the whole file is seen.
+  // The warnings that Open gives about the whole file: entries "." read as not seen, and
+  // values that can only be covariates.
   void finish() {
+    if (m_unsampled > 0) {
+      warnings.push_back(unsampled_message(m_unsampled));
+    }
     if (m_covariate_line > 0) {
       warnings.push_back(" The value " + num2str(m_covariate_value) + " on the line :" +
                          std::to_string(m_covariate_line) + " (value " + std::to_string(m_first_covariate + 1) +
@@ -390,6 +395,7 @@ class MarkChecker {
   Index m_first_covariate = std::numeric_limits<Index>::max();  // 0-based column
   Index m_covariate_line = 0;
   double m_covariate_value = 0;
+  Index m_unsampled = 0;
 };
 
 // The reader after the text is decoded.

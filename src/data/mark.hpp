@@ -85,8 +85,9 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates);
 // history gives the error " FILE is empty"; a file that cannot be read or is not text
 // gives the reader's message. The report is ok exactly when read_mark succeeds.
 //
-// Values after the first that are not whole numbers can only be covariates: the check
-// passes with one more warning, " The value <v> on the line :<n> (value <c>) is not a
+// Open's warning about entries "." (unsampled_message) is given too. Values after the
+// first that are not whole numbers can only be covariates: the check passes with one
+// more warning, " The value <v> on the line :<n> (value <c>) is not a
 // count of animals: Open must be told of at least <g0 - c + 1> covariate column(s)",
 // for the leftmost such value of the file.
 VerifyReport verify_mark(const std::filesystem::path& path);

@@ -183,8 +183,9 @@ struct NewtonWork {
 
 // One damped Newton pass on the category probabilities of base j: each probability moves
 // by the Newton step of the log-likelihood, but never below a tenth of its value, then
-// the column is normalised. Cells whose model probability is 0 take no part. Returns
-// whether some probability moved by more than the tolerance.
+// the column is normalised. A cell with observations and a model probability of 0 adds
+// nothing to the step (its ratio, +Inf, is taken as 0). Returns whether some probability
+// moved by more than the tolerance.
 bool newton_pass(const Mat& M, const RowVec& totk, Index j, MixtureFit& f, NewtonWork& w) {
   const Index ni = M.rows();
   const Index nk = M.cols();

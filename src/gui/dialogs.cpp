@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 namespace tallix::gui {
@@ -108,8 +109,9 @@ InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QD
     m_fields.front()->selectAll();
     m_fields.front()->setFocus();
   }
-  // Wide enough for about 45 characters of the dialog's font, whatever the screen.
-  setMinimumWidth(fontMetrics().averageCharWidth() * 45);
+  // Wide enough for about 45 characters of the dialog's font, and for the whole title.
+  setMinimumWidth(std::max(fontMetrics().averageCharWidth() * 45,
+                           fontMetrics().horizontalAdvance(windowTitle()) + 12 * fontMetrics().averageCharWidth()));
 }
 
 std::vector<std::string> InputDialog::answers() const {

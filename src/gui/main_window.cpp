@@ -192,7 +192,9 @@ MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
   const QRect screen = screen_rect();
   const QByteArray saved = settings().value(QStringLiteral("main/geometry")).toByteArray();
   if (saved.isEmpty() || !restoreGeometry(saved)) {
-    setGeometry(fitted(main_window_rect(screen), sizeHint(), screen));
+    // Half the screen, or more when the font needs it: every menu title and control whole.
+    const QSize needed = sizeHint().expandedTo(QSize(menuBar()->sizeHint().width(), 0));
+    setGeometry(fitted(main_window_rect(screen), needed, screen));
   }
 }
 
@@ -613,6 +615,7 @@ std::optional<std::string> MainWindow::open_file(const app::FileRequest& request
       path = std::move(m_pending_open);
       m_pending_open.reset();
     } else {
+      const WaitingForUser waiting(*this);
       path = m_dialogs->open_file(this, request);
     }
     if (path && request.title == "file with capture histories ") {
@@ -623,15 +626,46 @@ std::optional<std::string> MainWindow::open_file(const app::FileRequest& request
 }
 
 std::optional<std::string> MainWindow::save_file(const app::FileRequest& request) {
-  return on_gui(this, [this, &request] { return m_dialogs->save_file(this, request); });
+  return on_gui(this, [this, &request] {
+    const WaitingForUser waiting(*this);
+    return m_dialogs->save_file(this, request);
+  });
 }
 
 std::optional<std::vector<std::string>> MainWindow::input(const app::InputRequest& request) {
-  return on_gui(this, [this, &request] { return m_dialogs->input(this, request); });
+  return on_gui(this, [this, &request] {
+    const WaitingForUser waiting(*this);
+    return m_dialogs->input(this, request);
+  });
 }
 
 bool MainWindow::confirm(const std::string& title, const std::string& question) {
-  return on_gui(this, [this, &title, &question] { return m_dialogs->confirm(this, title, question); });
+  return on_gui(this, [this, &title, &question] {
+    const WaitingForUser waiting(*this);
+    return m_dialogs->confirm(this, title, question);
+  });
+}
+
+MainWindow::WaitingForUser::WaitingForUser(MainWindow& window) : m_window(window) {
+  // The command waits for the user, not the other way round: no working window and no
+  // busy cursor over the dialog.
+  m_window.m_working_timer->stop();
+  if (m_window.m_progress && m_window.m_progress->property("working").toBool()) {
+    m_window.progress_close();
+  }
+  m_cursor = QApplication::overrideCursor() != nullptr;
+  if (m_cursor) {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+MainWindow::WaitingForUser::~WaitingForUser() {
+  if (m_cursor) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+  if (m_window.m_busy) {
+    m_window.m_working_timer->start();
+  }
 }
 
 void MainWindow::message(app::Caption caption, const std::string& text) {
@@ -654,7 +688,10 @@ void MainWindow::show_listing(const std::string& title, const Lines& lines) {
       const QRect screen = screen_rect();
       const QByteArray saved = settings().value(QStringLiteral("results/geometry")).toByteArray();
       if (saved.isEmpty() || !m_results->restoreGeometry(saved)) {
-        m_results->setGeometry(fitted(results_window_rect(screen), m_results->minimumSizeHint(), screen));
+        // Right of the main window, as far as the screen allows.
+        QRect rect = results_window_rect(screen);
+        rect.moveLeft(std::max(rect.left(), frameGeometry().right() + 1));
+        m_results->setGeometry(fitted(rect, m_results->minimumSizeHint(), screen));
       }
     }
     m_results->show_listing(title, lines);
@@ -782,6 +819,8 @@ void MainWindow::progress_set(double fraction) {
 void MainWindow::progress_close() {
   on_gui(this, [this] {
     if (m_progress) {
+      // Closing the window is not a Cancel.
+      disconnect(m_progress, &QProgressDialog::canceled, this, nullptr);
       m_progress->close();
       m_progress->deleteLater();
       m_progress = nullptr;

@@ -135,6 +135,19 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void show_working(const QString& text);
   void save_window_geometry();
 
+  // While a command waits on a dialog: no working window, no busy cursor.
+  class WaitingForUser {
+   public:
+    explicit WaitingForUser(MainWindow& window);
+    ~WaitingForUser();
+    WaitingForUser(const WaitingForUser&) = delete;
+    WaitingForUser& operator=(const WaitingForUser&) = delete;
+
+   private:
+    MainWindow& m_window;
+    bool m_cursor = false;
+  };
+
   std::unique_ptr<DialogSource> m_dialogs;
   std::unique_ptr<app::Program> m_program;
   std::shared_ptr<ResultSession> m_session;  // every result of the run; outlives the results window

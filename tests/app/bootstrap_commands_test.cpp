@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 
 #include "app/program.hpp"
 #include "app/scripted_ui.hpp"
+#include "common/stop.hpp"
 #include "test_util.hpp"
 
 namespace tallix::app {
@@ -19,8 +22,12 @@ class ProgressUi : public ScriptedUi {
   int opened = 0;
   int closed = 0;
   std::vector<double> fractions;
+  std::function<void()> on_progress;  // what the user does when the window moves
   void progress_open(const std::string&) override { ++opened; }
-  void progress_set(double f) override { fractions.push_back(f); }
+  void progress_set(double f) override {
+    fractions.push_back(f);
+    if (on_progress) on_progress();
+  }
   void progress_close() override { ++closed; }
 };
 
@@ -73,6 +80,25 @@ TEST_F(BootstrapCommandTest, BothMenuEntriesRunTheSameBootstrapForEachSelectedGr
   EXPECT_EQ(ui.listings.back().lines, first.lines);
 }
 
+TEST_F(BootstrapCommandTest, CancelListsTheReplicatesDoneAndRunsNoFurtherGroup) {
+  open_mark(test::example("dipper.inp").string());
+  ui.select_group(3);  // "all"
+  std::atomic<bool> stop{false};
+  const StopScope scope(&stop);
+  ui.on_progress = [&stop] { stop = true; };  // Cancel as soon as the window shows progress
+  post(39, {"1000000", "1"});
+  const Lines& lines = ui.listings.back().lines;
+  ASSERT_EQ(ui.listings.back().title, k_title);
+  const auto stopped = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("Stopped after ", 0) == 0; });
+  ASSERT_NE(stopped, lines.end());
+  EXPECT_NE(stopped->find(" of 1000000 replicates"), std::string::npos) << *stopped;
+  const Lines tail(lines.end() - 3, lines.end());
+  EXPECT_EQ(tail, (Lines{"BOOTSTRAP GOF, group =2", "Not run: the bootstrap was stopped", std::string(43, '*')}));
+  EXPECT_EQ(ui.opened, 1);
+  EXPECT_EQ(ui.closed, 1);
+}
+
 TEST_F(BootstrapCommandTest, MultisiteDataBootstrapTest3GAndTestM) {
   open_mark(test::example("geese.inp").string());
   post(49, {"8", "2"});
@@ -95,6 +121,7 @@ TEST_F(BootstrapCommandTest, AsksForReplicatesAndSeedWithTheirDefaults) {
   EXPECT_EQ(ui.input_requests[0].prompts, std::vector<std::string>{"Number of replicates:"});
   EXPECT_EQ(ui.input_requests[0].defaults, std::vector<std::string>{"1000"});
   EXPECT_EQ(ui.input_requests[1].defaults, std::vector<std::string>{"0"});
+  EXPECT_EQ(ui.input_requests[1].refusal, "Type a whole number from 1 to 1000000.");
   EXPECT_EQ(ui.listings.size(), 1u);  // cancelled: nothing shown
   post(39, {"10", "!cancel"});
   ASSERT_EQ(ui.input_requests.size(), 4u);

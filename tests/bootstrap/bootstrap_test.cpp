@@ -351,6 +351,7 @@ GroupBootstrap stopped_example() {
   r.model.name = "CJS phi(t) p(t)";
   r.model.deviance = 313.25;
   r.model.rank = 11;
+  r.model.converged = true;
   r.distribution.replicates = {5.0, std::nan(""), 15.0, 10.0};
   r.distribution.requested = 1000;
   r.distribution.not_computable = 1;
@@ -381,6 +382,10 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
                                     "c-hat (observed/mean) =1.25",
                                     "c-hat (chi2/df) =1.25",
                                 }));
+  r.model.converged = false;
+  r.model.stop_reason = "maximum number of iterations reached";
+  const Lines limit = bootstrap_lines(r);
+  EXPECT_EQ(limit[3], "The fit stopped before convergence: maximum number of iterations reached");
   r.design = Design::Multisite;
   r.observed = {0, 0};
   EXPECT_EQ(bootstrap_lines(r), (Lines{"BOOTSTRAP GOF, group =2", "Global test: Test3G + Test M",
@@ -396,7 +401,6 @@ namespace {
 TEST(Result, CarriesTheFiguresTheFitAndTheDistribution) {
   GroupBootstrap r = stopped_example();
   r.model.parameters = 11;
-  r.model.converged = true;
   const results::TestResult t = bootstrap_result(r);
   EXPECT_EQ(t.test, "BOOTSTRAP");
   EXPECT_EQ(t.group, 2);

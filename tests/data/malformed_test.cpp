@@ -131,12 +131,17 @@ void expect_verifiers_agree(const std::string& verdane_open, const VerifyReport&
     expect_clear(w);
     if (w.rfind(" The value ", 0) == 0) {
       covariate_warning = true;
+    } else if (m.ok() && m->unsampled > 0 && w == unsampled_message(m->unsampled)) {
+      continue;  // Open's warning about entries '.'
     } else {
       EXPECT_EQ(w.rfind(" Ligne incomplete :", 0), 0u) << w;
     }
   }
-  if (vm.ok()) {
+  if (vm.ok() && m.ok()) {
     EXPECT_EQ(covariate_warning, strict_fails);
+    const bool dots = m->unsampled > 0;
+    EXPECT_EQ(std::count(vm.warnings.begin(), vm.warnings.end(), dots ? unsampled_message(m->unsampled) : ""),
+              dots ? 1 : 0);
   }
 }
 

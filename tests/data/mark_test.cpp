@@ -236,7 +236,10 @@ TEST(ReadMark, DotsAreOccasionsNotSampled) {
       unsampled_message(1),
       " 1 entry '.' (occasion not sampled) was read as not seen: the tests assume that every occasion was sampled");
   EXPECT_EQ(parsed("A.B. 1 ;\n").letters, "AB");
-  EXPECT_TRUE(verify_mark_text(".1.0 2 ;\n").ok());
+  // Verify says what Open will warn about.
+  const VerifyReport r = verify_mark_text(".1.0 2 ;\nnote\n");
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :2", unsampled_message(2)}));
 }
 
 TEST(ReadMark, FileEntryPointsNameTheFilesTheyCannotRead) {
