@@ -9,8 +9,6 @@ PACKAGES := cmake g++ make libeigen3-dev libboost-math-dev qt6-base-dev libgtest
 PACKAGES += qt6-qpa-plugins
 # A fixed-pitch font for the results window (its tests check that the font is fixed-pitch).
 PACKAGES += fonts-dejavu-core
-# A virtual X display for `make screenshots` (xvfb-run needs xauth).
-PACKAGES += xvfb xauth
 # The results window's plots (Qt Charts; its CMake package needs the Qt OpenGL development
 # files, which qt6-charts-dev does not pull in) and their SVG export.
 PACKAGES += qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
@@ -19,6 +17,15 @@ PACKAGES += poppler-utils
 # `make package`: dpkg-shlibdeps finds the package's library dependencies.
 PACKAGES += dpkg-dev
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# Options a target gives to the configure step; the others keep what the build folder has.
+CMAKE_OPTIONS :=
+
+# `make test` (which the CI runs) treats warnings as errors and leaves the benchmarks out;
+# `make bench` builds them.
+test: CMAKE_OPTIONS += -DTALLIX_WERROR=ON -DTALLIX_BUILD_BENCH=OFF
+bench: CMAKE_OPTIONS += -DTALLIX_BUILD_BENCH=ON
+# A virtual X display for `make screenshots` only (xvfb-run needs xauth).
+screenshots: PACKAGES += xvfb xauth
 
 .PHONY: all deps configure build run test sanitize fuzz bench screenshots package clean
 
@@ -35,7 +42,7 @@ deps:
 	fi
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_OPTIONS) > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -3,6 +3,7 @@
 
 #include <Eigen/Dense>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ using RowVec = Eigen::RowVectorXd;
 // Capture histories, one row per history, one column per occasion: 0 = not caught,
 // s >= 1 = caught in site s. Row-major: a history is contiguous in memory.
 using HistoryMatrix = Eigen::Matrix<std::int32_t, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Whether rows a and b of X hold the same history (one comparison of the contiguous rows).
+inline bool same_history(const HistoryMatrix& X, Index a, Index b) {
+  const Index K = X.cols();
+  return K == 0 || std::memcmp(X.row(a).data(), X.row(b).data(), sizeof(std::int32_t) * static_cast<size_t>(K)) == 0;
+}
 
 // Counts, one row per history, one column per group; whole numbers held as doubles
 // (negative = animals removed at their last capture).

@@ -1,14 +1,11 @@
 #include "gof/contingency.hpp"
 
 #include <algorithm>
-#include <boost/math/special_functions/erf.hpp>
-#include <boost/math/special_functions/gamma.hpp>
 #include <cassert>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "common/stats.hpp"
 #include "gof/exact.hpp"
 
 namespace tallix::gof {
@@ -16,68 +13,8 @@ namespace tallix::gof {
 namespace {
 
 constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double k_invchi2_tolerance = 1e-7;
-constexpr int k_invchi2_max_steps = 2000;
 
 double sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
-
-// Indices of the entries of totals that are > 0.
-std::vector<Index> positive(const Vec& totals) {
-  std::vector<Index> kept;
-  for (Index k = 0; k < totals.size(); ++k) {
-    if (totals(k) > 0) {
-      kept.push_back(k);
-    }
-  }
-  return kept;
-}
-
-// M restricted to the given rows and columns.
-Mat submatrix(const Mat& M, const std::vector<Index>& rows, const std::vector<Index>& cols) {
-  Mat out(static_cast<Index>(rows.size()), static_cast<Index>(cols.size()));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    for (size_t j = 0; j < cols.size(); ++j) {
-      out(static_cast<Index>(i), static_cast<Index>(j)) = M(rows[i], cols[j]);
-    }
-  }
-  return out;
-}
-
-// Expected values under independence: row total x column total / N.
-Mat expected(const Mat& M) {
-  const Vec rows = M.rowwise().sum();
-  const RowVec cols = M.colwise().sum();
-  return rows * cols / M.sum();
-}
-
-// The sums below run column by column, each column from top to bottom, then over the
-// columns from left to right.
-double pearson(const Mat& M, const Mat& T) {
-  double total = 0;
-  for (Index j = 0; j < M.cols(); ++j) {
-    double col = 0;
-    for (Index i = 0; i < M.rows(); ++i) {
-      const double d = M(i, j) - T(i, j);
-      col += d * d / T(i, j);
-    }
-    total += col;
-  }
-  return total;
-}
-
-double likelihood_ratio(const Mat& M, const Mat& T) {
-  double total = 0;
-  for (Index j = 0; j < M.cols(); ++j) {
-    double col = 0;
-    for (Index i = 0; i < M.rows(); ++i) {
-      col += M(i, j) * logprot(M(i, j) / T(i, j));
-    }
-    total += col;
-  }
-  return 2 * total;
-}
-
-double count_below(const Mat& T, double seuil) { return static_cast<double>((T.array() < seuil).count()); }
 
 double continuity_corrected_p(const Mat& M) {
   const Mat M1 = order22(M);
@@ -109,56 +46,8 @@ double pchi2(double x, double df) {
   if (df == 0) {
     return x >= 0 ? 0.0 : 1.0;
   }
-  return chi2_upper_tail(x, df);
+  return stats::chi2_upper_tail(x, df);
 }
-
-double invchi2(double P, double df) {
-  if (std::isnan(P) || std::isnan(df) || df <= 0 || P < -k_invchi2_tolerance || P > 1 + k_invchi2_tolerance) {
-    return k_nan;
-  }
-  // The whole distribution lies at or above 0, whose upper tail 1 already meets the
-  // tolerance: p-values of 1 (up to the rounding of a sum of table probabilities) give 0.
-  if (1 - P <= k_invchi2_tolerance) {
-    return 0.0;
-  }
-  const double a = df / 2;
-  const double z = 1 - boost::math::erf_inv(P);
-  double xs2 = std::max(0.1, df + z * std::sqrt(2 * df) + 2) / 2;
-  const double log_gamma_a = boost::math::lgamma(a);
-  double PL = boost::math::gamma_q(a, xs2);
-
-  // The upper tail decreases in xs2, so every iterate tells on which side the root is.
-  double lo = 0;
-  double hi = std::numeric_limits<double>::infinity();
-  for (int step = 0; step < k_invchi2_max_steps && std::abs(PL - P) > k_invchi2_tolerance; ++step) {
-    if (PL > P) {
-      lo = xs2;
-    } else {
-      hi = xs2;
-    }
-    const double den = std::exp((a - 1) * std::log(xs2) - xs2 - log_gamma_a);
-    double next = xs2 + (PL - P) / den / 2;
-    if (!(next > lo && next < hi)) {
-      next = std::isinf(hi) ? 2 * xs2 : lo + (hi - lo) / 2;
-    }
-    if (next == xs2) {
-      break;  // the bracket has shrunk to one double
-    }
-    xs2 = next;
-    PL = boost::math::gamma_q(a, xs2);
-  }
-  if (std::abs(PL - P) > k_invchi2_tolerance) {
-    return k_nan;
-  }
-  return std::max(2 * xs2, 0.0);
-}
-
-double logprot(double v) {
-  static const double log_eps = std::log(k_eps);
-  return v > k_eps ? std::log(v) : log_eps;
-}
-
-Mat logprot(const Mat& v) { return v.unaryExpr([](double x) { return logprot(x); }); }
 
 LogOdds logodds(const Mat& M, double c) {
   assert(M.rows() == 2 && M.cols() == 2);
@@ -194,25 +83,23 @@ X222 x222(const Mat& full, double seuil) {
   assert(full.rows() == 2 && full.cols() == 2);
   X222 res;
   res.low = static_cast<double>(full.size());
-  const std::vector<Index> rows = positive(full.rowwise().sum());
-  const std::vector<Index> cols = positive(full.colwise().sum().transpose());
-  if (rows.size() < 2 || cols.size() < 2) {
+  if (stats::independence_df(stats::without_empty_margins(full)) == 0) {
     return res;
   }
   res.df = 1;
   const Mat& M = full;  // no row or column was dropped
-  const Mat T = expected(M);
+  const Mat T = stats::expected_values(M);
   const double d11 = M(0, 0) - T(0, 0);
 
-  res.chi2 = pearson(M, T);
-  res.g2 = likelihood_ratio(M, T);
+  res.chi2 = stats::pearson(M, T);
+  res.g2 = stats::likelihood_ratio(M, T);
   res.p_chi2 = pchi2(res.chi2, 1);
   res.p_g2 = pchi2(res.g2, 1);
   res.z = sign(d11) * std::sqrt(res.chi2);
   const LogOdds lo = logodds(M, 0.5);
   res.lor = lo.lor;
   res.se_lor = lo.se;
-  res.low = count_below(T, seuil);
+  res.low = static_cast<double>(stats::count_below(T, seuil));
   res.p_cochran = continuity_corrected_p(M);
 
   if (res.low > 0) {
@@ -230,18 +117,13 @@ X222 x222(const Mat& full, double seuil) {
 X2 x2(const Mat& full, double seuil) {
   X2 res;
   res.low = static_cast<double>(full.size());
-  const std::vector<Index> rows = positive(full.rowwise().sum());
-  const std::vector<Index> cols = positive(full.colwise().sum().transpose());
-  if (rows.empty() || cols.empty()) {
-    return res;
-  }
-  res.df = static_cast<int>((rows.size() - 1) * (cols.size() - 1));
+  const Mat M = stats::without_empty_margins(full);
+  res.df = static_cast<int>(stats::independence_df(M));
   if (res.df == 0) {
     return res;
   }
-  const Mat M = submatrix(full, rows, cols);
-  const Mat T = expected(M);
-  res.low = count_below(T, seuil);
+  const Mat T = stats::expected_values(M);
+  res.low = static_cast<double>(stats::count_below(T, seuil));
   if (res.low > 0) {
     const double p = exactgn(M).p_value;
     res.p_chi2 = p;
@@ -249,8 +131,8 @@ X2 x2(const Mat& full, double seuil) {
     res.chi2 = invchi2(p, res.df);
     res.g2 = invchi2(p, res.df);
   } else {
-    res.chi2 = pearson(M, T);
-    res.g2 = std::max(likelihood_ratio(M, T), 0.0);
+    res.chi2 = stats::pearson(M, T);
+    res.g2 = std::max(stats::likelihood_ratio(M, T), 0.0);
     res.p_chi2 = pchi2(res.chi2, res.df);
     res.p_g2 = pchi2(res.g2, res.df);
   }

@@ -1,40 +1,32 @@
-// Tests of independence on small contingency tables: chi-square tails and quantiles,
-// Pearson and likelihood-ratio statistics, the 2 x 2 test with its signed statistic,
-// log odds ratio and continuity-corrected p-value, the r x c test, and the pooling of
-// sparse columns of a 2 x K table. Tables hold whole-number counts >= 0 as doubles.
+// Tests of independence on small contingency tables as the single-state tests run them:
+// the 2 x 2 test with its signed statistic, log odds ratio and continuity-corrected
+// p-value, the r x c test, and the pooling of sparse columns of a 2 x K table. The
+// statistics, tails and the exact test come from the toolkit in src/stats. Tables hold
+// whole-number counts >= 0 as doubles.
 #pragma once
 
 #include "common/types.hpp"
+#include "stats/chi2.hpp"
+#include "stats/independence.hpp"
+#include "stats/logprot.hpp"
 
 namespace tallix::gof {
 
 // Expected values below this are "low" (strictly below) in every caller.
-inline constexpr double k_low_expected = 2.0;
+using stats::k_low_expected;
 
-// Upper tail of the chi-square distribution, P(chi2_df > x) = Q(df/2, x/2) with Q the
-// regularised upper incomplete gamma function, computed directly (not as 1 - P) so that
-// small tails keep their digits. x <= 0 gives 1 for df > 0. df = 0 is the point mass at
-// 0: 0 for x >= 0, 1 for x < 0. NaN for df < 0 or a NaN argument.
+// Upper tail of the chi-square distribution, stats::chi2_upper_tail, with the rule of
+// the single-state listings for 0 degrees of freedom: df = 0 is the point mass at 0,
+// 0 for x >= 0 and 1 for x < 0 (a component without degree of freedom shows a P-level
+// of 0). NaN for df < 0 or a NaN argument.
 double pchi2(double x, double df);
 
-// The chi-square value x >= 0 whose upper tail is P, to within |pchi2(x, df) - P| <= 1e-7
-// (the tolerance is in probability, so the result is what this iteration reaches, not
-// an exact inverse). On the gamma scale, starting at
-//   xs2 = max(0.1, df + (1 - erfinv(P)) * sqrt(2 df) + 2) / 2,
-// with PL = Q(df/2, xs2) and den = xs2^(df/2 - 1) exp(-xs2) / Gamma(df/2), each step is
-// half a Newton step, xs2 += (PL - P) / den / 2, until |PL - P| <= 1e-7; the result is
-// 2 xs2. A step that would leave the bracket of the root known so far (in particular
-// one that would reach xs2 <= 0) is replaced by a bisection of that bracket, so every
-// iterate stays positive. When 1 - P <= 1e-7, x = 0 already meets the tolerance and is
-// returned (so an exact p-value of 1 has the equivalent 0).
-// Returns NaN when P or df is NaN, when df <= 0, when P lies outside [0, 1] by more than
-// the tolerance, or (not met for valid arguments) when 2000 steps do not converge.
-double invchi2(double P, double df);
+// The chi-square value whose upper tail is P: stats::chi2_upper_quantile under the name
+// the single-state tests have always used (no rule of its own).
+inline double invchi2(double P, double df) { return stats::chi2_upper_quantile(P, df); }
 
-// Element-wise log(v) where v > eps (2^-52), log(eps) elsewhere: a zero count then
-// contributes 0 * log(eps) = 0 to a G2 sum.
-Mat logprot(const Mat& v);
-double logprot(double v);
+// logprot(v) = log(max(v, eps)), from the toolkit.
+using stats::logprot;
 
 // Log odds ratio of a 2 x 2 table with c added to every cell, M' = M + c:
 //   lor = log(M'11 M'22 / M'21 / M'12), se = sqrt(1/M'11 + 1/M'12 + 1/M'21 + 1/M'22).

@@ -131,33 +131,19 @@ ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff) {
     }
   }
 
-  detail::Captures captures(K);
-  const std::vector<int>& occ = captures.occ();
-  const std::vector<int>& site = captures.site();
-  for (Index i = 0; i < n; ++i) {
-    const double c = eff(i);
-    if (c == 0) {
-      continue;
+  detail::for_each_release(his, eff, [&](double c, const detail::Release& r) {
+    const int t = r.occ + 1;  // 1-based occasion
+    if (t < 2 || t > K - 1) {
+      return;
     }
-    captures.read(his.row(i).data());
-    const size_t nc = captures.count();
-    const double w = std::abs(c);
-    for (size_t q = 0; q < nc; ++q) {
-      const int t = occ[q] + 1;  // 1-based occasion
-      if (t < 2 || t > K - 1) {
-        continue;
-      }
-      if (c < 0 && q + 1 == nc) {
-        continue;  // removed at this capture: not released
-      }
-      const int prev = q > 0 ? site[q - 1] : 0;
-      const Index col =
-          q + 1 < nc ? Index{occ[q + 1] - occ[q] - 1} * a + (site[q + 1] - 1) : Index{K - t} * a;
-      const size_t idx = ReleaseTables::index(t, site[q], a);
-      out.tables[idx](prev, col) += w;
-      out.nonempty[idx] = 1;
+    if (c < 0 && !r.followed) {
+      return;  // removed at this capture: not released
     }
-  }
+    const Index col = r.followed ? Index{r.next_occ - r.occ - 1} * a + (r.next_site - 1) : Index{K - t} * a;
+    const size_t idx = ReleaseTables::index(t, r.site, a);
+    out.tables[idx](r.prev_site, col) += std::abs(c);
+    out.nonempty[idx] = 1;
+  });
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include "gofms/captures.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
+#include "stats/independence.hpp"
 
 namespace tallix::gofms {
 
@@ -44,29 +45,17 @@ Mat multimarray(const HistoryMatrix& his, const Vec& eff) {
   }
   const Index n_rec = static_cast<Index>(K - 1) * a;
   Mat marray = Mat::Zero(n_rec, n_rec + 2);
-  detail::Captures captures(K);
-  const std::vector<int>& occ = captures.occ();
-  const std::vector<int>& site = captures.site();
-  for (Index i = 0; i < his.rows(); ++i) {
-    const double c = eff(i);
-    if (c == 0) {
-      continue;
+  detail::for_each_release(his, eff, [&](double c, const detail::Release& r) {
+    if (r.occ >= K - 1) {
+      return;  // releases at the last occasion are never followed
     }
-    captures.read(his.row(i).data());
-    const size_t nc = captures.count();
+    const Index row = static_cast<Index>(r.occ) * a + (r.site - 1);
     const double w = std::abs(c);
-    for (size_t q = 0; q < nc; ++q) {
-      if (occ[q] >= K - 1) {
-        break;  // releases at the last occasion are never followed
-      }
-      const Index row = static_cast<Index>(occ[q]) * a + (site[q] - 1);
-      const bool followed = q + 1 < nc;
-      marray(row, 0) += followed ? w : std::max(c, 0.0);
-      if (followed) {
-        marray(row, 1 + static_cast<Index>(occ[q + 1] - 1) * a + (site[q + 1] - 1)) += w;
-      }
+    marray(row, 0) += r.followed ? w : std::max(c, 0.0);
+    if (r.followed) {
+      marray(row, 1 + static_cast<Index>(r.next_occ - 1) * a + (r.next_site - 1)) += w;
     }
-  }
+  });
   marray.col(n_rec + 1) = marray.middleCols(1, n_rec).rowwise().sum();
   return marray;
 }
@@ -89,19 +78,7 @@ MixtureStart init(const Mat& M, int nj) {
 }
 
 double gof(double lambda, const Vec& observes, const Vec& theoriques) {
-  assert(observes.size() == theoriques.size());
-  const bool zero_obs = (observes.array() == 0).any();
-  const bool zero_exp = (theoriques.array() == 0).any();
-  double sum = 0;
-  for (Index i = 0; i < observes.size(); ++i) {
-    const double O = observes(i);
-    const double E = theoriques(i);
-    if ((zero_obs && O == 0) || (!zero_obs && zero_exp && E == 0)) {
-      continue;
-    }
-    sum += lambda == 0 ? O * std::log(O / E) : O * (std::pow(O / E, lambda) - 1);
-  }
-  return lambda == 0 ? 2 * sum : 2 / (lambda * (lambda + 1)) * sum;
+  return stats::power_divergence(lambda, observes, theoriques);
 }
 
 TestMPooled pool_testm(Mat T, int a, const Console& console, int max_passes) {

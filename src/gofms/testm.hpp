@@ -42,11 +42,10 @@ struct MixtureStart {
 };
 MixtureStart init(const Mat& M, int nj);
 
-// Cressie-Read power-divergence statistic of observed O and expected E (same length).
-// Cells with O = 0 are dropped from both when some O is 0; otherwise cells with E = 0 are
-// dropped when some E is 0. lambda = 0: 2 * sum O log(O / E); otherwise
-// 2 / (lambda (lambda + 1)) * sum O ((O / E)^lambda - 1). With lambda = 1 and expected
-// counts adding up to the observed ones by group this is Pearson's chi-square.
+// Cressie-Read power-divergence statistic of observed O and expected E (same length):
+// stats::power_divergence under the name Test M has always used (no rule of its own).
+// With lambda = 1 and expected counts adding up to the observed ones by group this is
+// Pearson's chi-square.
 double gof(double lambda, const Vec& observes, const Vec& theoriques);
 
 // Test M pooling of a table whose last a rows are the bases (the other rows mixtures).

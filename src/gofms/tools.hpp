@@ -1,22 +1,27 @@
 // Small numeric tools shared by the multistate tests (Test3G, WBWA, Test M) and their
-// summaries: chi-square tails, the Pearson test of independence, expected values under
-// independence, the chi-square value of a p-value, and grouping of histories.
+// summaries, under the names these tests have always used: chi-square tails, the Pearson
+// test of independence, expected values under independence, the chi-square value of a
+// p-value (all from the toolkit in src/stats), and grouping of histories.
 #pragma once
 
 #include <vector>
 
 #include "common/types.hpp"
+#include "stats/chi2.hpp"
 
 namespace tallix::gofms {
 
-// Upper tail of the chi-square distribution: y = 1 - P(df/2, x/2), P the regularised
-// lower incomplete gamma function. df = 0 gives NaN (a sum of components without any
-// degree of freedom has no p-value); x <= 0 gives 1 for df > 0.
-double khisquare(double x, double df);
+// Upper tail of the chi-square distribution: stats::chi2_upper_tail under the name the
+// multistate summaries have always used, with its rules (no rule of its own): df = 0 gives
+// NaN (a sum of components without any degree of freedom has no p-value); x <= 0 gives 1
+// for df > 0.
+inline double khisquare(double x, double df) { return stats::chi2_upper_tail(x, df); }
 
 // Lower tail (the distribution function) of the chi-square distribution:
-// P = P(v/2, X2/2). X2 <= 0 gives 0; v <= 0 or NaN arguments give NaN.
-double chisquared_prob(double X2, double v);
+// stats::chi2_lower_tail under the name Test M has always used (no rule of its own):
+// X2 <= 0 gives 0; v <= 0 or NaN arguments give NaN. Test M lists 1 - chisquared_prob,
+// which rounds differently from the upper tail: that is why the lower tail is kept.
+inline double chisquared_prob(double X2, double v) { return stats::chi2_lower_tail(X2, v); }
 
 // Pearson test of independence of a table M (r x c).
 struct ChiResult {
@@ -30,15 +35,16 @@ struct ChiResult {
 // {0, 0, 0}. Never fails.
 ChiResult chi2(const Mat& M);
 
-// Expected values under independence: cell (i, j) = ML(i) * MC(j) / T with T the sum of
-// all cells; when T = 0 the table itself is returned unchanged.
+// Expected values under independence, stats::expected_values, with the rule of the
+// multistate pooling for an empty table: when the sum of all cells is 0 the table itself
+// is returned unchanged (its cells are then all "low").
 Mat expvalct(const Mat& M);
 
-// The chi-square value x2 >= 0 with upper-tail probability P and df degrees of freedom,
-// by the same half-step Newton iteration as the single-state tests use (one
-// implementation serves both, so equivalent statistics of exact p-values agree between
+// The chi-square value with upper-tail probability P: stats::chi2_upper_quantile under
+// the name the multistate tests have always used (no rule of its own; the single-state
+// invchi2 is the same function, so equivalent statistics of exact p-values agree between
 // them). NaN for P = NaN; 0 for P = 1. Precondition: df >= 1.
-double orrinvchi2(double P, double df);
+inline double orrinvchi2(double P, double df) { return stats::chi2_upper_quantile(P, df); }
 
 // Histories sorted by some of their columns and merged when identical.
 struct GroupedHistories {

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "common/stats.hpp"
+#include "stats/logprot.hpp"
 
 namespace tallix::jmvas {
 
-namespace {
+using stats::logprot;
 
-double logprot(double v) { return v > k_eps ? std::log(v) : std::log(k_eps); }
+namespace {
 
 // Clipping bounds of the inverse links: beyond them exp() would make a probability of
 // exactly 0 or 1 (or overflow), which the deviance could not take the log of.

@@ -8,6 +8,7 @@
 
 #include "common/stats.hpp"
 #include "common/text.hpp"
+#include "stats/chi2.hpp"
 
 namespace tallix::jmvas {
 
@@ -174,7 +175,7 @@ LrtTest lrt_test(const LrtResult& fits) {
   t.df = fits.jmv.rank - fits.as.rank;
   // The upper tail at a statistic below 0 is 1: a JMV fit worse than the AS fit (rounding,
   // or a fit stopped early) must not give a p-value above 1.
-  t.p = chi2_upper_tail(t.statistic, std::abs(t.df));
+  t.p = stats::chi2_upper_tail(t.statistic, std::abs(t.df));
   return t;
 }
 

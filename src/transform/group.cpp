@@ -5,18 +5,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 #include <utility>
 
 namespace tallix::transform {
 
 namespace {
-
-bool same_history(const HistoryMatrix& X, Index a, Index b) {
-  const Index K = X.cols();
-  return K == 0 || std::memcmp(X.row(a).data(), X.row(b).data(), sizeof(std::int32_t) * K) == 0;
-}
 
 // Histories in sorted order, with their packed keys in the same order: equal keys mean
 // equal histories, so runs of equal histories are found by reading the keys in sequence.

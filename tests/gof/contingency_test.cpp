@@ -33,37 +33,6 @@ TEST(Pchi2, UpperTailAndItsEdges) {
   EXPECT_TRUE(std::isnan(pchi2(1, -1)));
 }
 
-TEST(Invchi2, KnownQuantiles) {
-  // Quantiles from published chi-square tables; 2 ln 2 for the median of chi2(2).
-  EXPECT_NEAR(invchi2(0.05, 1), 3.8415, 5e-5);
-  EXPECT_NEAR(invchi2(0.5, 1), 0.45494, 5e-6);  // the first half step leaves the positive axis
-  EXPECT_NEAR(invchi2(0.5, 2), 1.3863, 5e-5);
-  EXPECT_EQ(invchi2(1, 1), 0.0);
-  EXPECT_EQ(invchi2(1 - 1e-15, 3), 0.0);  // an exact sum of probabilities rounded below 1
-  EXPECT_TRUE(std::isnan(invchi2(k_nan, 1)));
-  EXPECT_TRUE(std::isnan(invchi2(0.5, 0)));
-}
-
-TEST(Invchi2, MeetsTheToleranceInProbabilityEverywhere) {
-  for (double df : {1.0, 2.0, 3.0, 5.0, 10.0, 30.0, 100.0}) {
-    for (double p : {0.0, 1e-12, 1e-7, 1e-4, 0.01, 0.05, 0.2, 0.5, 0.8, 0.95, 0.999, 0.9999999, 1.0}) {
-      const double x = invchi2(p, df);
-      ASSERT_FALSE(std::isnan(x)) << p << " " << df;
-      EXPECT_GE(x, 0.0);
-      EXPECT_LE(std::abs(pchi2(x, df) - p), 1e-7) << p << " " << df << " x=" << x;
-    }
-  }
-}
-
-TEST(Logprot, BoundedBelowByLogEps) {
-  EXPECT_EQ(logprot(0.0), -36.04365338911715);
-  EXPECT_EQ(logprot(2.220446049250313e-16), -36.04365338911715);  // only values above eps
-  EXPECT_EQ(logprot(1.0), 0.0);
-  const Mat v = logprot(mat({{0, std::exp(1.0)}}));
-  EXPECT_EQ(v(0, 0), -36.04365338911715);
-  EXPECT_CLOSE(v(0, 1), 1.0, 1e-15);
-}
-
 TEST(Logodds, AddsTheConstantToEveryCell) {
   const LogOdds even = logodds(mat({{5, 5}, {5, 5}}));
   EXPECT_EQ(even.lor, 0.0);

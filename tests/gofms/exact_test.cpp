@@ -9,7 +9,6 @@ namespace tallix::gofms {
 namespace {
 
 using tallix::test::mat;
-using tallix::test::vec;
 
 TEST(Orrexactgn, TwoByTwoTablesCountedByHand) {
   struct Case {
@@ -49,35 +48,6 @@ TEST(Orrexactgn, TwoByThreeTableOverTwoFreeCells) {
 TEST(Orrexactgn, StopsAtTheTableBound) {
   EXPECT_FALSE(orrexactgn(mat({{3, 0}, {0, 3}}), 3).completed);  // four tables to enumerate
   EXPECT_TRUE(orrexactgn(mat({{3, 0}, {0, 3}}), 4).completed);
-}
-
-TEST(Orrind, FreeCellsInColumnOrder) {
-  // R = 3: cells 0..3 are (0,0), (1,0), (0,1), (1,1).
-  const Index expected[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  for (Index k = 0; k < 4; ++k) {
-    const CellIndex c = orrind(k, 3);
-    EXPECT_EQ(c.i, expected[k][0]);
-    EXPECT_EQ(c.j, expected[k][1]);
-  }
-}
-
-TEST(Orrluij, RangeOfACellGivenTheCellsBeforeIt) {
-  // Margins rows [2 2], columns [1 2 1], N = 4; cell (0,1) after z(0).
-  const Vec nr = vec({2, 2});
-  RowVec nc(3);
-  nc << 1, 2, 1;
-  const CellRange after0 = orrluij(vec({0, 99}), 0, 1, 2, nr, nc, 4);
-  EXPECT_EQ(after0.lower, 1);
-  EXPECT_EQ(after0.upper, 2);
-  const CellRange after1 = orrluij(vec({1, 99}), 0, 1, 2, nr, nc, 4);
-  EXPECT_EQ(after1.lower, 0);
-  EXPECT_EQ(after1.upper, 1);
-}
-
-TEST(Orrcomplete, FillsTheLastRowAndColumnFromTheMargins) {
-  RowVec nc(3);
-  nc << 1, 2, 1;
-  EXPECT_EQ(orrcomplete(mat({{1, 0}}), vec({2, 2}), nc, 4), mat({{1, 0, 1}, {0, 2, 0}}));
 }
 
 }  // namespace
