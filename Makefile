@@ -16,6 +16,9 @@ PACKAGES += qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
 PACKAGES += poppler-utils
 # `make package`: dpkg-shlibdeps finds the package's library dependencies.
 PACKAGES += dpkg-dev
+# NLopt, for the tests only: a minimiser independent of the program's checks that the
+# JMV/AS fits reach the optimum.
+PACKAGES += libnlopt-cxx-dev
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Options a target gives to the configure step; the others keep what the build folder has.
 CMAKE_OPTIONS :=

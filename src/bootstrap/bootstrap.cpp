@@ -89,7 +89,11 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
         }
         stop = true;
       }
-      done.fetch_add(1);
+      {
+        // Counted under the lock, so the waiting thread cannot miss the wake-up.
+        const std::lock_guard<std::mutex> lock(mutex);
+        done.fetch_add(1);
+      }
       wake.notify_one();
     }
   };

@@ -49,20 +49,19 @@ Lines strtg(const HistoryMatrix& X, const CountMatrix& effX, const std::vector<M
     }
   }
   // With no tested table the combined statistics are 0/0, NaN, and so are their p-levels.
-  const double z_trap = z2_sum / std::sqrt(comp2);
-  const double z = z3_sum / std::sqrt(comp1);
-  const double q = pchi2(z * z, 1);
+  const CombinedZ z_trap = combined_z(z2_sum, comp2);
+  const CombinedZ z = combined_z(z3_sum, comp1);
 
   Lines lines;
   lines.push_back(labelled("Global TEST, number of groups =", static_cast<double>(g)));
   lines.push_back(labelled("df =", df_sum));
   lines.push_back(labelled("Quadratic Chi2 =", chi2_sum));
   lines.push_back(labelled("->P-level=", pchi2(chi2_sum, df_sum)));
-  lines.push_back(labelled("N(0,1) statistic for transient(>0) =", z));
-  lines.push_back(labelled("->P-level, two-sided test =", q));
-  lines.push_back(labelled("->P-level, one-sided test for transience =", one_sided(z, q)));
-  lines.push_back(labelled("N(0,1) signed statistic for trap-dependence =", z_trap));
-  lines.push_back(labelled("->P-level, two-sided test =", pchi2(z_trap * z_trap, 1)));
+  lines.push_back(labelled("N(0,1) statistic for transient(>0) =", z.z));
+  lines.push_back(labelled("->P-level, two-sided test =", z.p_two_sided));
+  lines.push_back(labelled("->P-level, one-sided test for transience =", one_sided(z.z, z.p_two_sided)));
+  lines.push_back(labelled("N(0,1) signed statistic for trap-dependence =", z_trap.z));
+  lines.push_back(labelled("->P-level, two-sided test =", z_trap.p_two_sided));
   return lines;
 }
 

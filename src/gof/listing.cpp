@@ -1,5 +1,6 @@
 #include "gof/listing.hpp"
 
+#include <cmath>
 #include <vector>
 
 #include "common/text.hpp"
@@ -67,6 +68,29 @@ LorSums lor_sums(const Mat& result) {
     sums.se_squared += result(r, k22_se_lor) * result(r, k22_se_lor);
   }
   return sums;
+}
+
+CombinedZ combined_z(double z_sum, double n) {
+  CombinedZ out;
+  out.z = z_sum / std::sqrt(n);
+  out.p_two_sided = pchi2(out.z * out.z, 1);
+  return out;
+}
+
+PooledLor pooled_lor(const Mat& result) {
+  PooledLor out;
+  const auto [nlor, se2] = lor_sums(result);
+  if (!(nlor > 0)) {
+    return out;
+  }
+  const double sum = column_sums(result)(k22_lor);
+  out.available = true;
+  out.lor = sum / std::sqrt(nlor);
+  const double sigma = std::sqrt(se2 / nlor);
+  out.z = out.lor / sigma;
+  out.p_two_sided = pchi2(out.z * out.z, 1);
+  out.mean = sum / nlor;
+  return out;
 }
 
 void append_overall(Lines& lines, double df, double chi2, double g2, bool spaced) {

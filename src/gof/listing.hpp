@@ -36,6 +36,28 @@ struct LorSums {
 };
 LorSums lor_sums(const Mat& result);
 
+// The combined signed statistic of n tested components whose signed statistics add up to
+// z_sum: z = z_sum / sqrt(n) (N(0,1) under the model), with its two-sided P-level
+// pchi2(z^2, 1). With n = 0 it is 0/0, NaN, and so is its P-level.
+struct CombinedZ {
+  double z = 0;
+  double p_two_sided = 0;
+};
+CombinedZ combined_z(double z_sum, double n);
+
+// The pooled log odds ratio of a 2 x 2 component table (columns k22_*), over the count
+// tables with a log odds ratio (lor_sums): lor = sum LOR / sqrt(count),
+// sigma = sqrt(sum S.E.^2 / count), z = lor / sigma with its two-sided P-level
+// pchi2(z^2, 1), and the mean sum LOR / count. Not available when count = 0.
+struct PooledLor {
+  bool available = false;
+  double lor = 0;
+  double mean = 0;
+  double z = 0;
+  double p_two_sided = 0;
+};
+PooledLor pooled_lor(const Mat& result);
+
 // Appends the overall lines "df =", "Quadratic Chi2 =", "P-level =", "G2 =", "P-level ="
 // with their values (P-levels as pchi2 with df degrees of freedom). With spaced false the
 // labels have no blank before "=" ("df=").

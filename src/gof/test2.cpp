@@ -55,21 +55,17 @@ Lines strt2_ct(int gg, const Mat& result) {
   if (!(ddl > 0)) {
     return lines;
   }
-  const double z = tot(k22_z) / std::sqrt(ddl);
-  lines.push_back(labelled("N(0,1) signed statistic for trap-dependence =", z));
+  const CombinedZ z = combined_z(tot(k22_z), ddl);
+  lines.push_back(labelled("N(0,1) signed statistic for trap-dependence =", z.z));
   lines.emplace_back("trap-happiness<0    trap-shyness>0 ");
-  lines.push_back(labelled("P-level, two-sided test =", pchi2(z * z, 1)));
+  lines.push_back(labelled("P-level, two-sided test =", z.p_two_sided));
 
-  const auto [nlor, se2] = lor_sums(result);
-  if (nlor > 0) {
-    const double lor = tot(k22_lor) / std::sqrt(nlor);
-    const double siglor = std::sqrt(se2 / nlor);
-    const double zlor = lor / siglor;
-    const double deltalogit = tot(k22_lor) / nlor;
-    lines.push_back(labelled("logit(p*)-logit(p) =", deltalogit));
-    lines.push_back(labelled("N(0,1) LOR statistic for trap-dependence =", zlor));
+  const PooledLor lor = pooled_lor(result);
+  if (lor.available) {
+    lines.push_back(labelled("logit(p*)-logit(p) =", lor.mean));
+    lines.push_back(labelled("N(0,1) LOR statistic for trap-dependence =", lor.z));
     lines.emplace_back("trap-happiness<0    trap-shyness>0 ");
-    lines.push_back(labelled("P-level, two-sided test =", pchi2(zlor * zlor, 1)));
+    lines.push_back(labelled("P-level, two-sided test =", lor.p_two_sided));
   } else {
     lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
   }

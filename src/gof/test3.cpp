@@ -116,22 +116,17 @@ Lines strt3_sr(int gg, const Mat& result) {
   if (!(ddl > 0)) {
     return lines;
   }
-  const double z = tot(k22_z) / std::sqrt(ddl);
-  const double q = pchi2(z * z, 1);
-  lines.push_back(labelled("N(0,1) statistic for transient(>0) =", z));
-  lines.push_back(labelled("P-level, two-sided test =", q));
-  lines.push_back(labelled("P-level, one-sided test for transience =", one_sided(z, q)));
+  const CombinedZ z = combined_z(tot(k22_z), ddl);
+  lines.push_back(labelled("N(0,1) statistic for transient(>0) =", z.z));
+  lines.push_back(labelled("P-level, two-sided test =", z.p_two_sided));
+  lines.push_back(labelled("P-level, one-sided test for transience =", one_sided(z.z, z.p_two_sided)));
 
-  const auto [nlor, se2] = lor_sums(result);
-  if (nlor > 0) {
-    const double lor = tot(k22_lor) / std::sqrt(nlor);
-    const double siglor = std::sqrt(se2 / nlor);
-    const double zlor = lor / siglor;
-    const double qlor = pchi2(zlor * zlor, 1);
-    lines.push_back(labelled("Log-Odds-Ratio (LOR) =", lor));
-    lines.push_back(labelled("N(0,1) LOR statistic for transience (>0) =", zlor));
-    lines.push_back(labelled("P-level, two-sided test =", qlor));
-    lines.push_back(labelled("P-level, one-sided test for transience =", one_sided(zlor, qlor)));
+  const PooledLor lor = pooled_lor(result);
+  if (lor.available) {
+    lines.push_back(labelled("Log-Odds-Ratio (LOR) =", lor.lor));
+    lines.push_back(labelled("N(0,1) LOR statistic for transience (>0) =", lor.z));
+    lines.push_back(labelled("P-level, two-sided test =", lor.p_two_sided));
+    lines.push_back(labelled("P-level, one-sided test for transience =", one_sided(lor.z, lor.p_two_sided)));
   } else {
     lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
   }

@@ -1,5 +1,5 @@
-// The captures of the histories, walked by the multistate m-array and the release tables
-// of Test3G and WBWA (internal to gofms): one walk for both.
+// The captures of the histories seen as releases, walked by the release tables of Test3G
+// and WBWA (internal to gofms); Test M reads the program's m-array (gof/marray.hpp).
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include "gofms/exact.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
+#include "stats/independence.hpp"
 
 namespace tallix::gofms {
 
@@ -23,7 +24,7 @@ using detail::without_row;
 
 namespace {
 
-constexpr double k_low_expected = 2.0;
+using stats::k_low_expected;
 
 std::string occasion_line(const char* head, int t, int s) {
   return join_trimmed({head, num2str(t), " sites: ", num2str(s)});

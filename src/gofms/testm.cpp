@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/text.hpp"
-#include "gofms/captures.hpp"
+#include "gof/marray.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
 #include "stats/independence.hpp"
@@ -21,7 +21,7 @@ namespace {
 
 constexpr double k_inf = std::numeric_limits<double>::infinity();
 constexpr double k_fit_tolerance = 1e-7;
-constexpr double k_low_expected = 2.0;
+using stats::k_low_expected;
 // A further start replaces the fit of the defined start when its log-likelihood is higher
 // by more than this fraction of (1 + |log-likelihood|): far above what the tolerance of
 // the passes leaves between two fits of one maximum.
@@ -43,19 +43,21 @@ Mat multimarray(const HistoryMatrix& his, const Vec& eff) {
   if (K < 2 || a <= 0) {
     return Mat::Zero(0, 0);
   }
+  // The program's m-array of this one group, laid out as Test M reads it.
+  const data::MArray full = gof::marraymsite(his, CountMatrix(eff));
   const Index n_rec = static_cast<Index>(K - 1) * a;
   Mat marray = Mat::Zero(n_rec, n_rec + 2);
-  detail::for_each_release(his, eff, [&](double c, const detail::Release& r) {
-    if (r.occ >= K - 1) {
-      return;  // releases at the last occasion are never followed
+  for (int t = 0; t < K - 1; ++t) {
+    for (int site = 0; site < a; ++site) {
+      const Index row = static_cast<Index>(t) * a + site;
+      marray(row, 0) = full.r_at(site, t, 0);
+      for (int u = t; u < K - 1; ++u) {
+        for (int next = 0; next < a; ++next) {
+          marray(row, 1 + static_cast<Index>(u) * a + next) = full.m_at(site, next, t, u, 0);
+        }
+      }
     }
-    const Index row = static_cast<Index>(r.occ) * a + (r.site - 1);
-    const double w = std::abs(c);
-    marray(row, 0) += r.followed ? w : std::max(c, 0.0);
-    if (r.followed) {
-      marray(row, 1 + static_cast<Index>(r.next_occ - 1) * a + (r.next_site - 1)) += w;
-    }
-  });
+  }
   marray.col(n_rec + 1) = marray.middleCols(1, n_rec).rowwise().sum();
   return marray;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/stats.hpp"
+#include "gof/marray.hpp"
 #include "stats/logprot.hpp"
 
 namespace tallix::jmvas {
@@ -49,30 +50,17 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
   MArray out;
   out.R = Mat::Zero(s, T);
   out.m = Vec::Zero(s2 * C);
-  std::vector<Index> dates;
-  for (Index i = 0; i < X.rows(); ++i) {
-    dates.clear();
-    for (Index t = 0; t < K; ++t) {
-      if (X(i, t) != 0) {
-        dates.push_back(t);
+  // The program's m-array of this one group, packed as the fit reads it.
+  const data::MArray full = gof::marraymsite(X, CountMatrix(eff));
+  const int sites = std::min(s, full.s);
+  for (int t = 0; t < T; ++t) {
+    for (int a = 0; a < sites; ++a) {
+      out.R(a, t) = full.r_at(a, t, 0);
+      for (int j = t; j < T; ++j) {
+        for (int b = 0; b < sites; ++b) {
+          out.m(a + s * b + s2 * coorpim(T, t, j)) = full.m_at(a, b, t, j, 0);
+        }
       }
-    }
-    if (dates.empty()) {
-      continue;
-    }
-    const double e = eff(i);
-    const double ae = std::abs(e);
-    for (size_t q = 0; q + 1 < dates.size(); ++q) {
-      const Index t = dates[q];
-      const Index u = dates[q + 1];
-      const Index a = X(i, t) - 1;
-      const Index b = X(i, u) - 1;
-      out.R(a, t) += ae;
-      out.m(a + s * b + s2 * coorpim(T, t, u - 1)) += ae;
-    }
-    const Index last = dates.back();
-    if (last < T) {
-      out.R(X(i, last) - 1, last) += (e + ae) / 2;
     }
   }
   out.never = Vec::Zero(Index{s} * T);

@@ -60,10 +60,11 @@ struct MArray {
   std::vector<int> jmarray;  // T entries: last column of row i that can hold a count
 };
 
-// Builds the m-array of histories X with one count column eff and s sites: each pair of
-// consecutive captures (t, u) of a history adds |count| to R(X(t), t) and to the cell
-// (X(t), X(u), coorpim(T, t, u - 1)); its last capture t < K adds the count to R when it is
-// positive (animals removed at their last capture are not released). never = R minus the
+// The m-array of histories X with one count column eff and s sites, packed: the program's
+// m-array (gof::marraymsite) of this group, where each pair of consecutive captures (t, u)
+// of a history adds |count| to R(X(t), t) and to the cell (X(t), X(u), coorpim(T, t, u - 1));
+// its last capture t < K adds the count to R when it is positive (animals removed at their
+// last capture are not released). never = R minus the
 // row sums of m. Rows without capture add nothing. Writes "Calcul des m-array effectue" to
 // the console as an unnamed result is displayed. Preconditions: X holds 0..s, eff.size() ==
 // X.rows(), K >= 2.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <Eigen/Eigenvalues>
 #include <algorithm>
+#include <nlopt.hpp>
 #include <string>
 #include <vector>
 
@@ -54,37 +54,40 @@ gofms::GroupView group_of(std::initializer_list<std::pair<const char*, double>> 
   return from_strings(hs, cs);
 }
 
-double polished_deviance(const FitContext& ctx, const Vec& start) {
-  DevianceEvaluator ev(ctx);
-  Vec x = start;
-  Vec g;
-  double f = ev.deviance_and_gradient(x, g);
-  double mu = 1e-6;  // Levenberg damping: flat or negative curvature gets a short step
-  for (int it = 0; it < 200; ++it) {
-    const Mat H = hessien_grad(ctx, x, {});
-    Eigen::SelfAdjointEigenSolver<Mat> es(H);
-    const Vec y = es.eigenvectors().transpose() * g;
-    bool lowered = false;
-    for (int k = 0; k < 60 && !lowered; ++k) {
-      const Vec z = y.array() / (es.eigenvalues().array().max(0.0) + mu);
-      const Vec xn = x - es.eigenvectors() * z;
-      Vec gn;
-      const double fn = ev.deviance_and_gradient(xn, gn);
-      if (fn < f) {
-        x = xn;
-        f = fn;
-        g = gn;
-        lowered = true;
-        mu = std::max(mu / 10, 1e-12);
-      } else {
-        mu *= 10;
-      }
-    }
-    if (!lowered) {
-      break;
-    }
+double independent_minimum(const FitContext& ctx, const Vec& start) {
+  const auto n = static_cast<unsigned>(start.size());
+  if (n == 0) {
+    return v11marray(ctx, start);
   }
-  return f;
+  struct Problem {
+    const FitContext* ctx;
+    Vec b;
+  } problem{&ctx, start};
+  nlopt::opt opt(nlopt::LN_BOBYQA, n);
+  opt.set_min_objective(
+      [](const std::vector<double>& x, std::vector<double>& /*grad*/, void* data) {
+        auto* pb = static_cast<Problem*>(data);
+        pb->b = Eigen::Map<const Vec>(x.data(), static_cast<Index>(x.size()));
+        return v11marray(*pb->ctx, pb->b);
+      },
+      &problem);
+  // Link-scale parameters beyond +-30 are probabilities within e^-30 of 0 or 1.
+  opt.set_lower_bounds(-30);
+  opt.set_upper_bounds(30);
+  opt.set_initial_step(0.1);
+  opt.set_ftol_abs(1e-9);
+  opt.set_maxeval(200000);
+  std::vector<double> x(start.data(), start.data() + start.size());
+  for (double& v : x) {
+    v = std::clamp(v, -30.0, 30.0);
+  }
+  double best = 0;
+  try {
+    opt.optimize(x, best);
+  } catch (const nlopt::roundoff_limited&) {
+    best = opt.last_optimum_value();  // as far as the rounding of the deviance allows
+  }
+  return best;
 }
 
 }  // namespace tallix::jmvas::test

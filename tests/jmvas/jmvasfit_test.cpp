@@ -24,12 +24,12 @@ struct Recorded {
   long count(const std::string& line) const { return std::count(console.begin(), console.end(), line); }
 };
 
-// Both fits reach the minimum of their deviance: a damped Newton polish from the returned
-// point lowers it by less than 0.01.
+// Both fits reach the minimum of their deviance: a different minimiser started from the
+// returned point lowers it by less than 0.01.
 void expect_optimal(const gofms::GroupView& data, const JmvasFits& fits, const std::string& what) {
   for (const ModelFit* fit : {&fits.as, &fits.jmv}) {
     const FitContext ctx = make_fit_context(data, fit->type, {});
-    const double best = test::polished_deviance(ctx, fit->x);
+    const double best = test::independent_minimum(ctx, fit->x);
     EXPECT_LT(fit->deviance - best, 0.01) << what << (fit->type == Model::AS ? " AS" : " JMV");
     EXPECT_EQ(fit->summary.exit_flag, 1) << what;
   }
@@ -73,6 +73,69 @@ TEST(Jmvasfit, ReachesTheOptimumOnSimulatedData) {
       Uniform53 rng;
       expect_optimal(data, jmvasfit(data, {}, rng),
                      "s=" + std::to_string(c.s) + " K=" + std::to_string(c.K) + " seed=" + std::to_string(seed));
+    }
+  }
+}
+
+// The closed-form optimum of the single-site model: with time-dependent survival phi_i and
+// capture p_i and the last capture fixed to 1, the maximum-likelihood estimates follow from
+// the m-array (m(i, j) released at i and next seen at j, R_i released at i, 0-based):
+//   r_i = sum_j m(i, j),  m_j = sum_i m(i, j),  z_i = sum_{h < i < j} m(h, j),
+//   M_i = m_i + R_i z_i / r_i (M_0 = 0),  p_i = m_i / M_i,
+//   phi_i = M_{i+1} / (M_i - m_i + R_i),  phi_{K-2} = r_{K-2} / R_{K-2},
+// whenever they all lie inside (0, 1). Returns the full biological vector of the model.
+Vec single_site_optimum(const gofms::GroupView& data) {
+  const Index K = data.his.cols();
+  Mat m = Mat::Zero(K, K);
+  Vec R = Vec::Zero(K);
+  for (Index h = 0; h < data.his.rows(); ++h) {
+    Index last = -1;
+    for (Index t = 0; t < K; ++t) {
+      if (data.his(h, t) == 0) {
+        continue;
+      }
+      if (last >= 0) {
+        m(last, t) += data.eff(h);
+      }
+      if (t < K - 1) {
+        R(t) += data.eff(h);
+      }
+      last = t;
+    }
+  }
+  const Vec r = m.rowwise().sum();
+  const RowVec mj = m.colwise().sum();
+  Vec M = Vec::Zero(K);
+  for (Index i = 1; i <= K - 2; ++i) {
+    const double z = m.topRows(i).rightCols(K - i - 1).sum();
+    M(i) = mj(i) + R(i) * z / r(i);
+  }
+  const Index T = K - 1;
+  Vec B(2 * T);
+  for (Index i = 0; i <= K - 3; ++i) {
+    B(i) = M(i + 1) / (M(i) - mj(i) + R(i));
+  }
+  B(K - 2) = r(K - 2) / R(K - 2);
+  for (Index i = 1; i <= K - 2; ++i) {
+    B(T + i - 1) = mj(i) / M(i);
+  }
+  B(T + K - 2) = 1;
+  return B;
+}
+
+TEST(Jmvasfit, ReachesTheClosedFormOptimumOfASingleSite) {
+  for (unsigned seed : {41u, 43u}) {
+    for (int K : {5, 7}) {
+      const gofms::GroupView data = simulate(make_design(1, K, Model::AS, 300, seed), seed + 1);
+      const Vec expected = single_site_optimum(data);
+      ASSERT_TRUE((expected.array() > 0).all() && (expected.array() <= 1).all()) << expected.transpose();
+      for (Model model : {Model::AS, Model::JMV}) {  // one site: the two models coincide
+        const FitContext ctx = make_fit_context(data, model, {});
+        Uniform53 rng;
+        const ModelFit fit = fit_model(ctx, link_start(ctx, as_start(ctx)), {}, rng);
+        EXPECT_LT((fit.B - expected).cwiseAbs().maxCoeff(), 1e-6)
+            << "K=" << K << " seed=" << seed << "\n" << fit.B.transpose() << "\n" << expected.transpose();
+      }
     }
   }
 }
