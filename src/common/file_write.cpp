@@ -302,13 +302,17 @@ std::optional<std::string> append_file_atomic(const fs::path& path, std::string_
 std::optional<std::string> check_writable(const fs::path& path) {
   Target target;
   if (auto error = find_target(path, target)) {
-    return error;
+    // The reason alone, after the "cannot write PATH: " of the message.
+    const std::string prefix = "cannot write " + path.string() + ": ";
+    return error->rfind(prefix, 0) == 0 ? error->substr(prefix.size()) : *error;
   }
-  const fs::path& probe = target.kind == Target::Kind::Straight || target.exists
-                              ? (target.kind == Target::Kind::Straight ? path : target.path)
-                              : (target.path.has_parent_path() ? target.path.parent_path() : fs::path("."));
+  fs::path probe = path;
+  if (target.kind == Target::Kind::Replace) {
+    probe = target.exists ? target.path
+                          : (target.path.has_parent_path() ? target.path.parent_path() : fs::path("."));
+  }
   if (::faccessat(AT_FDCWD, probe.c_str(), W_OK, AT_EACCESS) != 0) {
-    return cannot_write(path, errno);
+    return std::string(std::strerror(errno));
   }
   return std::nullopt;
 }

@@ -30,9 +30,9 @@ std::optional<std::string> write_file_atomic(const std::filesystem::path& path, 
 // receives bytes.
 std::optional<std::string> append_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
-// Why path cannot be written, checked without changing anything: its folder does not
-// exist or is not writable, it is a folder, or it exists and may not be written. Empty
-// when a write may go ahead.
+// Why path cannot be written ("No such file or directory", "Is a directory", ...),
+// checked without changing anything: its folder does not exist or is not writable, it is
+// a folder, or it exists and may not be written. Empty when a write may go ahead.
 std::optional<std::string> check_writable(const std::filesystem::path& path);
 
 }  // namespace tallix

@@ -166,7 +166,7 @@ TEST(WriteFileAtomic, RefusesAFolder) {
   auto error = write_file_atomic(dir.path(), "x");
   ASSERT_TRUE(error);
   EXPECT_NE(error->find("Is a directory"), std::string::npos) << *error;
-  EXPECT_TRUE(check_writable(dir.path()));
+  EXPECT_EQ(check_writable(dir.path()), "Is a directory");
 }
 
 TEST(AppendFileAtomic, AppendsToTheFileAsItIsAndCreatesAMissingOne) {
@@ -177,7 +177,7 @@ TEST(AppendFileAtomic, AppendsToTheFileAsItIsAndCreatesAMissingOne) {
   EXPECT_FALSE(append_file_atomic(path, "second\n"));
   EXPECT_EQ(test::read_bytes(path), "first\nsecond\n");
   EXPECT_EQ(entries(dir.path()), 1U);
-  EXPECT_TRUE(check_writable(dir / "missing" / "global.txt"));
+  EXPECT_EQ(check_writable(dir / "missing" / "global.txt"), "No such file or directory");
 }
 
 }  // namespace
