@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the desktop program for the README: starts it on a virtual X display
 # (Xvfb), opens the example data, runs TEST3.SR on every group and saves PNG files of
-# the main window, the results window and the screen with a menu open into docs/.
+# the main window, the results window (its table, then its P-value plot) and the screen
+# with a menu open into docs/.
 # Usage: scripts/screenshots.sh [BUILD-DIR] [CODE]   (CODE: the command to run, default 32)
 set -euo pipefail
 build=${1:-build}

@@ -90,6 +90,7 @@ bool Program::post(int code) {
   } catch (const Cancelled&) {
     // Stopped from outside: what the command had done to the data is taken back and
     // nothing is shown; earlier results stay as they were.
+    ui.progress_close();
     display = Display::Nothing;
   } catch (const std::bad_alloc&) {
     fail(" Not enough memory for this command.");
@@ -209,7 +210,7 @@ void Program::show_display() {
       ui.show_summary(view);
       summary_shown = true;
       if (ui.history_wanted()) {
-        ui.show_listing("History", history_listing(data));
+        ui.show_history(data);
       }
       data_changed();
       break;
@@ -268,24 +269,33 @@ Lines summary_lines(const data::HistorySet& d) {
   };
 }
 
-Lines history_listing(const data::HistorySet& d) {
+std::string history_line(const data::HistorySet& d, Index line) {
   const Index K = d.K();
   const Index g = d.g();
-  Lines lines;
-  lines.reserve(static_cast<size_t>(d.N()) + 1);
   std::vector<double> row(static_cast<size_t>(K + g));
-  std::iota(row.begin(), row.end(), 1.0);
-  lines.push_back(format_values("%4d", row));
-  for (Index i = 0; i < d.N(); ++i) {
+  if (line == 0) {
+    std::iota(row.begin(), row.end(), 1.0);
+  } else {
+    const Index i = line - 1;
     for (Index t = 0; t < K; ++t) {
       row[static_cast<size_t>(t)] = d.X(i, t);
     }
     for (Index l = 0; l < g; ++l) {
       row[static_cast<size_t>(K + l)] = d.effX(i, l);
     }
-    lines.push_back(format_values("%4d", row));
+  }
+  return format_values("%4d", row);
+}
+
+Lines history_listing(const data::HistorySet& d) {
+  Lines lines;
+  lines.reserve(static_cast<size_t>(d.N()) + 1);
+  for (Index line = 0; line <= d.N(); ++line) {
+    lines.push_back(history_line(d, line));
   }
   return lines;
 }
+
+void UiPort::show_history(const data::HistorySet& data) { show_listing("History", history_listing(data)); }
 
 }  // namespace tallix::app

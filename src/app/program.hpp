@@ -123,6 +123,9 @@ Lines summary_lines(const data::HistorySet& d);
 // The History listing: a header line with 1..K+g, then X(i,:) and effX(i,:) per row,
 // every value as "%4d".
 Lines history_listing(const data::HistorySet& d);
+// Line `line` of the History listing (0 the header, i the history of row i - 1), for
+// front ends that make the lines of a long listing only when they are shown.
+std::string history_line(const data::HistorySet& d, Index line);
 
 // Handler registration, one function per subsystem, each in its own commands_*.cpp.
 void register_data_commands(HandlerMap& handlers);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/types.hpp"
+#include "data/history_set.hpp"
 #include "results/result.hpp"
 
 namespace tallix::app {
@@ -77,6 +78,11 @@ class UiPort {
   // Hands over the result of a command as a value (after its listing was shown), for
   // front ends that keep, tabulate, plot or export results. Ignored by default.
   virtual void show_result(const results::CommandResult& /*result*/) {}
+
+  // Shows the History listing of the data set (titled "History"): by default
+  // show_listing() with history_listing(); front ends may make its lines only as they
+  // are shown.
+  virtual void show_history(const data::HistorySet& data);
 
   // False when the front end does not show the History listing (it is as long as the
   // data), so the loop need not build it.

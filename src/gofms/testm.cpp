@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stop.hpp"
 #include "common/text.hpp"
 #include "gof/marray.hpp"
 #include "gofms/table_ops.hpp"
@@ -271,6 +272,7 @@ MixtureFit em_fit(const Mat& M, int nj) {
   Mat P(ni, nj);
   Mat A = f.A;
   for (int iteration = 0; iteration < k_max_em_iterations; ++iteration) {
+    throw_if_stop_requested();
     P = M.leftCols(nj);
     for (Index g = nj; g < nk; ++g) {
       for (Index j = 0; j < nj; ++j) {

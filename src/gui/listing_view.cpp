@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <algorithm>
 
 namespace tallix::gui {
@@ -38,33 +40,45 @@ QFont fixed_pitch_font(const QStringList& preferred, int point_size) {
   return system;  // no fixed-pitch family is installed at all
 }
 
-void ListingModel::set_lines(Lines lines) {
+void ListingModel::set_lines(Lines lines) { set_source(std::make_shared<const HeldLines>(std::move(lines))); }
+
+void ListingModel::set_source(std::shared_ptr<const LineSource> source) {
   beginResetModel();
-  m_lines = std::make_shared<const Lines>(std::move(lines));
+  m_source = std::move(source);
   endResetModel();
 }
 
 int ListingModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_lines->size());
+  return parent.isValid() ? 0 : static_cast<int>(m_source->size());
 }
 
 QVariant ListingModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= m_lines->size()) {
+  if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= m_source->size()) {
     return {};
   }
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-    return QString::fromStdString((*m_lines)[static_cast<size_t>(index.row())]);
+    return QString::fromStdString(m_source->line(static_cast<size_t>(index.row())));
   }
   return {};
 }
 
-ListingView::ListingView(QWidget* parent) : QListView(parent), m_model(new ListingModel(this)) {
+ListingView::ListingView(QWidget* parent) : QTableView(parent), m_model(new ListingModel(this)) {
   setModel(m_model);
   setFont(fixed_pitch_font({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")}, 10));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setUniformItemSizes(true);  // row heights are not measured line by line
-  setLayoutMode(QListView::SinglePass);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(false);
+  setWordWrap(false);
+  setTextElideMode(Qt::ElideNone);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  // Every row one line high: the rows are placed by arithmetic, never measured.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 2);
+  horizontalHeader()->setStretchLastSection(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Base, Qt::white);
   palette.setColor(QPalette::Text, Qt::black);
@@ -78,8 +92,27 @@ ListingView::ListingView(QWidget* parent) : QListView(parent), m_model(new Listi
   setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void ListingView::set_lines(Lines lines) {
-  m_model->set_lines(std::move(lines));
+// As wide as the widest of the first and last thousand lines (listings keep their lines
+// of one width, block by block), so that long lines scroll rather than being cut.
+void ListingView::fit_column() {
+  const int n = count();
+  int chars = 0;
+  auto widen = [&](int row) { chars = std::max(chars, static_cast<int>(line(row).size())); };
+  for (int row = 0; row < std::min(n, 1000); ++row) {
+    widen(row);
+  }
+  for (int row = std::max(1000, n - 1000); row < n; ++row) {
+    widen(row);
+  }
+  const QFontMetrics metrics(font());
+  setColumnWidth(0, metrics.horizontalAdvance(QString(chars + 2, QLatin1Char('0'))));
+}
+
+void ListingView::set_lines(Lines lines) { set_source(std::make_shared<const HeldLines>(std::move(lines))); }
+
+void ListingView::set_source(std::shared_ptr<const LineSource> source) {
+  m_model->set_source(std::move(source));
+  fit_column();
   clearSelection();
   setCurrentIndex(QModelIndex());
   scrollToTop();

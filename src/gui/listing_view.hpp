@@ -1,16 +1,19 @@
-// Listings shown lazily: a model that hands the list view only the lines it paints, so
-// a History listing of half a million lines costs no more to show than one of ten (and
-// a screen reader is not handed half a million items). The view shows them in a
-// fixed-pitch font; lines can be selected (several at once) and copied.
+// Listings shown lazily: a model that hands the view only the lines it paints, so a
+// History listing of half a million lines costs no more to show than one of ten (and a
+// screen reader is not handed half a million items). The view is a one-column table
+// with rows of one fixed height, which it places without measuring them (a list view
+// would lay out every row first); lines are in a fixed-pitch font and can be selected
+// (several at once) and copied.
 #pragma once
 
 #include <QAbstractListModel>
 #include <QFont>
-#include <QListView>
+#include <QTableView>
 #include <QStringList>
 #include <memory>
 
 #include "common/types.hpp"
+#include "gui/line_source.hpp"
 
 namespace tallix::gui {
 
@@ -25,21 +28,23 @@ class ListingModel : public QAbstractListModel {
 
   // Replaces the lines (the model keeps them; nothing is converted until painted).
   void set_lines(Lines lines);
-  const Lines& lines() const { return *m_lines; }
+  // Shows the lines of a source, made as they are painted.
+  void set_source(std::shared_ptr<const LineSource> source);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  std::shared_ptr<const Lines> m_lines = std::make_shared<const Lines>();
+  std::shared_ptr<const LineSource> m_source = std::make_shared<const HeldLines>(Lines{});
 };
 
-class ListingView : public QListView {
+class ListingView : public QTableView {
  public:
   explicit ListingView(QWidget* parent = nullptr);
 
   // Replaces the lines; selects none and scrolls to the top.
   void set_lines(Lines lines);
+  void set_source(std::shared_ptr<const LineSource> source);
 
   int count() const { return m_model->rowCount(); }
   // Line `row` (0-based) as shown.
@@ -55,6 +60,8 @@ class ListingView : public QListView {
   ListingModel* listing_model() const { return m_model; }
 
  private:
+  void fit_column();
+
   ListingModel* m_model;
 };
 

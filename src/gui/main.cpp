@@ -1,9 +1,14 @@
 // tallix: the desktop program. A data file named on the command line is opened at once.
+// `tallix --open-and-quit FILE` opens FILE (a MARK file without covariate columns unless
+// its name ends in .rh), shows it, and quits: the open benchmark of bench/.
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <memory>
 
+#include "app/scripted_ui.hpp"
 #include "gui/main_window.hpp"
+#include "gui/scripted_dialogs.hpp"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -11,10 +16,26 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("tallix"));
   QApplication::setDesktopFileName(QStringLiteral("tallix"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tallix")));
-  tallix::gui::MainWindow window;
-  window.show();
   const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 1) {
+  const bool open_and_quit = arguments.size() == 3 && arguments.at(1) == QLatin1String("--open-and-quit");
+
+  // The benchmark takes every dialog's default answer (0 covariate columns, the
+  // occasions the file shows) instead of a person's.
+  tallix::app::ScriptedUi defaults;
+  tallix::gui::MainWindow window(open_and_quit ? std::make_unique<tallix::gui::ScriptedDialogs>(defaults) : nullptr);
+  window.show();
+  if (open_and_quit) {
+    const QString path = arguments.at(2);
+    QTimer::singleShot(0, &window, [&window, path] {
+      window.open_path(path);
+      // Shown means painted: both windows draw their first lines before the program ends.
+      window.repaint();
+      if (auto* results = window.results_window()) {
+        results->repaint();
+      }
+      QApplication::exit(window.program().loaded ? 0 : 1);
+    });
+  } else if (arguments.size() > 1) {
     const QString path = arguments.at(1);
     QTimer::singleShot(0, &window, [&window, path] { window.open_path(path); });
   }

@@ -681,22 +681,40 @@ void MainWindow::message(app::Caption caption, const std::string& text) {
   });
 }
 
+ResultsWindow* MainWindow::results_window_to_show() {
+  if (!m_results) {
+    m_results = new ResultsWindow(this, [this] { results_window_closed(); }, m_session);
+    const QRect screen = screen_rect();
+    const QByteArray saved = settings().value(QStringLiteral("results/geometry")).toByteArray();
+    if (saved.isEmpty() || !m_results->restoreGeometry(saved)) {
+      // Right of the main window, as far as the screen allows.
+      QRect rect = results_window_rect(screen);
+      rect.moveLeft(std::max(rect.left(), frameGeometry().right() + 1));
+      m_results->setGeometry(fitted(rect, m_results->minimumSizeHint(), screen));
+    }
+  }
+  return m_results;
+}
+
 void MainWindow::show_listing(const std::string& title, const Lines& lines) {
   on_gui(this, [this, &title, &lines] {
-    if (!m_results) {
-      m_results = new ResultsWindow(this, [this] { results_window_closed(); }, m_session);
-      const QRect screen = screen_rect();
-      const QByteArray saved = settings().value(QStringLiteral("results/geometry")).toByteArray();
-      if (saved.isEmpty() || !m_results->restoreGeometry(saved)) {
-        // Right of the main window, as far as the screen allows.
-        QRect rect = results_window_rect(screen);
-        rect.moveLeft(std::max(rect.left(), frameGeometry().right() + 1));
-        m_results->setGeometry(fitted(rect, m_results->minimumSizeHint(), screen));
-      }
+    ResultsWindow* results = results_window_to_show();
+    results->show_listing(title, lines);
+    if (!results->isVisible()) {
+      results->show();
     }
-    m_results->show_listing(title, lines);
-    if (!m_results->isVisible()) {
-      m_results->show();
+  });
+}
+
+void MainWindow::show_history(const data::HistorySet& data) {
+  // A copy of the data, its lines made as the listing shows them: a large file opens
+  // without half a million strings being built and copied.
+  auto source = std::make_shared<const HistoryLines>(data);
+  on_gui(this, [this, &source] {
+    ResultsWindow* results = results_window_to_show();
+    results->show_listing("History", source);
+    if (!results->isVisible()) {
+      results->show();
     }
   });
 }

@@ -103,6 +103,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   bool confirm(const std::string& title, const std::string& question) override;
   void message(app::Caption caption, const std::string& text) override;
   void show_listing(const std::string& title, const Lines& lines) override;
+  void show_history(const data::HistorySet& data) override;
   void show_result(const results::CommandResult& result) override;
   void show_summary(const app::SummaryView& summary) override;
   int group_selection() override;
@@ -126,6 +127,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void build_controls();
   void create_summary_panel();
   void results_window_closed();
+  ResultsWindow* results_window_to_show();
   void command_done(int code, double seconds);
   void update_title();
   void remember_recent(const QString& path);

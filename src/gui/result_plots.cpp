@@ -40,7 +40,7 @@ QString series_name(const TestResult& test, bool with_test, bool with_group, std
     parts << plain(test.test);
   }
   if (with_group || (!with_test && !site)) {
-    parts << QStringLiteral("group %1").arg(test.group);
+    parts << group_name(test.group);
   }
   if (site) {
     parts << QStringLiteral("site %1").arg(*site);
@@ -219,7 +219,7 @@ QWidget* c_hat_plot(const std::vector<const TestResult*>& tests, QWidget* parent
     }
     for (const results::Statistic* s : values) {
       // One c-hat per test is that group's; several in one test are named by their labels.
-      categories << (values.size() == 1 ? QStringLiteral("group %1").arg(test->group) : plain(s->label));
+      categories << (values.size() == 1 ? group_name(test->group) : plain(s->label));
       set->append(s->value);
       high = std::max(high, s->value);
     }
@@ -258,8 +258,10 @@ QWidget* marray_plot(const std::vector<const TestResult*>& tests, QWidget* paren
     for (size_t site = 0; site < test->marray.size(); ++site) {
       HeatMapWidget::Panel panel;
       panel.values = test->marray[site];
-      panel.title = test->marray.size() > 1 ? QStringLiteral("group %1, site %2").arg(test->group).arg(site + 1)
-                                            : QStringLiteral("group %1").arg(test->group);
+      panel.title = group_name(test->group);
+      if (test->marray.size() > 1) {
+        panel.title += QStringLiteral(", site %1").arg(site + 1);
+      }
       for (Index i = 0; i < panel.values.rows(); ++i) {
         panel.row_labels << QString::number(i + 1);
       }
@@ -270,6 +272,89 @@ QWidget* marray_plot(const std::vector<const TestResult*>& tests, QWidget* paren
     }
   }
   return new HeatMapWidget(std::move(panels), parent);
+}
+
+}  // namespace
+
+Histogram histogram(const std::vector<double>& values) {
+  std::vector<double> finite;
+  for (double v : values) {
+    if (std::isfinite(v)) {
+      finite.push_back(v);
+    }
+  }
+  Histogram h;
+  if (finite.empty()) {
+    return h;
+  }
+  const auto [lo, hi] = std::minmax_element(finite.begin(), finite.end());
+  const int bins = std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(finite.size())))), 5, 50);
+  // A distribution of one value still gets bins of width 1 around it.
+  const double width = *hi > *lo ? (*hi - *lo) / bins : 1.0;
+  h.first_edge = *hi > *lo ? *lo : *lo - bins * width / 2;
+  h.width = width;
+  h.counts.assign(static_cast<size_t>(bins), 0);
+  for (double v : finite) {
+    const auto k = static_cast<size_t>(std::clamp(static_cast<int>((v - h.first_edge) / width), 0, bins - 1));
+    ++h.counts[k];
+  }
+  return h;
+}
+
+namespace {
+
+QWidget* bootstrap_plot(const TestResult& test, QWidget* parent) {
+  const Histogram h = histogram(test.replicates);
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral("Bootstrap distribution, ") + group_name(test.group));
+  auto* x = new QValueAxis;
+  x->setTitleText(QStringLiteral("Chi2 of the replicates"));
+  auto* y = new QValueAxis;
+  y->setTitleText(QStringLiteral("Replicates"));
+  y->setLabelFormat(QStringLiteral("%d"));
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+
+  // The bars as one stepped outline over the axis, filled.
+  auto* outline = new QLineSeries;
+  double highest = 1;
+  for (size_t k = 0; k < h.counts.size(); ++k) {
+    const double left = h.first_edge + static_cast<double>(k) * h.width;
+    outline->append(left, 0);
+    outline->append(left, h.counts[k]);
+    outline->append(left + h.width, h.counts[k]);
+    outline->append(left + h.width, 0);
+    highest = std::max(highest, static_cast<double>(h.counts[k]));
+  }
+  auto* bars = new QAreaSeries(outline);
+  bars->setName(QStringLiteral("replicates"));
+  bars->setColor(QColor(140, 170, 215));
+  bars->setBorderColor(QColor(60, 90, 140));
+  chart->addSeries(bars);
+  bars->attachAxis(x);
+  bars->attachAxis(y);
+
+  double low = h.first_edge, high = h.first_edge + h.width * static_cast<double>(h.counts.size());
+  const auto observed = std::find_if(test.statistics.begin(), test.statistics.end(),
+                                     [](const results::Statistic& s) { return s.name == "observed"; });
+  if (observed != test.statistics.end() && std::isfinite(observed->value)) {
+    auto* line = new QLineSeries;
+    line->setName(QStringLiteral("observed %1").arg(format_number(observed->value)));
+    line->append(observed->value, 0);
+    line->append(observed->value, highest * 1.05);
+    QPen pen(QColor(200, 40, 40));
+    pen.setWidthF(2);
+    line->setPen(pen);
+    chart->addSeries(line);
+    line->attachAxis(x);
+    line->attachAxis(y);
+    low = std::min(low, observed->value);
+    high = std::max(high, observed->value);
+  }
+  const double margin = 0.03 * (high - low);
+  x->setRange(low - margin, high + margin);
+  y->setRange(0, std::ceil(highest * 1.1));
+  return new_view(chart, parent);
 }
 
 }  // namespace
@@ -309,6 +394,12 @@ std::vector<ResultPlot> make_plots(const CommandResult& result, QWidget* parent)
   }
   if (!c_hat_tests.empty()) {
     plots.push_back({QStringLiteral("c-hat of each group"), QStringLiteral("c-hat"), c_hat_plot(c_hat_tests, parent)});
+  }
+  for (const TestResult& test : result.tests) {
+    if (std::any_of(test.replicates.begin(), test.replicates.end(), [](double v) { return std::isfinite(v); })) {
+      plots.push_back({QStringLiteral("Bootstrap distribution, ") + group_name(test.group),
+                       QStringLiteral("bootstrap-group-%1").arg(test.group), bootstrap_plot(test, parent)});
+    }
   }
   return plots;
 }

@@ -5,7 +5,7 @@
 // - the m-array as a heat map, release occasion by next-capture occasion, one panel per
 //   group and site;
 // - the c-hat of each group;
-// - the distribution of bootstrap replicates with the observed value, where a result has one.
+// - the distribution of the bootstrap replicates with the observed value, one plot per group.
 // Each plot is a widget (a chart view, or a painted heat map) that can be saved as PNG or
 // SVG and drawn into a report.
 #pragma once
@@ -29,6 +29,16 @@ struct ResultPlot {
 // The plots that fit a result, in the order above; none for a result without numbers to
 // plot. The widgets are children of parent.
 std::vector<ResultPlot> make_plots(const results::CommandResult& result, QWidget* parent);
+
+// The bins of a histogram: `counts[k]` values fall in [first_edge + k width, first_edge +
+// (k + 1) width), the last bin closed. Between 5 and 50 bins (the square root of the
+// number of values); NaN values are left out; no bin for no finite value.
+struct Histogram {
+  double first_edge = 0;
+  double width = 1;
+  std::vector<int> counts;
+};
+Histogram histogram(const std::vector<double>& values);
 
 // P values below this are drawn at it: a log scale has no place for 0.
 inline constexpr double k_smallest_plotted_p = 1e-12;

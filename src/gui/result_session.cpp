@@ -26,6 +26,12 @@ size_t ResultSession::add_listing(const std::string& title, const Lines& lines) 
   return m_entries.size() - 1;
 }
 
+size_t ResultSession::add_listing(const std::string& title, std::shared_ptr<const LineSource> source) {
+  const size_t index = add_listing(title, Lines{});
+  m_entries[index].source = std::move(source);
+  return index;
+}
+
 size_t ResultSession::add_result(const results::CommandResult& result) {
   SessionEntry entry;
   entry.title = result.title;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/types.hpp"
+#include "gui/line_source.hpp"
 #include "results/result.hpp"
 
 namespace tallix::gui {
@@ -21,6 +22,7 @@ struct SessionEntry {
   std::string time;       // ISO 8601 local time at which it was shown
   std::shared_ptr<const results::CommandResult> result;  // null for a listing alone
   Lines listing;          // the listing as shown; empty for a result handed over without one
+  std::shared_ptr<const LineSource> source;  // instead of `listing`: lines made when shown (History)
 
   // The classic listing: as shown, else the result's own.
   const Lines& lines() const { return listing.empty() && result ? result->listing : listing; }
@@ -31,6 +33,8 @@ class ResultSession {
   // Adds a listing shown without a result and returns its position. A new History
   // listing replaces the previous one: it lists the data as they are now.
   size_t add_listing(const std::string& title, const Lines& lines);
+  // The same for a listing whose lines are made when they are shown.
+  size_t add_listing(const std::string& title, std::shared_ptr<const LineSource> source);
 
   // Adds a command's result and returns its position. The command's listing was shown
   // just before it, under the same title: that entry becomes the result's entry.

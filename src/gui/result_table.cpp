@@ -266,6 +266,8 @@ QVariant ComponentTableModel::data(const QModelIndex& index, int role) const {
       switch (column) {
         case ComponentColumn::Test:
           return plain(test.test);
+        case ComponentColumn::Group:
+          return test.group == 0 ? QStringLiteral("all") : QString::number(test.group);
         case ComponentColumn::Method:
           return method_text(c.method);
         case ComponentColumn::Note:
@@ -337,9 +339,11 @@ QVariant ComponentTableModel::headerData(int section, Qt::Orientation orientatio
   return {};
 }
 
-QString test_heading(const TestResult& test) {
-  return QStringLiteral("%1, group %2").arg(plain(test.test)).arg(test.group);
+QString group_name(int group) {
+  return group == 0 ? QStringLiteral("all groups") : QStringLiteral("group %1").arg(group);
 }
+
+QString test_heading(const TestResult& test) { return plain(test.test) + QStringLiteral(", ") + group_name(test.group); }
 
 QString footnotes_html(const QStringList& notes) {
   if (notes.isEmpty()) {

@@ -75,6 +75,9 @@ class ComponentTableModel : public QAbstractTableModel {
 // "Signed statistic", "LOR", "G²", "P (G²)", ...
 QString column_title(ComponentColumn column);
 
+// "group 2"; "all groups" for a test over all groups (group 0).
+QString group_name(int group);
+
 // "TEST3.SR, group 1": how a test of a result is named above its sums.
 QString test_heading(const results::TestResult& test);
 

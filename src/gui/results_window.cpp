@@ -54,7 +54,7 @@ QString groups_text(const SessionEntry& entry) {
   }
   QStringList out;
   for (int g : groups) {
-    out << QString::number(g);
+    out << (g == 0 ? QStringLiteral("all") : QString::number(g));
   }
   return out.join(QStringLiteral(", "));
 }
@@ -255,7 +255,15 @@ void ResultsWindow::rebuild_list() {
 
 void ResultsWindow::show_listing(const std::string& title, const Lines& lines) {
   const size_t before = m_session->size();
-  const size_t index = m_session->add_listing(title, lines);
+  listing_added(before, m_session->add_listing(title, lines));
+}
+
+void ResultsWindow::show_listing(const std::string& title, std::shared_ptr<const LineSource> source) {
+  const size_t before = m_session->size();
+  listing_added(before, m_session->add_listing(title, std::move(source)));
+}
+
+void ResultsWindow::listing_added(size_t before, size_t index) {
   if (m_session->size() == before + 1 && index + 1 == m_session->size()) {
     const QSignalBlocker block(m_results_list);
     fill_row(new QTreeWidgetItem(m_results_list), m_session->entries().back());
@@ -307,7 +315,11 @@ const SessionEntry* ResultsWindow::selected_entry() const {
 
 void ResultsWindow::show_entry(const SessionEntry& entry) {
   setWindowTitle(qs(entry.title));
-  fill_listing(entry.lines());
+  if (entry.source) {
+    m_list->set_source(entry.source);
+  } else {
+    fill_listing(entry.lines());
+  }
 
   // Table.
   QAbstractItemModel* old_model = m_table_model;
@@ -429,7 +441,7 @@ bool ResultsWindow::save_selected_text(const QString& path) {
     error(QStringLiteral("No result to save."));
     return false;
   }
-  if (const QString failure = write_bytes(path, listing_text(entry->lines())); !failure.isEmpty()) {
+  if (const QString failure = write_bytes(path, listing_text(entry->source ? all_lines(*entry->source) : entry->lines())); !failure.isEmpty()) {
     error(failure);
     return false;
   }

@@ -51,6 +51,8 @@ class ResultsWindow : public QWidget {
   // Adds a listing to the session and shows it: its lines in the Listing tab, none
   // selected, and its title as the window's title.
   void show_listing(const std::string& title, const Lines& lines);
+  // The same for a listing whose lines are made as they are shown (the History listing).
+  void show_listing(const std::string& title, std::shared_ptr<const LineSource> source);
 
   // Adds a command's result to the session (it takes the place of the listing of that
   // command just shown) and shows it.
@@ -106,6 +108,7 @@ class ResultsWindow : public QWidget {
   void rebuild_list();
   void show_entry(const SessionEntry& entry);
   void fill_listing(const Lines& lines);
+  void listing_added(size_t before, size_t index);
   void save_with(const QString& title, const QString& filter, const QString& name,
                  const std::function<bool(const QString&)>& save);
   void save_selected();

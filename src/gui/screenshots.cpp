@@ -1,8 +1,9 @@
 // tallix-screenshots OUTDIR [DATA-FILE] [CODE]: starts the desktop program, opens a MARK
 // data file (examples/dipper.inp by default) through its Open entry with scripted dialog
 // answers, selects every group, runs one command (TEST3.SR, code 32, by default) and saves
-// PNG pictures of the main window, the results window and the whole screen with the
-// GOODNESS-OF-FIT menu open. Run it under a display; scripts/screenshots.sh uses Xvfb.
+// PNG pictures of the main window, the results window with the result's table, the results
+// window with its P-value plot, and the whole screen with the GOODNESS-OF-FIT menu open.
+// Run it under a display; scripts/screenshots.sh uses Xvfb.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -74,7 +77,21 @@ int main(int argc, char** argv) {
 
   bool ok = save(window.grab(), out.filePath(QStringLiteral("tallix-main-window.png")));
   if (auto* results = window.results_window()) {
-    ok = save(results->grab(), out.filePath(QStringLiteral("tallix-results-window.png"))) && ok;
+    // Wide enough for the table's columns, as a reader would make it.
+    results->resize(std::max(results->width(), 760), std::max(results->height(), 560));
+    results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::TableTab);
+    wait(300);
+    ok = save(results->grab(), out.filePath(QStringLiteral("tallix-results-table.png"))) && ok;
+    // The P values by occasion, the plot every test has.
+    for (int i = 0; i < results->plot_chooser()->count(); ++i) {
+      if (results->plot_chooser()->itemText(i) == QLatin1String("P values by occasion")) {
+        results->plot_chooser()->setCurrentIndex(i);
+      }
+    }
+    results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::PlotTab);
+    wait(300);
+    ok = save(results->grab(), out.filePath(QStringLiteral("tallix-results-plot.png"))) && ok;
+    results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::TableTab);
   }
 
   // The whole screen (main window and results window side by side) with a menu open.

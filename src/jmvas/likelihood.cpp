@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/stats.hpp"
+#include "common/stop.hpp"
 
 namespace tallix::jmvas {
 
@@ -338,6 +339,7 @@ Mat hessien_grad(const FitContext& ctx, const Vec& x, const ProgressFns& progres
     progress.open("Please wait while Hessian (from gradient is computed...");
   }
   for (Index i = 0; i < n; ++i) {
+    throw_if_stop_requested();
     if (progress.set) {
       progress.set(static_cast<double>(i) / static_cast<double>(n));
     }

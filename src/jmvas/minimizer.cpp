@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/stats.hpp"
+#include "common/stop.hpp"
 #include "common/text.hpp"
 
 namespace tallix::jmvas {
@@ -412,6 +413,7 @@ MinimizeResult QuasiNewton::run(const Vec& x0) {
   double last_step = 0;
   while (stop == nullptr) {
     ++m_iter;
+    throw_if_stop_requested();
     const SearchResult ls = step();
     last_step = ls.step;
     show(format_values(" %5.0f       %5.0f    %13.6g  %13.6g   ",

@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "common/stop.hpp"
+
 namespace tallix::stats {
 
 CountTable count_table(const Mat& X) {
@@ -162,6 +164,7 @@ ExactEnumeration exact_independence(const CountTable& X, std::int64_t max_tables
         return {0, out.tables, false};
       }
       ++out.tables;
+      if ((out.tables & 4095) == 0) { throw_if_stop_requested(); }
       const double f = table_probability(complete(ctx, z), logfact, cst);
       if (f <= fisher_x) {
         out.p_value += f;

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "app/program.hpp"
 #include "app/scripted_ui.hpp"
+#include "common/stop.hpp"
 #include "test_util.hpp"
 
 namespace tallix::app {
@@ -188,6 +192,39 @@ TEST_F(JmvasCommandsTest, OverallMultisiteTestNeedsFourOccasions) {
   EXPECT_EQ(ui.messages.back(),
             std::make_pair(Caption::Error, std::string(" You can not make TEST M if number of occasion <4")));
   EXPECT_EQ(program.display, Display::Nothing);
+}
+
+TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) {
+  open_mark("geese.inp");
+  post(1002);  // the log-book: the last result listing
+  const std::string title = program.last_title;
+  const Lines shown = program.last_listing;
+  const size_t listings = ui.listings.size();
+  const data::HistorySet before = program.data;
+
+  // The flag is up before the fit starts: the fit's first poll stops it (the example
+  // fits are too quick to be caught half-way).
+  std::atomic<bool> stop{true};
+  std::chrono::steady_clock::duration after_stop{};
+  std::thread worker([&] {
+    const StopScope scope(&stop);
+    ui.set_answers({});
+    const auto start = std::chrono::steady_clock::now();
+    program.post(46);
+    after_stop = std::chrono::steady_clock::now() - start;
+  });
+  worker.join();
+
+  EXPECT_LT(after_stop, std::chrono::seconds(1));
+  EXPECT_EQ(program.last_title, title);
+  EXPECT_EQ(program.last_listing, shown);
+  EXPECT_EQ(ui.listings.size(), listings);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(same_data(program.data, before));
+
+  // Without the flag the same command lists its test.
+  post(46);
+  EXPECT_EQ(program.last_title, "LRT between JMV & AS");
 }
 
 }  // namespace

@@ -332,6 +332,27 @@ TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {
   EXPECT_EQ(level[0]->name(), "P = 0.05");
   EXPECT_DOUBLE_EQ(level[0]->at(0).y(), 0.05);
 
+  // A multisite test: one series of P values per site, named by it; no signed statistic.
+  CommandResult test3g;
+  test3g.title = "TEST3G";
+  TestResult t;
+  t.test = "TEST3G";
+  t.group = 1;
+  for (int occasion = 2; occasion <= 3; ++occasion) {
+    for (int site = 1; site <= 2; ++site) {
+      t.components.push_back(component(occasion, 3.0, 2, 0.1 * occasion + 0.01 * site, Method::Asymptotic));
+      t.components.back().site = site;
+    }
+  }
+  test3g.tests.push_back(t);
+  show(test3g);
+  ASSERT_EQ(window->plots().size(), 1u);
+  const auto sites = series_of<QScatterSeries>(dynamic_cast<QChartView*>(window->plots()[0].widget));
+  ASSERT_EQ(sites.size(), 2u);
+  EXPECT_EQ(sites[1]->name(), "site 2");
+  EXPECT_EQ(sites[1]->points(), (QList<QPointF>{{2, 0.22}, {3, 0.32}}));
+  EXPECT_EQ(window->table()->model()->headerData(1, Qt::Horizontal).toString(), "Site");
+
   // c-hat: one bar per group.
   show(c_hat_result());
   ASSERT_EQ(window->plots().size(), 1u);
@@ -353,6 +374,46 @@ TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {
   const QAbstractItemModel* marray = window->table()->model();
   ASSERT_NE(marray, nullptr);
   EXPECT_EQ(row_texts(*marray, 1), (QStringList{"2", "0", "7", "2"}));
+}
+
+TEST_F(ResultsWindowTest, BootstrapDistributionIsAHistogramWithTheObservedValue) {
+  // 25 replicates 0..24 and one not computable: 5 bins of width 24 / 5, five values each.
+  std::vector<double> replicates;
+  for (int i = 0; i < 25; ++i) {
+    replicates.push_back(i);
+  }
+  replicates.push_back(results::k_nan);
+  const Histogram h = histogram(replicates);
+  EXPECT_DOUBLE_EQ(h.first_edge, 0);
+  EXPECT_DOUBLE_EQ(h.width, 4.8);
+  EXPECT_EQ(h.counts, (std::vector<int>{5, 5, 5, 5, 5}));
+  EXPECT_EQ(histogram({3, 3, 3}).counts, (std::vector<int>{0, 0, 3, 0, 0}));
+  EXPECT_TRUE(histogram({results::k_nan}).counts.empty());
+
+  CommandResult r;
+  r.title = "Bootstrap GOF and c-hat";
+  TestResult t;
+  t.test = "BOOTSTRAP";
+  t.group = 2;
+  t.statistics.push_back({"observed", "Observed Chi2", 30.5, 12, results::k_nan, "", ""});
+  t.replicates = replicates;
+  r.tests.push_back(t);
+  show(r);
+  ASSERT_EQ(window->plots().size(), 1u);
+  EXPECT_EQ(window->plots()[0].name, "Bootstrap distribution, group 2");
+  auto* view = dynamic_cast<QChartView*>(window->plots()[0].widget);
+  ASSERT_NE(view, nullptr);
+  const auto bars = series_of<QAreaSeries>(view);
+  ASSERT_EQ(bars.size(), 1u);
+  // The outline of each bar: up at its left edge, across at its count, down at its right edge.
+  const QList<QPointF> outline = bars[0]->upperSeries()->points();
+  ASSERT_EQ(outline.size(), 20);
+  EXPECT_EQ(outline[1], QPointF(0, 5));
+  EXPECT_EQ(outline[2], QPointF(4.8, 5));
+  const auto observed = series_of<QLineSeries>(view);
+  ASSERT_EQ(observed.size(), 1u);
+  EXPECT_DOUBLE_EQ(observed[0]->at(0).x(), 30.5);
+  EXPECT_DOUBLE_EQ(observed[0]->at(1).x(), 30.5);
 }
 
 TEST_F(ResultsWindowTest, PlotsSaveAsPngAndSvg) {

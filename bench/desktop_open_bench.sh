@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Opening a large MARK file in the desktop program against tallix-cli: N simulated
+# histories (one animal a line, K occasions, G groups; seeded) opened by
+# `tallix-cli FILE` and by `tallix --open-and-quit FILE` (opens, shows the summary and the
+# History listing, quits), the latter also with the accessibility bridge on, as for a
+# screen reader (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1). Each figure is the median of RUNS
+# runs: wall time, and CPU time (user + system) which a busy machine disturbs less. The
+# desktop program runs on $DISPLAY, or on a virtual display (xvfb-run) when none is set.
+#
+#   bench/desktop_open_bench.sh [BUILD-DIR] [N] [K] [G] [RUNS]   (defaults: build 500000 20 2 5)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-"$root/build"}
+n=${2:-500000}
+k=${3:-20}
+g=${4:-2}
+runs=${5:-5}
+
+cmake --build "$build" -j2 --target tallix tallix-cli gen_cjs >/dev/null
+data_dir=$(mktemp -d)
+trap 'rm -rf "$data_dir"' EXIT
+file="$data_dir/histories.inp"
+"$build/bench/tools/gen_cjs" "$file" "$n" "$k" "$g" 20021105
+echo "file: $n lines, K = $k, g = $g, $(wc -c <"$file") bytes; median of $runs runs"
+
+# Prints "WALL CPU" (seconds), the medians over $runs runs of the command.
+measure() {
+  local out="$data_dir/times"
+  : >"$out"
+  for _ in $(seq "$runs"); do
+    { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>>"$out"
+  done
+  awk '{ w[NR] = $1; c[NR] = $2 + $3 }
+       function median(a, n,   i, j, t) {
+         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+         return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+       }
+       END { printf "%.3f %.3f\n", median(w, NR), median(c, NR) }' "$out"
+}
+
+desktop=("$build/src/gui/tallix" --open-and-quit "$file")
+if [ -z "${DISPLAY:-}" ]; then
+  desktop=(xvfb-run -a -s "-screen 0 1280x1024x24" "${desktop[@]}")
+fi
+
+read -r cli_wall cli_cpu < <(measure "$build/src/cli/tallix-cli" "$file")
+read -r gui_wall gui_cpu < <(measure env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 "${desktop[@]}")
+read -r a11y_wall a11y_cpu < <(measure env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "${desktop[@]}")
+
+printf '%-34s %8s %8s %10s %10s\n' "" "wall s" "CPU s" "wall/cli" "CPU/cli"
+row() { printf '%-34s %8s %8s %10.2f %10.2f\n' "$1" "$2" "$3" "$(echo "$2 / $cli_wall" | bc -l)" "$(echo "$3 / $cli_cpu" | bc -l)"; }
+row "tallix-cli FILE" "$cli_wall" "$cli_cpu"
+row "tallix (desktop)" "$gui_wall" "$gui_cpu"
+row "tallix, accessibility bridge on" "$a11y_wall" "$a11y_cpu"
