@@ -174,7 +174,6 @@ MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
       m_program(std::make_unique<app::Program>(*this)),
       m_session(std::make_shared<ResultSession>()) {
-  m_session->set_logbook_source([this] { return m_program ? m_program->logbook : Lines{}; });
   setObjectName(QStringLiteral("Fig1"));
   setWindowTitle(QString::fromLatin1(k_main_title));
   paint(this, QPalette::Window, k_window_grey);
@@ -698,6 +697,7 @@ ResultsWindow* MainWindow::results_window_to_show() {
 
 void MainWindow::show_listing(const std::string& title, const Lines& lines) {
   on_gui(this, [this, &title, &lines] {
+    m_session->set_logbook(m_program->logbook);  // the command that shows it waits
     ResultsWindow* results = results_window_to_show();
     results->show_listing(title, lines);
     if (!results->isVisible()) {
@@ -754,6 +754,7 @@ void MainWindow::show_summary(const app::SummaryView& summary) {
       create_summary_panel();
     }
     m_session->set_summary(summary.lines, m_program->data.name);
+    m_session->set_logbook(m_program->logbook);
     QStringList lines;
     for (const auto& line : summary.lines) {
       lines.push_back(qs(line));

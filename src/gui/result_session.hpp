@@ -5,7 +5,6 @@
 // whole session again.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,15 +47,16 @@ class ResultSession {
   const Lines& summary() const { return m_summary; }
   const std::string& data_file() const { return m_data_file; }
 
-  // The log-book of the program now (empty when no source was set).
-  void set_logbook_source(std::function<Lines()> source) { m_logbook = std::move(source); }
-  Lines logbook() const { return m_logbook ? m_logbook() : Lines{}; }
+  // The log-book as it was when last shown or changed. A copy: the program's own is
+  // changed by commands that run while the window prints or saves.
+  void set_logbook(const Lines& logbook) { m_logbook = logbook; }
+  const Lines& logbook() const { return m_logbook; }
 
  private:
   std::vector<SessionEntry> m_entries;
   Lines m_summary;
   std::string m_data_file;
-  std::function<Lines()> m_logbook;
+  Lines m_logbook;
 };
 
 // The local time now, ISO 8601 to the second ("2026-12-16T17:05:09").

@@ -452,7 +452,7 @@ TEST_F(ResultsWindowTest, SavedTextIsTheListingByteForByte) {
 TEST_F(ResultsWindowTest, PdfReportHoldsSummaryLogbookAndEveryResult) {
   auto session = std::make_shared<ResultSession>();
   session->set_summary({"Name of the file =>dipper", "Number of groups =2"}, "dipper");
-  session->set_logbook_source([] { return Lines{"clean data"}; });
+  session->set_logbook({"clean data"});
   window = std::make_unique<ResultsWindow>(nullptr, nullptr, session);
   show(test3sr_result());
   show(c_hat_result());
