@@ -32,7 +32,7 @@ bench: CMAKE_OPTIONS += -DTALLIX_BUILD_BENCH=ON
 # A virtual X display for `make screenshots` only (xvfb-run needs xauth).
 screenshots: PACKAGES += xvfb xauth
 
-.PHONY: all deps configure build run test sanitize bench screenshots package clean
+.PHONY: all deps configure build run test sanitize fuzz bench screenshots package clean
 
 all: build
 
@@ -64,6 +64,15 @@ sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	@ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# The libFuzzer harnesses of the two readers (clang, AddressSanitizer, UBSan) in build-fuzz.
+# Run one, e.g. for ten minutes on a working copy of its seeds:
+#   build-fuzz/tests/fuzz/fuzz_verdane -max_total_time=600 CORPUS-DIR tests/fuzz/seeds/verdane
+fuzz: PACKAGES += clang libclang-rt-14-dev  # the compiler and libFuzzer's runtime
+fuzz: deps
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTALLIX_FUZZ=ON -DTALLIX_BUILD_GUI=OFF \
+	  -DTALLIX_BUILD_TESTS=OFF -DTALLIX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_verdane fuzz_mark
+
 bench: build
 	@./bench/run_all.sh $(BUILD)
 
@@ -76,4 +85,4 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

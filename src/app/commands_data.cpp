@@ -38,8 +38,9 @@ struct LoadedFile {
 
 enum class Outcome { Loaded, Nothing, Failed };
 
-// Read, then "Confirm occasions and split". Nothing when the dialog is cancelled or the
-// file announces no history; Failed after an error box.
+// Read, then "Confirm occasions and split". Nothing when a dialog is cancelled; Failed
+// after an error box (a file that announces no history is refused as well: opening it
+// would silently do nothing).
 Outcome load_verdane(Program& p, LoadedFile& out) {
   auto path = p.ui.open_file(in_maindir(k_history_dialog_rh, p));
   if (!path) {
@@ -51,7 +52,8 @@ Outcome load_verdane(Program& p, LoadedFile& out) {
     return Outcome::Failed;
   }
   if (table->nh == 0) {
-    return Outcome::Nothing;
+    p.ui.message(Caption::Error, " Error on the line :1, the header announces 0 histories: there is nothing to load");
+    return Outcome::Failed;
   }
   p.maindir = folder_of(*path);
   const Index nc = table->nc;
@@ -126,6 +128,7 @@ void open_mark(Program& p) {
     return;
   }
   if (file->X.rows() == 0) {
+    p.ui.message(Caption::Error, " The file holds no history: there is nothing to load");
     return;
   }
   const Index g0 = file->g0;

@@ -35,14 +35,19 @@ struct ValidatedFits {
 ValidatedFits fit_and_validate(Program& p, const gofms::GroupView& view) {
   const jmvas::JmvasFits fits = jmvas::jmvasfit(view, fit_hooks(p), p.uniform);
   const jmvas::Ranks computed{static_cast<double>(fits.jmv.rank), static_cast<double>(fits.as.rank)};
-  const jmvas::Ranks ranks = jmvas::validate_ranks(computed, [&p](const std::vector<std::string>& defaults) {
-    return p.ui.input({std::string(jmvas::k_rank_dialog_title),
-                       {std::string(jmvas::k_rank_prompt_jmv), std::string(jmvas::k_rank_prompt_as)},
-                       defaults,
-                       "The ranks found for the two fits; correct them when you know the numbers of estimable "
-                       "parameters.",
-                       ""});
-  });
+  // validate_ranks shows the dialog again only when its answers were refused.
+  std::string refusal;
+  const jmvas::Ranks ranks =
+      jmvas::validate_ranks(computed, [&p, &refusal](const std::vector<std::string>& defaults) {
+        auto answers = p.ui.input({std::string(jmvas::k_rank_dialog_title),
+                                   {std::string(jmvas::k_rank_prompt_jmv), std::string(jmvas::k_rank_prompt_as)},
+                                   defaults,
+                                   "The ranks found for the two fits; correct them when you know the numbers of "
+                                   "estimable parameters.",
+                                   refusal});
+        refusal = "Type two ranks, numbers of 0 or more.";
+        return answers;
+      });
   return {fits, jmvas::LrtResult{.as = {fits.as.deviance, ranks.as}, .jmv = {fits.jmv.deviance, ranks.jmv}}};
 }
 

@@ -54,9 +54,10 @@ void one_stratum(Program& p) {
   p.data.state_letters.clear();
 }
 
-// One dialog per stratum, in order. An answer that is not a whole number >= 0 asks
-// again; 0 removes the stratum from the histories ("not seen"). Cancel at any stratum
-// ends the command with the data and the log-book as they were.
+// One dialog per stratum, in order. An answer that is not a whole number from 0 to the
+// largest site number the readers accept asks again; 0 removes the stratum from the
+// histories ("not seen"). Cancel at any stratum ends the command with the data and the
+// log-book as they were.
 void recode(Program& p) {
   const int S = data::max_site(p.data.X);
   std::vector<int> new_numbers(static_cast<size_t>(S), 0);
@@ -65,7 +66,7 @@ void recode(Program& p) {
         p.ui, {"give new numbers for old strata", "new number in place of? ",
                "Stratum " + std::to_string(s) + " of " + std::to_string(S) +
                    ": its new number; 0 removes it from the histories.",
-               std::to_string(s), refuse_outside(0, std::numeric_limits<std::int32_t>::max())});
+               std::to_string(s), refuse_outside(0, data::k_max_site)});
     if (!answer) {
       p.display = Display::Nothing;
       return;

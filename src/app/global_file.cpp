@@ -1,39 +1,34 @@
 #include "app/global_file.hpp"
 
-#include <cerrno>
-#include <cstring>
+#include "common/file_write.hpp"
 
 namespace tallix::app {
 
 std::optional<std::string> GlobalFile::open(const std::string& path) {
   close();
-  m_file = std::fopen(path.c_str(), "w");
-  if (m_file == nullptr) {
-    return " Cannot create " + path + ": " + std::strerror(errno);
+  if (auto reason = check_writable(path)) {
+    return " Cannot create " + path + ": " + *reason;
   }
+  m_path = path;
+  m_written = false;
   return std::nullopt;
 }
 
-void GlobalFile::close() {
-  if (m_file != nullptr) {
-    std::fclose(m_file);
-    m_file = nullptr;
-  }
-}
-
 std::optional<std::string> GlobalFile::append(const Lines& lines) {
-  if (m_file == nullptr) {
+  if (!m_path) {
     return std::nullopt;
   }
+  std::string bytes;
   for (const auto& line : lines) {
-    std::fwrite(line.data(), 1, line.size(), m_file);
-    std::fputc('\n', m_file);
+    bytes += line;
+    bytes += '\n';
   }
-  if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
-    std::string message = std::string(" Cannot write the global results file: ") + std::strerror(errno);
-    std::clearerr(m_file);
-    return message;
+  // The first listing replaces an older file of that name ("New global file").
+  auto error = m_written ? append_file_atomic(*m_path, bytes) : write_file_atomic(*m_path, bytes);
+  if (error) {
+    return " Cannot write the global results file: " + *error;
   }
+  m_written = true;
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "app/command_table.hpp"
+#include "app/preconditions.hpp"
 #include "common/file_write.hpp"
 #include "common/stop.hpp"
 #include "common/text.hpp"
@@ -88,6 +89,8 @@ bool Program::post(int code) {
     dispatch(code);
     show_display();
     hand_over_result(code);
+  } catch (const CommandAbandoned& e) {
+    fail(e.what());
   } catch (const Cancelled&) {
     // Stopped from outside: what the command had done to the data is taken back and
     // nothing is shown; earlier results stay as they were.
@@ -117,6 +120,9 @@ void Program::dispatch(int code) {
   const CommandInfo* info = find_command(code);
   if (info != nullptr && info->needs_data && !loaded) {
     return;  // its menu entry is still disabled
+  }
+  if (refuse_before_work(*this, code)) {
+    return;
   }
   // The commands that may change the data set: Undo can take back what they did.
   const bool recorded = loaded && info != nullptr && (info->menu == "TRANSFORM DATA " || code == k_code_append);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ struct InputRequest {
   std::vector<std::string> defaults;  // one per prompt
   std::string note;                   // one line saying what is asked; may be empty
   std::string refusal;                // why the previous answer was refused; empty at the first showing
+};
+
+// Thrown from a dialog by a front end that cannot ask again (a script): the command is
+// abandoned where it stands, before it changes anything, and the loop shows what() in an
+// error box.
+class CommandAbandoned : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The OUTPUT device (the entries of its pop-up, in order): listings go to the screen

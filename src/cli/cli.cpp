@@ -50,6 +50,26 @@ class TerminalUi : public app::ScriptedUi {
     }
     m_out.flush();
   }
+  // A script cannot be asked again: an answer that the dialog refuses, or a dialog that
+  // runs out of answers and would be cancelled, abandons the command with the reason.
+  std::optional<std::vector<std::string>> input(const app::InputRequest& request) override {
+    if (!request.refusal.empty()) {
+      std::string answers;
+      for (const auto& a : m_last_answers) {
+        answers += (answers.empty() ? "'" : ", '") + a + "'";
+      }
+      const bool one = m_last_answers.size() == 1;
+      throw app::CommandAbandoned(" " + request.title + (one ? ": the answer " : ": the answers ") + answers +
+                                  (one ? " is refused. " : " are refused. ") + request.refusal);
+    }
+    const bool had_answers = answers_left() > 0;
+    auto answers = ScriptedUi::input(request);
+    if (!answers && !had_answers) {
+      throw app::CommandAbandoned(" " + request.title + ": no answer is left and the default is refused");
+    }
+    m_last_answers = answers ? *answers : std::vector<std::string>{};
+    return answers;
+  }
   bool history_wanted() const override { return m_history; }
   void show_summary(const app::SummaryView& summary) override {
     ScriptedUi::show_summary(summary);
@@ -74,6 +94,7 @@ class TerminalUi : public app::ScriptedUi {
   bool m_quiet;
   bool m_history;
   Format m_format;
+  std::vector<std::string> m_last_answers;  // what the last input dialog was answered
 };
 
 void print_usage(std::ostream& os) {
@@ -88,6 +109,7 @@ void print_usage(std::ostream& os) {
         "line: NAME [ANSWER ...]; answers with blanks go in double quotes; '#' starts a comment.\n"
         "Each dialog of a command takes the next answer of its line; with none left an input dialog\n"
         "takes its default answer and a file dialog is cancelled. The answer !cancel cancels a dialog.\n"
+        "An answer that a dialog refuses ends its command on a \"TALLIX ERROR\" message, data unchanged.\n"
         "\n"
         "Listings go to standard output after a line '#### <title>'; message boxes to standard error as\n"
         "'<caption>: <text>'; diagnostics to standard error (--quiet drops them). --history also prints\n"

@@ -7,6 +7,13 @@
 
 namespace tallix::data {
 
+// Bounds the readers put on what they accept. Every analysis indexes its tables by site
+// and occasion: the m-array alone holds sites^2 x (occasions - 1)^2 cells per group, so a
+// site number above k_max_site or more than k_max_occasions occasions (a count read as an
+// occasion, a stray digit string) is refused where it is read, before anything is built.
+inline constexpr int k_max_site = 1000;
+inline constexpr Index k_max_occasions = 10000;
+
 // One data set: histories X (N x K), counts effX (N x g) and what the program derives
 // and keeps beside them. Invariants: X.rows() == effX.rows(); X holds whole numbers >= 0.
 // N, K and g are always the shapes of X and effX; nsite and group follow their own rules

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/text.hpp"
+#include "data/history_set.hpp"
 #include "data/text_scan.hpp"
 
 namespace tallix::data {
@@ -197,6 +198,10 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
       }
       if (counted.count == 0) {
         return Failure{no, on_line(no) + "the history is followed by no count"};
+      }
+      if (static_cast<Index>(h) > k_max_occasions) {
+        return Failure{no, on_line(no) + "the history has " + std::to_string(h) + " occasions, more than the " +
+                               std::to_string(k_max_occasions) + " any analysis can use"};
       }
       shape = Shape{static_cast<Index>(h), counted.count};
       values.resize(static_cast<std::size_t>(shape.g0));

@@ -194,6 +194,9 @@ Expected<VerdaneTable> parse_decoded(std::string_view text) {
 }  // namespace
 
 Index infer_occasions(const VerdaneTable& t) {
+  if (t.table.rows() == 0) {
+    return t.nc;  // no history to look at (and no column to take)
+  }
   for (Index K = t.nc; K >= 1; --K) {
     const auto column = t.table.col(K - 1);
     const bool has_negative = (column.array() < 0).any();
@@ -215,7 +218,6 @@ struct SplitProblem {
 
 // Splits a table at K (1 <= K <= nc) into `out`, or says which row it cannot take.
 std::optional<SplitProblem> split_rows(const VerdaneTable& t, Index K, SplitTable& out) {
-  constexpr std::int64_t k_max_site = std::numeric_limits<std::int32_t>::max();
   constexpr std::int64_t k_max_count = std::int64_t{1} << 53;  // largest range of exact whole doubles
   out.X.resize(t.nh, K);
   const bool has_counts = K < t.nc;
@@ -229,7 +231,8 @@ std::optional<SplitProblem> split_rows(const VerdaneTable& t, Index K, SplitTabl
       }
       if (v > k_max_site) {
         return SplitProblem{i, "the value " + std::to_string(v) + " at occasion " + std::to_string(j + 1) +
-                                   " is too large for a site number"};
+                                   " is too large for a site number (sites run from 1 to " +
+                                   std::to_string(k_max_site) + ")"};
       }
       out.X(i, j) = static_cast<std::int32_t>(v);
     }
@@ -254,6 +257,10 @@ std::optional<SplitProblem> split_rows(const VerdaneTable& t, Index K, SplitTabl
 Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K) {
   if (K < 1 || K > t.nc) {
     return Error{" The number of occasions must be between 1 and " + std::to_string(t.nc)};
+  }
+  if (K > k_max_occasions) {
+    return Error{on_line(1) + std::to_string(K) + " occasions are more than the " + std::to_string(k_max_occasions) +
+                 " any analysis can use"};
   }
   SplitTable s;
   if (auto problem = split_rows(t, K, s)) {

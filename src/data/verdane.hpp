@@ -20,6 +20,7 @@
 
 #include "common/expected.hpp"
 #include "common/types.hpp"
+#include "data/history_set.hpp"
 #include "data/verify_report.hpp"
 
 namespace tallix::data {
@@ -57,7 +58,7 @@ Expected<VerdaneTable> parse_verdane(std::string_view text);
 // Number of occasions inferred from the table: start with K = nc; while column K holds a
 // negative value or holds no zero at all, K = K - 1 (a count column normally has no zero
 // and may hold negatives; an occasion column normally has zeros). Returns nc when every
-// column looks like a count column (the user then corrects it).
+// column looks like a count column (the user then corrects it), or when the table has no row.
 Index infer_occasions(const VerdaneTable& t);
 
 struct SplitTable {
@@ -68,8 +69,8 @@ struct SplitTable {
 // Splits the table into K occasion columns and the count columns after them.
 //
 // Fails (message naming the file line) when a history value is negative or above
-// 2^31 - 1, or a count exceeds 2^53 in magnitude (it would not be held exactly), or when
-// K is not in 1..nc.
+// k_max_site, or a count exceeds 2^53 in magnitude (it would not be held exactly), or when
+// K is not in 1..nc or above k_max_occasions.
 Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K);
 
 // Checks a Verdane file line by line without loading it, stopping at the first problem.

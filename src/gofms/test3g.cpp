@@ -128,7 +128,7 @@ ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff) {
   }
   for (int t = 2; t <= K - 1; ++t) {
     for (int s = 1; s <= a; ++s) {
-      out.tables.push_back(Mat::Zero(a + 1, (K - t) * a + 1));
+      out.tables.push_back(Mat::Zero(Index{a} + 1, Index{K - t} * a + 1));
       out.nonempty.push_back(0);
     }
   }
@@ -141,8 +141,8 @@ ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff) {
     if (c < 0 && !r.followed) {
       return;  // removed at this capture: not released
     }
-    const int col = r.followed ? (r.next_occ - r.occ - 1) * a + (r.next_site - 1) : (K - t) * a;
-    const size_t idx = static_cast<size_t>((t - 2) * a + (r.site - 1));
+    const Index col = r.followed ? Index{r.next_occ - r.occ - 1} * a + (r.next_site - 1) : Index{K - t} * a;
+    const size_t idx = ReleaseTables::index(t, r.site, a);
     out.tables[idx](r.prev_site, col) += std::abs(c);
     out.nonempty[idx] = 1;
   });

@@ -60,8 +60,13 @@ struct ReleaseTables {
   int a = 0;
   std::vector<Mat> tables;     // index (t - 2) * a + (s - 1), t = 2..K-1, s = 1..a
   std::vector<char> nonempty;  // same index: some animal of the batch is released
-  const Mat& table(int t, int s) const { return tables[static_cast<size_t>((t - 2) * a + (s - 1))]; }
-  bool has_batch(int t, int s) const { return nonempty[static_cast<size_t>((t - 2) * a + (s - 1))] != 0; }
+  const Mat& table(int t, int s) const { return tables[index(t, s)]; }
+  bool has_batch(int t, int s) const { return nonempty[index(t, s)] != 0; }
+  // In 64 bits: (t - 2) a overflows an int long before the tables fail to fit.
+  static size_t index(int t, int s, int a) {
+    return static_cast<size_t>(t - 2) * static_cast<size_t>(a) + static_cast<size_t>(s - 1);
+  }
+  size_t index(int t, int s) const { return index(t, s, a); }
 };
 ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff);
 

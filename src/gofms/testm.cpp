@@ -477,7 +477,7 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
   for (int t = 2; t <= K - 2; ++t) {
     // Releases at occasions 1..t recaptured after t: rows of occasion t are the bases,
     // the other occasions are added together into the mixtures.
-    Mat table = Mat::Zero(2 * a, (K - t) * a);
+    Mat table = Mat::Zero(Index{2} * a, Index{K - t} * a);
     for (int r = 1; r <= t; ++r) {
       const Mat block = marray.block(static_cast<Index>(r - 1) * a, 1 + static_cast<Index>(t - 1) * a, a,
                                      n_rec - static_cast<Index>(t - 1) * a);

@@ -28,15 +28,16 @@ double li_one(double x) {
 
 ModelCounts initvar(int ns, int nc, Model types) {
   ModelCounts c;
-  c.ncm1 = nc - 1;
-  c.npg = ns * c.ncm1;
-  c.nphi = ns * c.npg;
+  const Index s = ns;
+  c.ncm1 = Index{nc} - 1;
+  c.npg = s * c.ncm1;
+  c.nphi = s * c.npg;
   if (types == Model::JMV) {
-    c.npg *= ns;
+    c.npg *= s;
   }
   c.npar = c.nphi + c.npg;
   c.nmathphi = c.nphi;
-  c.nfix = types == Model::JMV ? ns * ns : ns;
+  c.nfix = types == Model::JMV ? s * s : s;
   return c;
 }
 

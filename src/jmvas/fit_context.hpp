@@ -35,14 +35,16 @@ using ConsoleFn = std::function<void(const std::string&)>;
 enum class Model { AS = 0, JMV = 2 };
 
 // Dimensions of one model (`initvar`).
+// In 64 bits: s^2 T passes 2^31 for dimensions a file can announce; the command loop
+// refuses such fits before they start, by the memory they would need.
 struct ModelCounts {
-  int ncm1 = 0;      // T = K - 1
-  int nphi = 0;      // s^2 T
-  int npg = 0;       // s T (AS) or s^2 T (JMV)
-  int npar = 0;      // nphi + npg
-  int nmathphi = 0;  // nphi (one group)
-  int nfix = 0;      // s (AS) or s^2 (JMV): fixed capture probabilities of the last occasion
-  int nfree() const { return npar - nfix; }
+  Index ncm1 = 0;      // T = K - 1
+  Index nphi = 0;      // s^2 T
+  Index npg = 0;       // s T (AS) or s^2 T (JMV)
+  Index npar = 0;      // nphi + npg
+  Index nmathphi = 0;  // nphi (one group)
+  Index nfix = 0;      // s (AS) or s^2 (JMV): fixed capture probabilities of the last occasion
+  Index nfree() const { return npar - nfix; }
 };
 
 // Counts of a model with ns sites and nc occasions.

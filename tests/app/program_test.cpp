@@ -1,6 +1,8 @@
 #include "app/program.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -88,10 +90,16 @@ TEST_F(ProgramTest, AnOpenThatReadsNothingChangesNothing) {
   const auto listings = ui.listings.size();
   post(11, {ScriptedUi::k_cancel});                                        // file dialog cancelled
   post(11, {fixture("b.rh", k_verdane_example), ScriptedUi::k_cancel});    // occasions dialog cancelled
-  post(11, {fixture("none.rh", "0 7\n$\n$\n")});                            // a file announcing no history
   EXPECT_EQ(program.data.name, "dipper");
   EXPECT_EQ(ui.listings.size(), listings);
   EXPECT_TRUE(errors().empty());
+  // A file announcing no history is refused with its reason: opening it would otherwise
+  // do nothing without a word.
+  post(11, {fixture("none.rh", "0 7\n$\n$\n")});
+  EXPECT_EQ(errors(), (std::vector<std::string>{
+                          " Error on the line :1, the header announces 0 histories: there is nothing to load"}));
+  EXPECT_EQ(program.data.name, "dipper");
+  EXPECT_EQ(ui.listings.size(), listings);
 }
 
 TEST_F(ProgramTest, AMalformedFileIsRefusedWithAnErrorAndTheDataKept) {
@@ -202,6 +210,41 @@ TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
   EXPECT_FALSE(program.global_file.is_open());
   EXPECT_EQ(test::read_bytes(global),
             "clean data\ngroup capture histories\nclean data\ngroup capture histories\n");
+}
+
+// Choosing the global file writes nothing: an older file of that name keeps its content
+// until the first listing replaces it; later listings are added after it; a failed write
+// reports the reason and leaves the file as the last complete listing left it.
+TEST_F(ProgramTest, GlobalFileIsNeverEmptiedBeforeItsFirstListingNorLeftPartial) {
+  post(11, {fixture("a.rh", k_verdane_example), "5"});
+  program.logbook = {"clean data"};
+  const std::string global = fixture("all.txt", "listings of an earlier run\n");
+  ui.select_output_device(OutputDevice::GlobalFile);
+  post(1004, {global});
+  EXPECT_EQ(test::read_bytes(global), "listings of an earlier run\n");
+  post(1002);
+  post(1002);
+  EXPECT_EQ(test::read_bytes(global), "clean data\nclean data\n");
+  EXPECT_TRUE(errors().empty());
+
+  post(1004, {"/dev/full"});
+  post(1002);
+  EXPECT_EQ(errors(), (std::vector<std::string>{
+                          " Cannot write the global results file: cannot write /dev/full: No space left on device"}));
+  post(1004, {(dir / "missing" / "all.txt").string()});
+  EXPECT_FALSE(program.global_file.is_open());
+  ASSERT_EQ(errors().size(), 2u);
+  EXPECT_EQ(errors()[1].rfind(" Cannot create " + (dir / "missing" / "all.txt").string() + ": ", 0), 0u);
+
+  if (geteuid() != 0) {  // root writes into any folder
+    post(1004, {global});
+    post(1002);
+    ::chmod(dir.path().c_str(), 0500);
+    post(1002);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(errors().size(), 3u);
+    EXPECT_EQ(test::read_bytes(global), "clean data\n");
+  }
 }
 
 TEST_F(ProgramTest, BothHelpButtonsRunTheHelpCommandLine) {

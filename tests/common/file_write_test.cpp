@@ -1,12 +1,30 @@
 #include "common/file_write.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
 
 #include "test_util.hpp"
 
 namespace tallix {
 namespace {
+
+namespace fs = std::filesystem;
+
+size_t entries(const fs::path& folder) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+struct stat status_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
 
 TEST(WriteFileAtomic, WritesTheExactBytesAndReplacesAnOlderFile) {
   test::TempDir dir;
@@ -14,7 +32,7 @@ TEST(WriteFileAtomic, WritesTheExactBytesAndReplacesAnOlderFile) {
   test::write_bytes(path, "old contents that are longer\n");
   EXPECT_FALSE(write_file_atomic(path, "a\r\nb\n"));
   EXPECT_EQ(test::read_bytes(path), "a\r\nb\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(entries(dir.path()), 1U);
 }
 
 TEST(WriteFileAtomic, AFailedWriteLeavesTheOlderFileAndNoPartialFile) {
@@ -34,7 +52,132 @@ TEST(WriteFileAtomic, AFailedWriteLeavesTheOlderFileAndNoPartialFile) {
   chmod(dir.path().c_str(), 0700);
   ASSERT_TRUE(error);
   EXPECT_EQ(test::read_bytes(path), "keep me");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(entries(dir.path()), 1U);
+}
+
+// A link (or a chain of links, relative or absolute) is followed: the file at its end
+// receives the bytes and every link stays a link; a dangling link creates its file.
+TEST(WriteFileAtomic, FollowsSymbolicLinksToTheFileTheyName) {
+  test::TempDir dir;
+  fs::create_directory(dir / "data");
+  const auto file = dir / "data" / "results.txt";
+  test::write_bytes(file, "old");
+  fs::create_symlink("data/results.txt", dir / "near");  // relative to the link's folder
+  fs::create_symlink(dir / "near", dir / "far");         // a link to a link
+  for (const char* name : {"near", "far"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = std::string("through ") + name + "\n";
+    EXPECT_FALSE(write_file_atomic(dir / name, bytes));
+    EXPECT_EQ(test::read_bytes(file), bytes);
+    EXPECT_TRUE(fs::is_symlink(dir / name));
+  }
+  EXPECT_EQ(entries(dir / "data"), 1U);
+
+  fs::create_symlink("data/new.txt", dir / "dangling");
+  EXPECT_FALSE(write_file_atomic(dir / "dangling", "made"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_EQ(test::read_bytes(dir / "data" / "new.txt"), "made");
+
+  fs::create_symlink("loop", dir / "loop");
+  auto error = write_file_atomic(dir / "loop", "x");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("Too many levels of symbolic links"), std::string::npos) << *error;
+}
+
+TEST(WriteFileAtomic, WritesIntoDevicesWithoutReplacingThem) {
+  ASSERT_TRUE(fs::is_character_file("/dev/full"));
+  auto error = write_file_atomic("/dev/full", "listing\n");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, "cannot write /dev/full: No space left on device");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+  EXPECT_FALSE(write_file_atomic("/dev/null", "listing\n"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(append_file_atomic("/dev/null", "more\n"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(WriteFileAtomic, WritesIntoAFifoWithoutReplacingIt) {
+  test::TempDir dir;
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto reader = std::async(std::launch::async, [&fifo] { return test::read_bytes(fifo); });
+  EXPECT_FALSE(write_file_atomic(fifo, "through the pipe\n"));
+  EXPECT_EQ(reader.get(), "through the pipe\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(entries(dir.path()), 1U);
+}
+
+// /dev/stdout and its kin name an open descriptor: what it holds is written into (after
+// what it already holds, for a regular file), never replaced.
+TEST(WriteFileAtomic, WritesIntoTheFileOfADescriptorName) {
+  test::TempDir dir;
+  const auto file = dir / "redirected.txt";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "before\n", 7), 7);
+  const ino_t inode = status_of(file).st_ino;
+  EXPECT_FALSE(write_file_atomic("/dev/fd/" + std::to_string(fd), "listing\n"));
+  ::close(fd);
+  EXPECT_EQ(test::read_bytes(file), "before\nlisting\n");
+  EXPECT_EQ(status_of(file).st_ino, inode);
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_FALSE(write_file_atomic("/proc/self/fd/" + std::to_string(ends[1]), "piped"));
+  ::close(ends[1]);
+  char buffer[16] = {};
+  EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 5);
+  ::close(ends[0]);
+  EXPECT_EQ(std::string(buffer), "piped");
+}
+
+TEST(WriteFileAtomic, KeepsTheModeAndOwnerOfTheFileItReplaces) {
+  test::TempDir dir;
+  const auto path = dir / "private.txt";
+  test::write_bytes(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  // Root can hand the file to another user first: the replacement must stay theirs.
+  const bool other_owner = geteuid() == 0;
+  const uid_t owner = other_owner ? 65534 : geteuid();
+  const gid_t group = other_owner ? 65534 : getegid();
+  if (other_owner) {
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+  }
+  EXPECT_FALSE(write_file_atomic(path, "new"));
+  const struct stat st = status_of(path);
+  EXPECT_EQ(st.st_mode & 07777, 0600U);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(test::read_bytes(path), "new");
+
+  if (!other_owner) {
+    // A file we may not write to is not replaced behind its back.
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    auto error = write_file_atomic(path, "newer");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("Permission denied"), std::string::npos) << *error;
+    EXPECT_EQ(test::read_bytes(path), "new");
+  }
+}
+
+TEST(WriteFileAtomic, RefusesAFolder) {
+  test::TempDir dir;
+  auto error = write_file_atomic(dir.path(), "x");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("Is a directory"), std::string::npos) << *error;
+  EXPECT_EQ(check_writable(dir.path()), "Is a directory");
+}
+
+TEST(AppendFileAtomic, AppendsToTheFileAsItIsAndCreatesAMissingOne) {
+  test::TempDir dir;
+  const auto path = dir / "global.txt";
+  EXPECT_FALSE(check_writable(path));
+  EXPECT_FALSE(append_file_atomic(path, "first\n"));
+  EXPECT_FALSE(append_file_atomic(path, "second\n"));
+  EXPECT_EQ(test::read_bytes(path), "first\nsecond\n");
+  EXPECT_EQ(entries(dir.path()), 1U);
+  EXPECT_EQ(check_writable(dir / "missing" / "global.txt"), "No such file or directory");
 }
 
 }  // namespace

@@ -94,7 +94,12 @@ void expect_verifiers_agree(const std::string& verdane_open, const VerifyReport&
       const std::size_t at = verified.find(" of the file): ");
       if (at != std::string::npos) {
         const Index verified_line = std::stoll(verified.substr(verified.rfind("(line ", at) + 6));
-        EXPECT_LE(verified_line, line) << verdane_open << " / " << verified;
+        // A value the reader refuses only once the whole table is read and split (a site
+        // number out of bounds) may lie before the first line of a wrong length.
+        const bool split_problem = reason.find("too large for a site number") != std::string::npos;
+        if (!split_problem) {
+          EXPECT_LE(verified_line, line) << verdane_open << " / " << verified;
+        }
         // A line with the wrong number of values is the verifier's own finding: the
         // reader does not look at lines, its rows may run over two of them.
         const bool wrong_count = verified.find("where the header announces") != std::string::npos;
@@ -163,7 +168,9 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"lone_cr.inp", {"more than the file holds", ""}},
       {"long_garbage_line.inp",
        {"the header announces 110 histories of 1 value,", "'x' in the history is not a digit"}},
-      {"long_history.inp", {"0 values found where the header announces 1 (1 history of 1 value)", ""}},
+      {"long_history.inp",
+       {"0 values found where the header announces 1 (1 history of 1 value)",
+        "the history has 30000 occasions, more than the 10000 any analysis can use"}},
       {"long_token.rh", {"'111111111111111111111111...' is too large", "has no ';'"}},
       {"mark_as_verdane.rh", {"more than the file holds", ""}},
       {"missing_dollar.rh", {"", "has no ';'"}},
@@ -173,6 +180,7 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"negative_sites.rh", {"the negative value -1 at occasion 2", "has no ';'"}},
       {"non_integer_counts.inp", {"is not an integer", "the count 1.5 of group 1 is not a whole number"}},
       {"non_integer_sites.inp", {"is not an integer", ""}},  // '.': an occasion not sampled
+      {"no_histories.rh", {"", "has no ';'"}},  // a header of 0 histories: no column to infer from
       {"non_integer_sites.rh", {"'0.5' is not an integer", "has no ';'"}},
       {"nul_bytes.inp", {"is not a text file: it holds a NUL byte on line 1", "it holds a NUL byte on line 1"}},
       {"only_comments.inp", {"is not an integer", " FILE is empty"}},

@@ -1,0 +1,150 @@
+#include "app/preconditions.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/memory_budget.hpp"
+#include "common/text.hpp"
+
+namespace tallix::app {
+
+namespace {
+
+constexpr double k_double = sizeof(double);
+constexpr double k_site = sizeof(std::int32_t);
+constexpr double k_line = 40;  // what a listing line costs beside its characters
+
+std::string plural(double n, const char* one, const char* many) {
+  return num2str(n) + " " + (n == 1 ? one : many);
+}
+
+std::string dimensions(double s, double K, double g) {
+  return plural(s, "site", "sites") + ", " + plural(K, "occasion", "occasions") + " and " +
+         plural(g, "group", "groups");
+}
+
+// R, m and never: s^2 (K-1)^2 g cells for m, s (K-1) g for each of the others.
+double marray_bytes(double s, double K, double g) {
+  const double k = std::max(K - 1, 0.0);
+  return k_double * (s * s * k * k * g + 2 * s * k * g);
+}
+
+// The "m-array" listing of `groups` groups: (K-1) s lines per group, each holding
+// 1 + s (K-1) values of four characters.
+double marray_listing_bytes(double s, double K, double groups) {
+  const double k = std::max(K - 1, 0.0);
+  return groups * (k * s * (4 * (1 + s * k) + k_line) + k_line);
+}
+
+// The release tables of one group in Test3G and WBWA: for t = 2..K-1 and each of the s
+// sites a table of s + 1 rows and (K - t) s + 1 columns; the pooling works on copies of
+// one table at a time.
+double test3g_bytes(double s, double K) {
+  if (K < 3) {
+    return 0;
+  }
+  const double n = K - 2;  // occasions 2..K-1
+  const double columns = s * n * (n + 1) / 2 + n;  // sum over t of (K - t) s + 1
+  const double largest = (s + 1) * (n * s + 1);
+  return k_double * (s * (s + 1) * columns + 4 * largest);
+}
+
+// Test M: the multisite m-array of (K-1) s release rows and (K-1) s + 2 columns, and per
+// occasion a table of 2 s rows and up to (K-2) s columns with its working copies.
+double testm_bytes(double s, double K) {
+  if (K < 4) {
+    return 0;
+  }
+  const double rows = (K - 1) * s;
+  return k_double * (rows * (rows + 2) + 8 * (2 * s) * ((K - 2) * s));
+}
+
+// One JMV fit (the larger of the two): 2 s^2 (K-1) - s^2 free parameters, a Hessian and
+// the minimiser's inverse Hessian of n^2 each, and the s^2 C packed m-array cells
+// (C = T (T + 1) / 2) with their expected values.
+double fit_bytes(double s, double K) {
+  const double T = K - 1;
+  const double n = 2 * s * s * T - s * s;
+  const double cells = s * s * T * (T + 1) / 2;
+  return k_double * (2 * n * n + 4 * cells + 8 * n);
+}
+
+// Un-grouping writes one row per animal: for each row the largest count of its groups.
+double ungrouped_rows(const data::HistorySet& d) {
+  double rows = 0;
+  for (Index i = 0; i < d.N(); ++i) {
+    double most = 0;
+    for (Index l = 0; l < d.g(); ++l) {
+      most = std::max(most, std::abs(d.effX(i, l)));
+    }
+    rows += most;
+  }
+  return rows;
+}
+
+bool is_test(int code) {
+  switch (code) {
+    case 32: case 33: case 34: case 35: case 36:  // single-state tests and their sum
+    case 41: case 42: case 44:                    // Test WBWA, TEST3G, TESTM
+    case 46: case 47:                             // LRT JMV/AS, sum of multisite tests
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+WorkSize work_size(const Program& p, int code) {
+  const data::HistorySet& d = p.data;
+  const double s = data::max_site(d.X);
+  const double K = static_cast<double>(d.K());
+  const double g = static_cast<double>(d.g());
+  const double selected = static_cast<double>(std::max<size_t>(p.selected_groups.size(), 1));
+  const double marray = p.marray_empty() ? marray_bytes(s, K, g) : 0;
+  switch (code) {
+    case 31:  // M-ARRAY: always rebuilt, then listed for the selected groups
+      return {marray_bytes(s, K, g) + marray_listing_bytes(s, K, selected),
+              "the m-array of " + dimensions(s, K, g) + " and its listing"};
+    case 16:  // Write (M-array Format): one file per group, each as long as a listing
+      return {marray_listing_bytes(s, K, 1), "the m-array file of " + dimensions(s, K, 1)};
+    case 34: case 35: case 36:  // the single-state tests on the m-array
+      return {marray + k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
+              "the m-array of " + dimensions(s, K, g)};
+    case 14:  // Korvo: three (K-1) g x (K-1) tables
+      return {3 * k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
+              "the Korvo tables of " + dimensions(s, K, g)};
+    case 41: case 42:
+      return {test3g_bytes(s, K), "the Test3G tables of " + dimensions(s, K, 1)};
+    case 44:
+      return {testm_bytes(s, K), "the Test M tables of " + dimensions(s, K, 1)};
+    case 46:
+      return {fit_bytes(s, K), "the JMV and AS fits of " + dimensions(s, K, 1)};
+    case 47:
+      return {std::max({test3g_bytes(s, K), testm_bytes(s, K), fit_bytes(s, K)}),
+              "the multisite tests and fits of " + dimensions(s, K, 1)};
+    case 28: {  // Un-group: one row per animal, and its History listing
+      const double rows = ungrouped_rows(d);
+      const double row_bytes = K * k_site + g * k_double +
+                               (p.ui.history_wanted() ? 4 * (K + g) + k_line : 0);
+      return {rows * row_bytes, "un-grouping " + plural(rows, "animal", "animals") + " into one history each"};
+    }
+    default:
+      return {};
+  }
+}
+
+bool refuse_before_work(Program& p, int code) {
+  if (is_test(code) && p.loaded && data::max_site(p.data.X) == 0) {
+    p.fail(" The data hold no capture: there is nothing to test");
+    return true;
+  }
+  const WorkSize size = work_size(p, code);
+  if (auto refusal = refuse_beyond_budget(size.bytes, size.what)) {
+    p.fail(*refusal);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tallix::app

@@ -1,0 +1,30 @@
+// What the command loop checks before a command does any work: that a test has captures
+// to test, and that the memory the command would take fits the budget of the machine.
+#pragma once
+
+#include <string>
+
+#include "app/program.hpp"
+
+namespace tallix::app {
+
+// The memory a command would allocate for the current data and group selection, worked
+// out from the dimensions alone (sites s, occasions K, groups g, selected groups, counts),
+// and what needs it. Commands whose needs are of the order of the data already held
+// (reading, writing, most transformations, the single-state component tests) give 0.
+struct WorkSize {
+  double bytes = 0;  // a double: the products of dimensions read from a file can pass 2^64
+  std::string what;  // "the m-array of 3 sites, 7 occasions and 2 groups and its listing"
+};
+WorkSize work_size(const Program& p, int code);
+
+// Refuses command `code` before it starts, with an error box, when
+//  - it is a goodness-of-fit test and the data hold no capture at all (then there is no
+//    site, and the refusals about sites or occasions would give a wrong reason):
+//    " The data hold no capture: there is nothing to test";
+//  - its work size exceeds memory_budget(): the message gives the figure, what needs it
+//    and the budget.
+// True when refused; the data and everything derived from them are left as they were.
+bool refuse_before_work(Program& p, int code);
+
+}  // namespace tallix::app
