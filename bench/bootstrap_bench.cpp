@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the parametric bootstrap of the global goodness-of-fit test, as the command
 // "Bootstrap GOF and c-hat" runs it per group: the fit, then the replicates on every
 // hardware thread. Targets: dipper (single site, both groups) with 1,000 replicates under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opening a large MARK file in the desktop program against tallix-cli: N simulated
 # histories (one animal a line, K occasions, G groups; seeded) opened by
 # `tallix-cli FILE` and by `tallix --open-and-quit FILE` (opens, shows the summary and the

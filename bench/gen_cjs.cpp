@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a MARK file of simulated Cormack-Jolly-Seber capture histories, one animal per
 // line, for the benchmarks: each animal belongs to one group, is first caught at an
 // occasion drawn uniformly, then survives each interval with probability phi and is

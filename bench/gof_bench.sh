@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the single-state goodness-of-fit commands of tallix-cli on a simulated MARK file
 # (N animals, one per line, K occasions, G groups; seeded) against opening the file alone.
 # Each figure is the median wall time of RUNS runs; peak memory comes from /usr/bin/time -v

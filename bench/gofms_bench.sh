@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the multistate commands "Test WBWA", "TEST3G" and "TESTM" together through
 # tallix-cli on simulated Arnason-Schwarz histories (bench/gofms_simulate.cpp).
 #

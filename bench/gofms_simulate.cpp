@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes simulated multisite capture histories (Arnason-Schwarz model) as a MARK input
 // file with one animal a line, for the benchmarks of the multistate tests.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times group_data and ungroup_data on individual histories:
 //   group_bench [rows=1000000] [occasions=20] [sites=1]
 // Histories are random single-site (or multisite) with a capture probability of 0.3,

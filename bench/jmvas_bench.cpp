@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the JMV-versus-AS test of one group on simulated multisite data: both fits with
 // their Hessians and ranks (everything but the rank dialog), and the cost of one gradient
 // of the deviance relative to one evaluation of the deviance.

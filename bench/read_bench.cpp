@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time to open a large data file: 1,000,000 individual histories of 20 occasions in
 // 2 groups, written with a fixed seed as a MARK file and as a Verdane file in a temporary
 // folder, then read 5 times each. Prints the median time and the peak resident memory.

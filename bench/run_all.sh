@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark built in <build>/bench, then every benchmark script of bench/.
 set -euo pipefail
 build=${1:-build}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts TALLIX: the desktop program when there is a display; without one, says so and
 # runs the command-line front end on the example data instead.
 set -euo pipefail

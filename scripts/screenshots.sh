@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of the desktop program for the README: starts it on a virtual X display
 # (Xvfb), opens the example data, runs TEST3.SR on every group and saves PNG files of
 # the main window, the results window (its table, then its P-value plot) and the screen

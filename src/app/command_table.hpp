@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each command is: menu, label, code, separator, whether it needs data, and the
 // name the terminal front end knows it by. The GUI builds its menus from this table and
 // the CLI takes its command names from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Bootstrap GOF and c-hat", in both goodness-of-fit menus: the parametric bootstrap of the
 // global test of each selected group. Single-site data bootstrap TEST3.SR + TEST3.SM +
 // TEST2.CT + TEST2.CL under the CJS model phi(t) p(t); multisite data Test3G + Test M

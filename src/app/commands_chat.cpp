@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Summary and c-hat", in both goodness-of-fit menus: the global test of each selected
 // group and over them, its c-hat, and the directional tests, each with what it means and
 // the usual next step. Single-site data read TEST3.SR, TEST3.SM, TEST2.CT and TEST2.CL;

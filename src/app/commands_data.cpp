@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands that load or check data files, and the commands of the main window's
 // buttons and output device.
 #include <filesystem>

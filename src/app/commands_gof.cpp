@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the single-state goodness-of-fit: the m-array, the four component tests,
 // their sum over groups, and the m-array file.
 #include <filesystem>

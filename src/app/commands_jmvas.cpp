@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JMV-versus-AS likelihood-ratio test (code 46) and the overall multisite test
 // (code 47): both fit the two models per selected group and let the user confirm the
 // ranks of their Hessians.

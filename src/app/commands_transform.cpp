@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands of the TRANSFORM DATA menu that rewrite the data set: each stores what its
 // transformation returns in place of the old data, adds its line to the log-book and
 // shows the data summary.

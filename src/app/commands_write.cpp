@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands that write the data set to files: Verdane, RELEASE, Korvo, MARK and the
 // cohort files. Each asks for its file, writes it whole through a temporary file in the
 // target folder, and reports a failed write in an error box; the data never change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input dialogs that ask for numbers, shared by the command handlers.
 #pragma once
 

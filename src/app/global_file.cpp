@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/global_file.hpp"
 
 #include "common/file_write.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file of the output device "New global file": chosen when that device is chosen,
 // receiving every listing until another device is chosen or the program ends.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the command loop checks before a command does any work: that a test has captures
 // to test, and that the memory the command would take fits the budget of the machine.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A UI port that answers dialogs from a list of prepared answers and records what the
 // program shows: the base of the terminal front end and of the tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the command loop asks of a user or shows to one. The Qt window and the
 // terminal front end implement it; tests use a scripted implementation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Undo puts back: the data set and the log-book as they were before each command
 // that changed the data, several levels deep, and whether the data now held differ from
 // the data last opened or written (the question before they are discarded).

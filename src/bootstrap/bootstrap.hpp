@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parametric bootstrap of the global goodness-of-fit test of one group, and its c-hat.
 //
 // The model is fitted once by maximum likelihood: the AS model, which with one site is the

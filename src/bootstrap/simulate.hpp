@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replicate data of the parametric bootstrap: individual capture histories simulated from
 // a fitted AS model (with one site, the CJS model phi(t) p(t)) with the releases and the
 // losses on capture of the observed data.

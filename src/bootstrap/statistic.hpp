@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The global goodness-of-fit statistics that the bootstrap recomputes on every replicate:
 // only the sums the bootstrap compares, without listings or console lines.
 #pragma once

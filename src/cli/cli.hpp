@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end: runs commands of the command loop from the command line or a
 // script. Listings go to standard output, each after a line "#### <title>"; message boxes
 // to standard error as "<caption>: <text>"; console diagnostics to standard error.

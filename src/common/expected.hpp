@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A value or the message that says why there is none: how user and data failures are
 // returned (programmer errors use assert).
 #pragma once

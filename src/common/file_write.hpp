@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing output files so that a failure never leaves a partial file behind.
 #pragma once
 

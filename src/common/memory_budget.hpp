@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much memory one command may take, so that work too large for the machine is
 // refused before it starts rather than left to exhaust the memory (on Linux an
 // allocation rarely fails: the process grows until the kernel kills it).

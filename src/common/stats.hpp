@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The threshold shared by the tests and the fits for a probability or a count that is
 // treated as zero. The distributions and statistics themselves are in src/stats.
 #pragma once

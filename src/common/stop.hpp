@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping long work from outside: a front end runs a command under a stop flag and sets
 // the flag to have it stop (the Cancel of a progress window). Long loops (the minimiser,
 // the Hessian, the exact enumerations, the fits) poll it with throw_if_stop_requested();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number-to-text rules used by every listing, and the reading of a number typed by the user.
 #pragma once
 

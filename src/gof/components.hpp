@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Column layout of the component result tables of the single-state tests: one row per
 // occasion, whole numbers and statistics held as doubles.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of independence on small contingency tables as the single-state tests run them:
 // the 2 x 2 test with its signed statistic, log odds ratio and continuity-corrected
 // p-value, the r x c test, and the pooling of sparse columns of a 2 x K table. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact test of independence of the single-state tests (TEST3.SR, TEST3.SM, TEST2.CT,
 // TEST2.CL), a thin wrapper over the one enumerator of stats/exact.hpp.
 #pragma once

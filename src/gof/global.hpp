@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overall goodness-of-fit test of single-site data: the four components summed over
 // every group.
 #pragma once

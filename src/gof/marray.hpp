@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the m-array of a data set and listing it.
 #pragma once
 

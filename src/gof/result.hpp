@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-state tests as values of the result model, and their listings rendered from
 // those values: the listing of a test and its JSON or CSV forms cannot disagree.
 #pragma once

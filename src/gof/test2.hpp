@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TEST2.CT and TEST2.CL: among animals known to be alive, do those caught at an occasion
 // behave like those missed there? Computed from the single-site m-array of one group.
 #pragma once

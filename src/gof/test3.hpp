@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TEST3.SR and TEST3.SM: do animals caught at an occasion behave alike whether they were
 // caught before (old) or are newly marked (new)? Computed from the histories, one group
 // at a time, for single-site data.

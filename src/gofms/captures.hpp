@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The captures of the histories seen as releases, walked by the release tables of Test3G
 // and WBWA (internal to gofms); Test M reads the program's m-array (gof/marray.hpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console diagnostics of the multistate tests: the core never prints, it hands each
 // line to a callback chosen by the caller (standard output, stderr, nothing).
 #pragma once

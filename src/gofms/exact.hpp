@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact test of independence of the multistate tests (Test3G, WBWA), a thin wrapper
 // over the one enumerator of stats/exact.hpp.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view of one group that the multistate tests and the JMV/AS fit work on.
 #pragma once
 

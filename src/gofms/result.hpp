@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multistate tests as values of the result model, and their listings rendered from
 // those values.
 #pragma once

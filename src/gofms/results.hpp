@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Component results of the multistate tests and their sums. The overall multisite test
 // reads them too.
 #pragma once

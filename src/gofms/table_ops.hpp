@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small table operations shared by the two pooling procedures (internal to gofms).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test3G and WBWA: for each capture occasion t = 2..K-1 and each site s, the animals
 // caught at t in s are cross-classified by their past (site of the last capture before t,
 // or newly marked) and their future (occasion and site of the first capture after t, or

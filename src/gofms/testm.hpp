@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test M: for each occasion t = 2..K-2, do the animals at large but not caught at t
 // (released before t, next seen after t: the mixtures, one row per site of that release)
 // behave afterwards like a mixture of the animals caught and released at t in the various

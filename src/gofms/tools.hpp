@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small numeric tools shared by the multistate tests (Test3G, WBWA, Test M) and their
 // summaries, under the names these tests have always used: chi-square tails, the Pearson
 // test of independence, expected values under independence, the chi-square value of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs that wait for the user: open-file, save-file and input dialogs. The main
 // window asks them through DialogSource so that tests and the screenshot tool can answer
 // them without a person; QtDialogs shows the real, modal ones.

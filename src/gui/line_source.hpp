@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of a listing, made one by one when they are needed: the History listing of a
 // large file is shown without building half a million strings first.
 #pragma once

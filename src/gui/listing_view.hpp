@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listings shown lazily: a model that hands the view only the lines it paints, so a
 // History listing of half a million lines costs no more to show than one of ten (and a
 // screen reader is not handed half a million items). The view is a one-column table

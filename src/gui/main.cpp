@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tallix: the desktop program. A data file named on the command line is opened at once.
 // `tallix --open-and-quit FILE` opens FILE (a MARK file without covariate columns unless
 // its name ends in .rh), shows it, and quits: the open benchmark of bench/.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of the desktop program, and the UI port the command loop talks to:
 // menus built from the command table (with mnemonics and shortcuts), a HELP menu, the
 // Log-book and Help buttons, the OUTPUT device pop-up, the data summary panel with its

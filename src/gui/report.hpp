@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report of a session, for printing and for PDF files: the data summary, the log-book,
 // then each result with its title, data file and time, its table with footnotes, its sums
 // and statistics, and its plots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the results window saves: a listing as text, exactly as the output device writes
 // it; a result, or the whole session, in the machine-readable forms of the results library
 // (its CSV table and its JSON document).

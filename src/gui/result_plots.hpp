@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plots of a command's result:
 // - the signed statistic of each occasion, with the band -1.96 .. 1.96 outside which a
 //   two-sided test at 0.05 rejects (tests whose components carry one: TEST3.SR, TEST2.CT);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the results window has shown in this run of the program: each command's
 // result (or, for the listings that carry none, such as the History listing and the
 // log-book, the listing alone), with the data summary and log-book of the moment. It

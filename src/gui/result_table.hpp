@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command's result as a table a reader can take in: one row per component test (every
 // test and group of the result in one table), full column names, numbers right-aligned
 // with sensible decimals, P < 0.05 marked, cells that could not be computed shown as "—"

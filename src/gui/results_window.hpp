@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results window: a browser of every result of the session. A list names each one
 // (title, data file, groups, time); the one selected shows in tabs:
 // - Table: the component tests with their sums, statistics and fits underneath;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tallix-screenshots OUTDIR [DATA-FILE] [CODE]: starts the desktop program, opens a MARK
 // data file (examples/dipper.inp by default) through its Open entry with scripted dialog
 // answers, selects every group, runs one command (TEST3.SR, code 32, by default) and saves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog answers taken from a scripted port instead of a person: for the tests and the
 // screenshot tool.
 #pragma once

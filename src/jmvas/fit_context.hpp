@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Structure shared by the AS and JMV model fits: dimensions, parameter layout on the
 // biological and link scales, the link functions both ways, packed m-array cells and the
 // observed multisite m-array of one group.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The likelihood-ratio test between the JMV model (capture depends on the previous and the
 // current site) and the AS model (capture depends on the current site): both fits of one
 // group, their deviances and ranks, the rank validation and the listing lines.

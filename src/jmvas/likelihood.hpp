@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cell probabilities of the multisite m-array, the deviance of a model, its analytic
 // gradient and its Hessian.
 //

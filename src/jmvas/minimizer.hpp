@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unconstrained minimisation by a quasi-Newton method (DFP updates of an inverse-Hessian
 // approximation) with a line search that brackets and interpolates the step.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overall multisite goodness-of-fit listing: Test3G and Test M summed into the test of
 // the JMV model, plus the JMV-versus-AS likelihood-ratio statistic for the AS model.
 #pragma once

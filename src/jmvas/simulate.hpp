@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simulated multisite capture histories from known AS or JMV parameters: the data of the
 // checks that a fit recovers what generated the data, and of the benchmarks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uniform random numbers of the minimiser's random restarts.
 #pragma once
 

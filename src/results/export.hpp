@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine-readable forms of a session's results: one JSON document, or one tidy CSV
 // table. Both are written from the result model alone, so their numbers are the numbers of
 // the listings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results of the goodness-of-fit commands as values: what a listing prints, a table
 // shows, a plot draws, and JSON or CSV carries. The core libraries fill these; the listings,
 // the desktop program's tables and plots and the machine-readable outputs are all rendered

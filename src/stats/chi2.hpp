@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chi-square distribution: upper and lower tails and the quantile of an upper tail.
 // Each test of the program reads its p-values here; the rules a test adds for
 // 0 degrees of freedom live in its own thin wrapper, stated there.

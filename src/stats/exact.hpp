@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exact test of independence of an R x C table (Fisher's test extended to R x C
 // tables): every table with the observed row and column totals is enumerated and the
 // hypergeometric probabilities of those no more probable than the observed one are added

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of independence on contingency tables: the rows and columns that take part,
 // expected values, and the Pearson, likelihood-ratio and power-divergence statistics.
 // Tables hold whole-number counts >= 0 as doubles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protected logarithm of the G2 sums and of the logit links of the fits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cleaning and recoding the histories of a data set. Each function works on all groups
 // at once and returns new matrices; the caller stores them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extracting, pooling and suppressing a range of groups (columns of effX). The histories
 // and the number of rows never change: rows whose counts all become 0 stay until the
 // data are cleaned.

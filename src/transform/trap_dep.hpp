@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trap-dependence splits: every capture history cut into pieces of one release and one
 // recapture, so that each recapture event becomes a history of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Bootstrap GOF and c-hat" through the command loop, with scripted dialogs: its two menu
 // entries, its questions, its refusals, the progress window and the listing per group.
 #include <gtest/gtest.h>

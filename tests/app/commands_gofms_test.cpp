@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multistate commands through the command loop: preconditions, per-group listings,
 // console diagnostics and the listings of the example multisite data.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-state goodness-of-fit commands through the command loop, with scripted
 // dialogs: preconditions, group selection, the m-array's lifecycle and file, and the
 // listings of the dipper example against a checked golden file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JMV-versus-AS test through the command loop, with scripted dialogs.
 #include <gtest/gtest.h>
 

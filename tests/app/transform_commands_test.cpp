@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The write and transform commands through the command loop, with scripted dialogs.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parametric bootstrap: the plan and the simulator of replicate data, the global
 // statistics, reproducibility whatever the number of threads, stopping, and the
 // calibration of the p-value and c-hat on data simulated with and without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input through tallix-cli: tiny files that announce huge work, answers the dialogs
 // refuse, and output names that are not plain files. Each must end quickly with its reason
 // in a "TALLIX ERROR" line, exit status 1, and the data as they were.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Bootstrap GOF and c-hat" from tallix-cli: one command name for both menu entries, its
 // answers on the command line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tallix-cli --format: the JSON document, the CSV table and the text listings of every
 // test command on the example data sets carry the same numbers.
 #include <gtest/gtest.h>

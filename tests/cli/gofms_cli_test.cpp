@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multistate commands by their tallix-cli names, with the console diagnostics on
 // standard error unless --quiet.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JMV-versus-AS test from tallix-cli: rank answers on the command line.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MARK file that writes its three states as letters, from tallix-cli: it opens, runs the
 // multistate tests and the JMV/AS test as the same file written with digits, and is
 // written back with its letters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transform and write commands run from a tallix-cli script, answers on the script line.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks shared by the fuzz harnesses: a failed one aborts, which libFuzzer reports as a
 // finding with the input that caused it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness of the MARK reader and verifier: any bytes must end in histories or a
 // clear message, the verifier must refuse exactly what the reader refuses, and histories
 // small enough must give an m-array without fault.

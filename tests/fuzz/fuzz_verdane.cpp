@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness of the Verdane reader and verifier: any bytes must end in a table or a
 // clear message, the split must hold what the reader bounds promise, and a table small
 // enough to be built must give an m-array without fault.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Group views and a recording console for the multistate tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program on Qt's offscreen platform: the menu tree, the summary panel, the
 // results window, message boxes, the output device and the generic input dialog. The
 // commands themselves are tested below the window, through the scripted port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results window fed by the command loop, as a user runs the commands: the table and
 // plot of TEST3.SR on the dipper data, what the CSV and JSON files hold, and the details
 // of a Test M run.

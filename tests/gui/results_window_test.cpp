@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results browser on Qt's offscreen platform, fed with results built by hand: the
 // table of a result and its marks, the plots and their series, the session of entries,
 // and what the window saves and prints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data and checks shared by the tests of the JMV/AS fits.
 #pragma once
 
