@@ -86,6 +86,7 @@ bool Program::post(int code) {
     return false;
   }
   m_result = results::CommandResult{};
+  last_stopped = false;
   try {
     dispatch(code);
     show_display();
@@ -97,6 +98,7 @@ bool Program::post(int code) {
     // nothing is shown; earlier results stay as they were.
     ui.progress_close();
     display = Display::Nothing;
+    last_stopped = true;
   } catch (const std::bad_alloc&) {
     fail(" Not enough memory for this command.");
   } catch (const std::exception& e) {

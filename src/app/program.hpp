@@ -100,6 +100,7 @@ class Program {
   UiPort& ui;
   data::HistorySet data;      // current data set; empty before the first Open
   bool loaded = false;        // a successful Open happened in this run
+  bool last_stopped = false;  // the last command was stopped from outside before it ended
   Lines logbook;              // transformations since the last Open
   Display display = Display::Nothing;  // what the display step shows (historically `affd`)
   Lines last_listing;         // lines of the last result listing (historically `strresult`)

@@ -222,10 +222,12 @@ TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) 
   EXPECT_EQ(ui.listings.size(), listings);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(same_data(program.data, before));
+  EXPECT_TRUE(program.last_stopped);
 
-  // Without the flag the same command lists its test.
+  // Without the flag the same command lists its test, and is not reported as stopped.
   post(46);
   EXPECT_EQ(program.last_title, "LRT between JMV & AS");
+  EXPECT_FALSE(program.last_stopped);
 }
 
 }  // namespace
