@@ -427,23 +427,11 @@ std::string unsampled_message(Index count) {
 }
 
 Expected<MarkFile> read_mark(const std::filesystem::path& path) {
-  auto bytes = detail::read_file_bytes(path);
-  if (!bytes) {
-    return Error{bytes.error()};
-  }
-  const auto text = detail::decode_text(std::move(*bytes));
-  if (!text) {
-    return Error{text.error()};
-  }
-  return parse_decoded(*text);
+  return detail::read_decoded_file(path, parse_decoded);
 }
 
 Expected<MarkFile> parse_mark(std::string_view bytes) {
-  const auto text = detail::decode_text(std::string(bytes));
-  if (!text) {
-    return Error{text.error()};
-  }
-  return parse_decoded(*text);
+  return detail::parse_decoded_bytes(std::string(bytes), parse_decoded);
 }
 
 Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {

@@ -34,6 +34,27 @@ Expected<std::string> read_file_bytes(const std::filesystem::path& path);
 // or UTF-16 without its byte-order mark, is refused rather than read as junk.
 Expected<std::string> decode_text(std::string bytes);
 
+// Decodes a file's bytes (decode_text) and hands the text to parse, which returns an
+// Expected of its own; a decoding failure is returned as that Expected's error.
+template <class Parse>
+auto parse_decoded_bytes(std::string bytes, Parse parse) -> decltype(parse(std::string_view{})) {
+  const auto text = decode_text(std::move(bytes));
+  if (!text) {
+    return Error{text.error()};
+  }
+  return parse(std::string_view(*text));
+}
+
+// The same for a file read whole (read_file_bytes).
+template <class Parse>
+auto read_decoded_file(const std::filesystem::path& path, Parse parse) -> decltype(parse(std::string_view{})) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) {
+    return Error{bytes.error()};
+  }
+  return parse_decoded_bytes(std::move(*bytes), parse);
+}
+
 // Walks the lines of a decoded text (LF line ends): each call of next() gives the
 // following line without its line feed. A last line without a line feed is still a line;
 // a text ending with a line feed has no empty line after it.

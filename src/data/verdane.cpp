@@ -106,23 +106,11 @@ Expected<VerdaneTable> parse_decoded(std::string_view text);
 }  // namespace
 
 Expected<VerdaneTable> read_verdane(const std::filesystem::path& path) {
-  auto bytes = detail::read_file_bytes(path);
-  if (!bytes) {
-    return Error{bytes.error()};
-  }
-  const auto text = detail::decode_text(std::move(*bytes));
-  if (!text) {
-    return Error{text.error()};
-  }
-  return parse_decoded(*text);
+  return detail::read_decoded_file(path, parse_decoded);
 }
 
 Expected<VerdaneTable> parse_verdane(std::string_view bytes) {
-  const auto text = detail::decode_text(std::string(bytes));
-  if (!text) {
-    return Error{text.error()};
-  }
-  return parse_decoded(*text);
+  return detail::parse_decoded_bytes(std::string(bytes), parse_decoded);
 }
 
 namespace {
