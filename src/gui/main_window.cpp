@@ -698,10 +698,11 @@ ResultsWindow* MainWindow::results_window_to_show() {
     const QRect screen = screen_rect();
     const QByteArray saved = settings().value(QStringLiteral("results/geometry")).toByteArray();
     if (saved.isEmpty() || !m_results->restoreGeometry(saved)) {
-      // Right of the main window, as far as the screen allows.
+      // Right of the main window, as far as the screen allows, and as large as its widest
+      // tables need.
       QRect rect = results_window_rect(screen);
       rect.moveLeft(std::max(rect.left(), frameGeometry().right() + 1));
-      m_results->setGeometry(fitted(rect, m_results->minimumSizeHint(), screen));
+      m_results->setGeometry(fitted(rect, m_results->sizeHint(), screen));
     }
   }
   return m_results;

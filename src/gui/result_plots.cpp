@@ -256,18 +256,24 @@ QWidget* c_hat_plot(const std::vector<const TestResult*>& tests, QWidget* parent
 QWidget* marray_plot(const std::vector<const TestResult*>& tests, QWidget* parent) {
   std::vector<HeatMapWidget::Panel> panels;
   for (const TestResult* test : tests) {
-    for (size_t site = 0; site < test->marray.size(); ++site) {
+    // One matrix per site of release a; row i is release occasion i + 1, column j the next
+    // capture at occasion j / s + 2 in site j % s + 1 (0-based i and j, s sites).
+    const Index sites = static_cast<Index>(test->marray.size());
+    for (Index site = 0; site < sites; ++site) {
       HeatMapWidget::Panel panel;
-      panel.values = test->marray[site];
+      panel.values = test->marray[static_cast<size_t>(site)];
       panel.title = group_name(test->group);
-      if (test->marray.size() > 1) {
-        panel.title += QStringLiteral(", site %1").arg(site + 1);
+      if (sites > 1) {
+        panel.title += QStringLiteral(", released in site %1").arg(site + 1);
       }
       for (Index i = 0; i < panel.values.rows(); ++i) {
         panel.row_labels << QString::number(i + 1);
       }
       for (Index j = 0; j < panel.values.cols(); ++j) {
-        panel.column_labels << QString::number(j + 1);
+        panel.column_labels << QString::number(j / sites + 2);
+        if (sites > 1) {
+          panel.column_sites << QString::number(j % sites + 1);
+        }
       }
       panels.push_back(std::move(panel));
     }
@@ -462,11 +468,14 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
 
   for (int k = 0; k < n; ++k) {
     const Panel& p = m_panels[static_cast<size_t>(k)];
+    const bool by_site = !p.column_sites.isEmpty();
     const QRectF cell_area(grid.left() + (k % columns) * pw, grid.top() + (k / columns) * ph, pw, ph);
     painter.drawText(QRectF(cell_area.left(), cell_area.top(), pw, line), Qt::AlignCenter, p.title);
     const double left_margin = metrics.horizontalAdvance(QStringLiteral("000")) + line + 8;
+    // Under the cells: the occasions (and the sites), then the axis title.
+    const double label_lines = by_site ? 2 : 1;
     const QRectF cells(cell_area.left() + left_margin, cell_area.top() + line + 4, pw - left_margin - 10,
-                       ph - 3 * line - 12);
+                       ph - (label_lines + 2) * line - 12);
     const Index nr = p.values.rows(), nc = p.values.cols();
     if (nr == 0 || nc == 0 || cells.width() <= 0 || cells.height() <= 0) {
       continue;
@@ -474,14 +483,22 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
     const double cw = cells.width() / static_cast<double>(nc);
     const double ch = cells.height() / static_cast<double>(nr);
     const bool show_counts = cw >= metrics.horizontalAdvance(QStringLiteral("0000")) && ch >= line;
+    auto occasion = [](const QStringList& labels, Index i) {
+      return i < labels.size() ? labels[static_cast<qsizetype>(i)].toInt() : 0;
+    };
     for (Index i = 0; i < nr; ++i) {
       for (Index j = 0; j < nc; ++j) {
         const double v = p.values(i, j);
+        const QRectF r(cells.left() + static_cast<double>(j) * cw, cells.top() + static_cast<double>(i) * ch, cw, ch);
+        if (occasion(p.column_labels, j) <= occasion(p.row_labels, i)) {
+          // No animal can be caught next before it was released.
+          painter.fillRect(r, QColor(238, 238, 238));
+          continue;
+        }
         const double t = highest > 0 && std::isfinite(v) ? std::clamp(v / highest, 0.0, 1.0) : 0.0;
         // From white to a dark blue, darker for more animals.
         const QColor color(static_cast<int>(255 - t * (255 - 31)), static_cast<int>(255 - t * (255 - 86)),
                            static_cast<int>(255 - t * (255 - 160)));
-        const QRectF r(cells.left() + static_cast<double>(j) * cw, cells.top() + static_cast<double>(i) * ch, cw, ch);
         painter.fillRect(r, color);
         painter.setPen(QColor(210, 210, 210));
         painter.drawRect(r);
@@ -497,13 +514,43 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
                               left_margin - line - 4, ch),
                        Qt::AlignRight | Qt::AlignVCenter, p.row_labels[i]);
     }
-    const int label_step = std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("00 ")) / cw)));
-    for (Index j = 0; j < nc && j < p.column_labels.size(); j += label_step) {
-      painter.drawText(QRectF(cells.left() + static_cast<double>(j) * cw, cells.bottom() + 2, cw, line),
-                       Qt::AlignHCenter | Qt::AlignTop, p.column_labels[j]);
+    double below = cells.bottom() + 2;
+    if (by_site) {
+      // A site under each column when there is room, the occasion under each block of
+      // columns, and a dark line between blocks.
+      if (cw >= metrics.horizontalAdvance(QStringLiteral("0 "))) {
+        for (Index j = 0; j < nc && j < p.column_sites.size(); ++j) {
+          painter.drawText(QRectF(cells.left() + static_cast<double>(j) * cw, below, cw, line),
+                           Qt::AlignHCenter | Qt::AlignTop, p.column_sites[j]);
+        }
+      }
+      below += line;
+      Index start = 0;
+      for (Index j = 1; j <= nc; ++j) {
+        if (j == nc || j >= p.column_labels.size() || p.column_labels[j] != p.column_labels[start]) {
+          const double x0 = cells.left() + static_cast<double>(start) * cw;
+          const double x1 = cells.left() + static_cast<double>(j) * cw;
+          if (start < p.column_labels.size()) {
+            painter.drawText(QRectF(x0, below, x1 - x0, line), Qt::AlignHCenter | Qt::AlignTop, p.column_labels[start]);
+          }
+          if (j < nc) {
+            painter.drawLine(QPointF(x1, cells.top()), QPointF(x1, cells.bottom() + 2 * line));
+          }
+          start = j;
+        }
+      }
+    } else {
+      const int label_step =
+          std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("00 ")) / cw)));
+      for (Index j = 0; j < nc && j < p.column_labels.size(); j += label_step) {
+        painter.drawText(QRectF(cells.left() + static_cast<double>(j) * cw, below, cw, line),
+                         Qt::AlignHCenter | Qt::AlignTop, p.column_labels[j]);
+      }
     }
-    painter.drawText(QRectF(cells.left(), cells.bottom() + line + 4, cells.width(), line), Qt::AlignCenter,
-                     QStringLiteral("Next-capture occasion"));
+    below += line + 2;
+    painter.drawText(QRectF(cells.left(), below, cells.width(), line), Qt::AlignCenter,
+                     by_site ? QStringLiteral("Next-capture occasion (site under each column)")
+                             : QStringLiteral("Next-capture occasion"));
     painter.save();
     painter.translate(cell_area.left() + 2, cells.center().y());
     painter.rotate(-90);

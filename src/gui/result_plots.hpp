@@ -44,15 +44,19 @@ Histogram histogram(const std::vector<double>& values);
 // P values below this are drawn at it: a log scale has no place for 0.
 inline constexpr double k_smallest_plotted_p = 1e-12;
 
-// The heat maps of the m-arrays of a result: one panel per test (group) and matrix (site),
-// counts in each cell, darker for more animals.
+// The heat maps of the m-arrays of a result: one panel per test (group) and matrix (site of
+// release), counts in each cell, darker for more animals; the cells of a next capture at or
+// before the release occasion, which cannot hold animals, in grey. With several sites the
+// columns of one next-capture occasion stand side by side, one per site, the occasion
+// written under the block and the site under each column.
 class HeatMapWidget : public QWidget {
  public:
   struct Panel {
-    QString title;       // "group 1", "group 1, site 2"
-    Mat values;          // release occasion (rows) by next-capture occasion (columns)
-    QStringList row_labels;
-    QStringList column_labels;
+    QString title;              // "group 1", "group 1, released in site 2"
+    Mat values;                 // release occasion (rows) by next-capture occasion (columns)
+    QStringList row_labels;     // the release occasion of each row: "1" .. "K-1"
+    QStringList column_labels;  // the next-capture occasion of each column: "2" .. "K"
+    QStringList column_sites;   // with several sites, the site of each column; else empty
   };
   HeatMapWidget(std::vector<Panel> panels, QWidget* parent);
   const std::vector<Panel>& panels() const { return m_panels; }

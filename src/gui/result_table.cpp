@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QStandardItemModel>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -407,7 +408,9 @@ QString table_html(const QAbstractItemModel& model) {
   QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\"><tr>");
   const int columns = model.columnCount();
   for (int c = 0; c < columns; ++c) {
-    html += QStringLiteral("<th>%1</th>").arg(html_escape(model.headerData(c, Qt::Horizontal).toString()));
+    // Headers of two lines ("3\nsite 2") keep their break.
+    const QString header = html_escape(model.headerData(c, Qt::Horizontal).toString());
+    html += QStringLiteral("<th>%1</th>").arg(QString(header).replace(QLatin1Char('\n'), QStringLiteral("<br/>")));
   }
   html += QStringLiteral("</tr>");
   for (int r = 0; r < model.rowCount(); ++r) {
@@ -446,13 +449,23 @@ QAbstractItemModel* make_marray_model(const results::CommandResult& result, QObj
     headers << QStringLiteral("Group");
   }
   if (sites > 1) {
-    headers << QStringLiteral("Site");
+    headers << QStringLiteral("Release site");
   }
   headers << QStringLiteral("Release occasion");
+  // Column j of a matrix is the next capture at occasion j / s + 2 in site j % s + 1.
+  const Index s = static_cast<Index>(std::max<size_t>(sites, 1));
+  const auto first = static_cast<int>(headers.size());
   for (Index j = 0; j < width; ++j) {
-    headers << QString::number(j + 1);
+    headers << (s > 1 ? QStringLiteral("%1\nsite %2").arg(j / s + 2).arg(j % s + 1) : QString::number(j + 2));
   }
   model->setHorizontalHeaderLabels(headers);
+  for (Index j = 0; j < width; ++j) {
+    QString tip = QStringLiteral("Animals next caught at occasion %1").arg(j / s + 2);
+    if (s > 1) {
+      tip += QStringLiteral(" in site %1").arg(j % s + 1);
+    }
+    model->horizontalHeaderItem(first + static_cast<int>(j))->setToolTip(tip);
+  }
   auto number_item = [](double value) {
     auto* item = new QStandardItem(format_number(value));
     item->setData(value, k_value_role);
@@ -480,6 +493,52 @@ QAbstractItemModel* make_marray_model(const results::CommandResult& result, QObj
     }
   }
   return model;
+}
+
+QAbstractItemModel* make_observed_model(const Component& component, QObject* parent) {
+  auto* model = new QStandardItemModel(parent);
+  const Mat& observed = component.observed;
+  const Mat& expected = component.expected;
+  if (observed.size() == 0) {
+    return model;
+  }
+  const bool with_expected = expected.rows() == observed.rows() && expected.cols() == observed.cols();
+  model->setRowCount(static_cast<int>(observed.rows()));
+  model->setColumnCount(static_cast<int>(observed.cols()));
+  for (Index i = 0; i < observed.rows(); ++i) {
+    model->setHeaderData(static_cast<int>(i), Qt::Vertical, QString::number(i + 1));
+  }
+  for (Index j = 0; j < observed.cols(); ++j) {
+    model->setHeaderData(static_cast<int>(j), Qt::Horizontal, QString::number(j + 1));
+  }
+  for (Index i = 0; i < observed.rows(); ++i) {
+    for (Index j = 0; j < observed.cols(); ++j) {
+      const double o = observed(i, j);
+      const double e = with_expected ? expected(i, j) : results::k_nan;
+      QString text = format_number(o);
+      if (with_expected) {
+        text += QStringLiteral(" (%1)").arg(std::isfinite(e) ? QString::number(e, 'f', 2) : k_dash);
+      }
+      auto* item = new QStandardItem(text);
+      item->setData(o, k_value_role);
+      item->setData(e, k_expected_role);
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      item->setEditable(false);
+      if (with_expected) {
+        item->setToolTip(QStringLiteral("observed %1, expected %2").arg(format_number(o), format_number(e, 4)));
+      }
+      model->setItem(static_cast<int>(i), static_cast<int>(j), item);
+    }
+  }
+  return model;
+}
+
+QString component_heading(const TestResult& test, const Component& component) {
+  QString text = test_heading(test) + QStringLiteral(", occasion %1").arg(component.occasion);
+  if (component.site) {
+    text += QStringLiteral(", site %1").arg(*component.site);
+  }
+  return text + QStringLiteral(" — ") + method_text(component.method);
 }
 
 }  // namespace tallix::gui

@@ -94,9 +94,21 @@ QString statistics_html(const results::CommandResult& result);
 // numbers, marked cells in bold), for reports.
 QString table_html(const QAbstractItemModel& model);
 
-// The m-arrays of a result as one table: for each test (group) and matrix (site), one row
-// per release occasion, one column per next-capture occasion; columns naming the group and
-// the site come first when the result has several.
+// The m-arrays of a result as one table: for each test (group) and matrix (site of
+// release), one row per release occasion (1 .. K-1), one column per next-capture occasion
+// (2 .. K; with several sites, one per next-capture occasion and site, headed "3\nsite 2");
+// columns naming the group and the site of release come first when the result has several.
 QAbstractItemModel* make_marray_model(const results::CommandResult& result, QObject* parent);
+
+// The table a component's test was computed on (after pooling), one cell per count:
+// "12 (9.40)", the observed count and in brackets its expected count, or the observed count
+// alone when the test has no expected counts. Rows and columns are numbered from 1. The
+// unrounded observed count is behind k_value_role, the expected one (NaN for none) behind
+// k_expected_role. An empty model when the component carries no table.
+inline constexpr int k_expected_role = Qt::UserRole + 3;
+QAbstractItemModel* make_observed_model(const results::Component& component, QObject* parent);
+
+// What names a component above its table: "TEST3.SR, group 1, occasion 5, site 2 — pooled, exact".
+QString component_heading(const results::TestResult& test, const results::Component& component);
 
 }  // namespace tallix::gui

@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -95,11 +96,22 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::function<void()> on_closed, s
     }
     return path;
   };
+  m_setup_printer = [this](QPrinter& printer) {
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print the report"));
+    return dialog.exec() == QDialog::Accepted;
+  };
   build();
   rebuild_list();
   if (m_session->size() > 0) {
     select(m_session->size() - 1);
   }
+}
+
+QSize ResultsWindow::sizeHint() const {
+  const QFontMetrics metrics(font());
+  return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * 140, metrics.lineSpacing() * 48)
+      .expandedTo(QWidget::sizeHint());
 }
 
 void ResultsWindow::build() {
@@ -169,11 +181,32 @@ QWidget* ResultsWindow::build_table_tab() {
   m_table_notes->setObjectName(QStringLiteral("result_notes"));
   m_table_notes->setOpenLinks(false);
 
+  // The selected component's own table, under the table of components.
+  m_component_pane = new QWidget(page);
+  m_component_pane->setObjectName(QStringLiteral("component_pane"));
+  m_component_heading = new QLabel(m_component_pane);
+  m_component_heading->setObjectName(QStringLiteral("component_heading"));
+  m_component_heading->setWordWrap(true);
+  m_component_heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_component_table = new QTableView(m_component_pane);
+  m_component_table->setObjectName(QStringLiteral("component_table"));
+  m_component_table->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  m_component_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_component_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_component_table->verticalHeader()->setDefaultSectionSize(m_component_table->fontMetrics().height() + 8);
+  m_component_table->setWordWrap(false);
+  auto* pane_layout = new QVBoxLayout(m_component_pane);
+  pane_layout->setContentsMargins(0, 0, 0, 0);
+  pane_layout->addWidget(m_component_heading);
+  pane_layout->addWidget(m_component_table, 1);
+
   auto* splitter = new QSplitter(Qt::Vertical, page);
   splitter->addWidget(m_table);
+  splitter->addWidget(m_component_pane);
   splitter->addWidget(m_table_notes);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(2, 2);
   splitter->setChildrenCollapsible(false);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -357,6 +390,18 @@ void ResultsWindow::show_entry(const SessionEntry& entry) {
   delete old_model;
   m_table_notes->setHtml(notes);
 
+  // The component pane, when some component carries the table it was tested on.
+  bool has_tables = false;
+  if (auto* components = dynamic_cast<ComponentTableModel*>(m_table_model)) {
+    for (int row = 0; row < components->rowCount() && !has_tables; ++row) {
+      has_tables = components->component(row).observed.size() > 0;
+    }
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { show_component(current); });
+  }
+  m_component_pane->setVisible(has_tables);
+  show_component({});
+
   // Plots.
   m_plot_chooser->blockSignals(true);
   m_plot_chooser->clear();
@@ -400,6 +445,35 @@ void ResultsWindow::show_entry(const SessionEntry& entry) {
 }
 
 void ResultsWindow::fill_listing(const Lines& lines) { m_list->set_lines(lines); }
+
+void ResultsWindow::show_component(const QModelIndex& current) {
+  QAbstractItemModel* old_model = m_component_model;
+  m_component_model = nullptr;
+  auto* components = dynamic_cast<ComponentTableModel*>(m_table_model);
+  if (components == nullptr || !current.isValid() || current.model() != components) {
+    m_component_heading->setText(
+        QStringLiteral("Select a row of the table above to see the table its test was computed on."));
+  } else {
+    const results::Component& component = components->component(current.row());
+    const QString heading = gui::component_heading(components->test(current.row()), component);
+    QString text = QStringLiteral("<b>%1</b>").arg(heading.toHtmlEscaped());
+    if (!component.note.empty()) {
+      text += QStringLiteral("<br/>") + qs(component.note).toHtmlEscaped();
+    }
+    if (component.observed.size() > 0) {
+      m_component_model = make_observed_model(component, this);
+      text += component.expected.size() > 0
+                  ? QStringLiteral("<br/>Each cell: the animals observed, and in brackets the number expected.")
+                  : QStringLiteral("<br/>Each cell: the animals observed.");
+    } else {
+      text += QStringLiteral("<br/>This component carries no table.");
+    }
+    m_component_heading->setText(text);
+  }
+  m_component_table->setModel(m_component_model);
+  m_component_table->setVisible(m_component_model != nullptr);
+  delete old_model;
+}
 
 void ResultsWindow::dismiss() {
   m_dismissed = true;
@@ -552,10 +626,15 @@ void ResultsWindow::save_plot(bool svg) {
 
 void ResultsWindow::print_report() {
   QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer, this);
-  dialog.setWindowTitle(QStringLiteral("Print the report"));
-  if (dialog.exec() == QDialog::Accepted) {
-    gui::print_report(*m_session, printer);
+  printer.setDocName(QStringLiteral("TALLIX report"));
+  printer.setCreator(QStringLiteral("TALLIX"));
+  if (!m_setup_printer(printer)) {
+    return;
+  }
+  gui::print_report(*m_session, printer);
+  if (printer.printerState() == QPrinter::Error) {
+    error(QStringLiteral("The report could not be printed on %1.")
+              .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName()));
   }
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results window: a browser of every result of the session. A list names each one
 // (title, data file, groups, time); the one selected shows in tabs:
-// - Table: the component tests with their sums, statistics and fits underneath;
+// - Table: the component tests with their sums, statistics and fits underneath; the
+//   component selected in it shows the table its test was computed on (observed counts,
+//   expected counts in brackets), its method and what was pooled;
 // - Plot: the plots that fit it, each savable as PNG or SVG;
 // - Details: the console lines of its command;
 // - Listing: the classic listing, byte for byte, in a fixed-pitch font; lines can be
@@ -29,6 +31,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -37,6 +40,7 @@ class QTextBrowser;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QAbstractItemModel;
+class QModelIndex;
 
 namespace tallix::gui {
 
@@ -58,6 +62,12 @@ class ResultsWindow : public QWidget {
   // Adds a command's result to the session (it takes the place of the listing of that
   // command just shown) and shows it.
   void show_result(const results::CommandResult& result);
+
+  // Wide and high enough for the widest tables (every optional column of TEST2.CT and
+  // TEST3.SR, the m-array of three sites) to show without scrolling sideways, with room for
+  // the list of results, the selected component's table and the sums: about 140 digits by
+  // 48 lines of the window's font.
+  QSize sizeHint() const override;
 
   // Closes the window without reporting it (Exit closes it this way).
   void dismiss();
@@ -90,16 +100,28 @@ class ResultsWindow : public QWidget {
   using SavePathChooser = std::function<std::optional<QString>(const QString&, const QString&, const QString&)>;
   void set_save_path_chooser(SavePathChooser chooser) { m_choose_path = std::move(chooser); }
 
+  // How the Print button sets up its printer before the report is printed on it: a print
+  // dialog unless replaced (tests do). False when the user cancelled.
+  using PrinterSetup = std::function<bool(QPrinter&)>;
+  void set_printer_setup(PrinterSetup setup) { m_setup_printer = std::move(setup); }
+
   // --- the widgets, for the tests and the screenshot tool ---
   ResultSession& session() { return *m_session; }
   QTreeWidget* results_list() const { return m_results_list; }
   QTabWidget* tabs() const { return m_tabs; }
   QTableView* table() const { return m_table; }
   QTextBrowser* table_notes() const { return m_table_notes; }
+  // The pane of the selected component: its heading and its table (hidden when the result
+  // has no component tables at all).
+  QWidget* component_pane() const { return m_component_pane; }
+  QLabel* component_heading() const { return m_component_heading; }
+  QTableView* component_table() const { return m_component_table; }
   QPlainTextEdit* details() const { return m_details; }
   ListingView* list() const { return m_list; }
   QComboBox* plot_chooser() const { return m_plot_chooser; }
   const std::vector<ResultPlot>& plots() const { return m_plots; }
+  QPushButton* print_button() const { return m_print_button; }
+  QPushButton* pdf_button() const { return m_pdf_button; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -114,6 +136,7 @@ class ResultsWindow : public QWidget {
   void rebuild_list();
   void show_entry(const SessionEntry& entry);
   void fill_listing(const Lines& lines);
+  void show_component(const QModelIndex& current);
   void listing_added(size_t before, size_t index);
   void save_with(const QString& title, const QString& filter, const QString& name,
                  const std::function<bool(const QString&)>& save);
@@ -125,6 +148,7 @@ class ResultsWindow : public QWidget {
   std::shared_ptr<ResultSession> m_session;
   std::function<void()> m_on_closed;
   SavePathChooser m_choose_path;
+  PrinterSetup m_setup_printer;
   bool m_dismissed = false;
   int m_preferred_tab = TableTab;
 
@@ -134,6 +158,10 @@ class ResultsWindow : public QWidget {
   QTableView* m_table = nullptr;
   QAbstractItemModel* m_table_model = nullptr;
   QTextBrowser* m_table_notes = nullptr;
+  QWidget* m_component_pane = nullptr;
+  QLabel* m_component_heading = nullptr;
+  QTableView* m_component_table = nullptr;
+  QAbstractItemModel* m_component_model = nullptr;
   QComboBox* m_plot_chooser = nullptr;
   QStackedWidget* m_plot_stack = nullptr;
   std::vector<ResultPlot> m_plots;

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QTableView>
 #include <QtCharts/QChartView>
 #include <QtCharts/QScatterSeries>
@@ -18,6 +20,7 @@
 
 #include "app/scripted_ui.hpp"
 #include "gui/main_window.hpp"
+#include "gui/result_plots.hpp"
 #include "gui/result_table.hpp"
 #include "gui/results_window.hpp"
 #include "gui/scripted_dialogs.hpp"
@@ -212,6 +215,108 @@ TEST_F(ResultsFlowTest, DetailsOfTestMHoldItsComponentTables) {
   EXPECT_TRUE(details.contains("occasion :2, last column : 1 for basis and 0 for mixture")) << details.toStdString();
   EXPECT_TRUE(details.contains("data ="));
   EXPECT_GT(results->table()->model()->rowCount(), 0);
+}
+
+// The m-array's rows are release occasions 1 .. K-1 and its columns next-capture occasions
+// 2 .. K; no animal is caught next at or before its release, so every cell whose column
+// occasion is not after its row occasion is empty, while the next occasion holds animals.
+void expect_occasion_labels_fit(const HeatMapWidget::Panel& panel, int occasions, int sites) {
+  SCOPED_TRACE(panel.title.toStdString());
+  QStringList rows, columns, column_sites;
+  for (int i = 1; i < occasions; ++i) {
+    rows << QString::number(i);
+  }
+  for (int j = 2; j <= occasions; ++j) {
+    for (int b = 1; b <= sites; ++b) {
+      columns << QString::number(j);
+      if (sites > 1) {
+        column_sites << QString::number(b);
+      }
+    }
+  }
+  EXPECT_EQ(panel.row_labels, rows);
+  EXPECT_EQ(panel.column_labels, columns);
+  EXPECT_EQ(panel.column_sites, column_sites);
+  ASSERT_EQ(panel.values.rows(), rows.size());
+  ASSERT_EQ(panel.values.cols(), columns.size());
+  double next = 0;
+  for (Index i = 0; i < panel.values.rows(); ++i) {
+    for (Index j = 0; j < panel.values.cols(); ++j) {
+      if (panel.column_labels[j].toInt() <= panel.row_labels[i].toInt()) {
+        EXPECT_EQ(panel.values(i, j), 0) << "row " << i << " column " << j;
+      } else if (panel.column_labels[j].toInt() == panel.row_labels[i].toInt() + 1) {
+        next += panel.values(i, j);
+      }
+    }
+  }
+  EXPECT_GT(next, 0);
+}
+
+const HeatMapWidget* heat_map(const ResultsWindow& results) {
+  for (const ResultPlot& plot : results.plots()) {
+    if (auto* heat = dynamic_cast<const HeatMapWidget*>(plot.widget)) {
+      return heat;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(ResultsFlowTest, MArrayHeatMapAndTableAreLabelledWithTheRealOccasions) {
+  open_all_groups("dipper.inp");  // 7 occasions, 2 groups
+  choose(31);
+  ResultsWindow* results = window->results_window();
+  ASSERT_NE(results, nullptr);
+  const HeatMapWidget* heat = heat_map(*results);
+  ASSERT_NE(heat, nullptr);
+  ASSERT_EQ(heat->panels().size(), 2u);
+  EXPECT_EQ(heat->panels()[1].title, "group 2");
+  for (const auto& panel : heat->panels()) {
+    expect_occasion_labels_fit(panel, 7, 1);
+  }
+  const QAbstractItemModel* table = results->table()->model();
+  ASSERT_NE(table, nullptr);
+  QStringList headers;
+  for (int c = 0; c < table->columnCount(); ++c) {
+    headers << table->headerData(c, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(headers, (QStringList{"Group", "Release occasion", "2", "3", "4", "5", "6", "7"}));
+
+  // Multisite: a panel per group and site of release, a column per next occasion and site.
+  open_all_groups("geese.inp");  // 6 occasions, 3 sites, 1 group
+  choose(31);
+  heat = heat_map(*results);
+  ASSERT_NE(heat, nullptr);
+  ASSERT_EQ(heat->panels().size(), 3u);
+  EXPECT_EQ(heat->panels()[1].title, "group 1, released in site 2");
+  for (const auto& panel : heat->panels()) {
+    expect_occasion_labels_fit(panel, 6, 3);
+  }
+  table = results->table()->model();
+  EXPECT_EQ(table->headerData(2, Qt::Horizontal).toString(), "2\nsite 1");
+  EXPECT_EQ(table->headerData(7, Qt::Horizontal).toString(), "3\nsite 3");
+}
+
+TEST_F(ResultsFlowTest, WidestTablesFitTheWindowsSizeWithoutScrollingSideways) {
+  struct Case {
+    const char* data;
+    int code;
+  };
+  // TEST3.SR and TEST2.CT with every optional column; the m-array and TEST3G of three sites.
+  for (const Case& c : {Case{"dipper.inp", 32}, Case{"dipper.inp", 34}, Case{"geese.inp", 31}, Case{"geese.inp", 42}}) {
+    SCOPED_TRACE(std::string(c.data) + " " + std::to_string(c.code));
+    open_all_groups(c.data);
+    choose(c.code);
+    ResultsWindow* results = window->results_window();
+    ASSERT_NE(results, nullptr);
+    const QSize size = results->sizeHint();
+    EXPECT_LE(size.width(), 1280 - 20);  // a 1280 x 1024 screen, less the window's frame
+    EXPECT_LE(size.height(), 1024 - 60);
+    results->resize(size);
+    results->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results->table()->horizontalScrollBar()->maximum(), 0)
+        << "table " << results->table()->horizontalHeader()->length() << " wide in " << results->width();
+  }
 }
 
 }  // namespace

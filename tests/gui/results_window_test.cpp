@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
@@ -450,6 +453,14 @@ TEST_F(ResultsWindowTest, SavedTextIsTheListingByteForByte) {
             "TEST3.SR, group =1\n__   2____   1____-0.51__\n*******************************************\n");
 }
 
+// The text of a PDF file, by pdftotext (poppler-utils).
+QString pdf_text(const std::filesystem::path& pdf) {
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  EXPECT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
+  return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
 TEST_F(ResultsWindowTest, PdfReportHoldsSummaryLogbookAndEveryResult) {
   auto session = std::make_shared<ResultSession>();
   session->set_summary({"Name of the file =>dipper", "Number of groups =2"}, "dipper");
@@ -461,16 +472,110 @@ TEST_F(ResultsWindowTest, PdfReportHoldsSummaryLogbookAndEveryResult) {
   ASSERT_TRUE(window->save_report_pdf(QString::fromStdString(pdf.string())));
   ASSERT_EQ(test::read_bytes(pdf).substr(0, 5), "%PDF-");
 
-  QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf.string()), QStringLiteral("-")});
-  ASSERT_TRUE(pdftotext.waitForFinished(30000)) << "pdftotext (poppler-utils) is needed";
-  const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  const QString text = pdf_text(pdf);
   for (const char* expected : {"Data summary", "Name of the file =>dipper", "Log-book", "clean data", "Test3.SR",
                                "Sum of TEST3.SR", "Summary and c-hat"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   }
   // The older file is replaced whole; no partial file is left beside it.
   EXPECT_FALSE(std::filesystem::exists(dir / "report.pdf.part"));
+}
+
+TEST_F(ResultsWindowTest, PrintButtonPrintsTheReportOnThePrinterChosen) {
+  show(test3sr_result());
+  show(c_hat_result());
+  const auto pdf = dir / "printed.pdf";
+  int asked = 0;
+  // Cancelling the printer's setup prints nothing.
+  window->set_printer_setup([&asked](QPrinter&) { return ++asked, false; });
+  window->print_button()->click();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  // A printer that writes PDF, as the print dialog's "print to file" sets it up.
+  window->set_printer_setup([&](QPrinter& printer) {
+    ++asked;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  window->print_button()->click();
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const QString text = pdf_text(pdf);
+  for (const char* expected : {"TALLIX report", "Test3.SR", "Sum of TEST3.SR", "Summary and c-hat"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+  }
+}
+
+// A TEST3G run whose components carry the tables they were tested on: one pooled, one
+// exact without expected counts, one without a table.
+CommandResult test3g_with_tables() {
+  CommandResult r;
+  r.command = "test3g";
+  r.title = "TEST3G";
+  TestResult t;
+  t.test = "TEST3G";
+  t.group = 1;
+  t.components.push_back(component(3, 2.75, 2, 0.2528, Method::Pooled, std::nullopt,
+                                   "pooled: columns of recapture at occasions 5 to 6 merged"));
+  t.components.back().site = 2;
+  t.components.back().observed = test::mat({{12, 3, 0}, {8, 6, 1}});
+  t.components.back().expected = test::mat({{9.4, 4.5, 0.5}, {10.6, 4.5, 0.5}});
+  t.components.push_back(component(4, 0.5, 1, 0.47, Method::Exact));
+  t.components.back().site = 1;
+  t.components.back().observed = test::mat({{2, 1}, {0, 3}});
+  t.components.push_back(component(5, results::k_nan, 0, results::k_nan, Method::NotComputable, std::nullopt,
+                                   "no animal released"));
+  r.tests.push_back(t);
+  return r;
+}
+
+TEST_F(ResultsWindowTest, SelectedComponentShowsItsObservedAndExpectedTableWithMethodAndNote) {
+  // A result whose components carry no table has no component pane.
+  show(test3sr_result());
+  EXPECT_TRUE(window->component_pane()->isHidden());
+
+  show(test3g_with_tables());
+  EXPECT_FALSE(window->component_pane()->isHidden());
+  auto* model = dynamic_cast<ComponentTableModel*>(window->table()->model());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(window->component_table()->model(), nullptr);  // no component selected yet
+  EXPECT_TRUE(window->component_heading()->text().contains("Select a row"));
+  // The Method cell of the pooled component says what was pooled.
+  const int method = model->position_of(ComponentColumn::Method);
+  EXPECT_EQ(model->data(model->index(0, method)).toString(), "pooled");
+  EXPECT_EQ(model->data(model->index(0, method), Qt::ToolTipRole).toString(),
+            "pooled: columns of recapture at occasions 5 to 6 merged");
+
+  window->table()->setCurrentIndex(model->index(0, 0));
+  const QAbstractItemModel* cells = window->component_table()->model();
+  ASSERT_NE(cells, nullptr);
+  ASSERT_EQ(cells->rowCount(), 2);
+  ASSERT_EQ(cells->columnCount(), 3);
+  EXPECT_EQ(row_texts(*cells, 0), (QStringList{"12 (9.40)", "3 (4.50)", "0 (0.50)"}));
+  EXPECT_EQ(row_texts(*cells, 1), (QStringList{"8 (10.60)", "6 (4.50)", "1 (0.50)"}));
+  EXPECT_DOUBLE_EQ(cells->data(cells->index(1, 0), k_value_role).toDouble(), 8);
+  EXPECT_DOUBLE_EQ(cells->data(cells->index(1, 0), k_expected_role).toDouble(), 10.6);
+  const QString heading = window->component_heading()->text();
+  EXPECT_TRUE(heading.contains("TEST3G, group 1, occasion 3, site 2 — pooled")) << heading.toStdString();
+  EXPECT_TRUE(heading.contains("pooled: columns of recapture at occasions 5 to 6 merged"));
+
+  // An exact test without expected counts: the observed counts alone.
+  window->table()->setCurrentIndex(model->index(1, 0));
+  cells = window->component_table()->model();
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(row_texts(*cells, 1), (QStringList{"0", "3"}));
+  EXPECT_TRUE(window->component_heading()->text().contains("occasion 4, site 1 — exact"));
+
+  // A component without a table says so, with its reason.
+  window->table()->setCurrentIndex(model->index(2, 0));
+  EXPECT_EQ(window->component_table()->model(), nullptr);
+  EXPECT_TRUE(window->component_heading()->text().contains("no animal released"));
+  EXPECT_TRUE(window->component_heading()->text().contains("carries no table"));
+
+  // Another result forgets the selection.
+  show(test3g_with_tables());
+  EXPECT_EQ(window->component_table()->model(), nullptr);
 }
 
 }  // namespace
