@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +19,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QUrl>
-#include <QDropEvent>
-#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -29,6 +28,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -680,7 +680,9 @@ TEST_F(GuiTest, ADroppedDataFileOpensAndAnyOtherDropIsRefused) {
     QTest::qWait(60);
     return std::make_pair(enter.isAccepted(), drop.isAccepted());
   };
-  const auto url = [](const std::filesystem::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); };
+  const auto url = [](const std::filesystem::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  };
 
   // Another extension, two files at once, a file that is not local: nothing opens, nothing is asked.
   for (const QList<QUrl>& refused : {QList<QUrl>{url(text)}, QList<QUrl>{url(test::example("dipper.inp")), url(other)},
@@ -741,8 +743,9 @@ TEST(HistoryLines, ReadTheDataSetUntilDetachedThenTheirOwnCopy) {
   for (const int wide_site : {2, 300}) {
     SCOPED_TRACE(wide_site);
     data::HistorySet d;
-    d.X = test::hist({{1, 0, 2}, {0, wide_site, 1}, {0, 0, 1}, {1, 1, 1}});
-    d.effX = test::counts({{12, 7}, {3, -1}, {0, 1}, {250, 1000}});
+    d.X = test::hist({{1, 0, 2}, {0, wide_site, 1}, {0, 0, 1}, {1, 1, 1}, {0, 0, 1}, {1, 0, 0}});
+    // Counts written directly (up to four characters) and as a format writes them.
+    d.effX = test::counts({{12, 7}, {3, -1}, {0, -0.0}, {250, 1000}, {-999, 9999}, {-1000, 2.5}});
     const Lines expected = app::history_listing(d);
     HistoryLines lines(d);
     EXPECT_EQ(all_lines(lines), expected);
