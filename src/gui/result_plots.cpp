@@ -168,6 +168,7 @@ QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* pare
   chart->addAxis(y, Qt::AlignLeft);
 
   double smallest = 0.01;
+  bool floored = false;
   const Naming naming = naming_of(tests);
   const QList<QScatterSeries::MarkerShape> shapes = {QScatterSeries::MarkerShapeCircle,
                                                      QScatterSeries::MarkerShapeRectangle};
@@ -189,6 +190,7 @@ QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* pare
         ++n;
       }
       const double p = std::max(c.p, k_smallest_plotted_p);
+      floored = floored || c.p < k_smallest_plotted_p;
       smallest = std::min(smallest, p);
       series->append(c.occasion, p);
     }
@@ -202,8 +204,13 @@ QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* pare
   chart->addSeries(level);
   level->attachAxis(x);
   level->attachAxis(y);
-  y->setRange(std::pow(10.0, std::floor(std::log10(smallest))), 1.0);
+  // From half the decade below the smallest P to 2, so that no point sits half hidden on
+  // the frame; the axis labels the whole decades in between, 1 included.
+  y->setRange(std::pow(10.0, std::floor(std::log10(smallest))) / 2, 2.0);
   y->setMinorTickCount(0);
+  if (floored) {
+    y->setTitleText(QStringLiteral("P (log scale; P below %1 drawn at %1)").arg(k_smallest_plotted_p, 0, 'g'));
+  }
   return new_view(chart, parent);
 }
 
@@ -518,12 +525,22 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
     if (by_site) {
       // A site under each column when there is room, the occasion under each block of
       // columns, and a dark line between blocks.
-      if (cw >= metrics.horizontalAdvance(QStringLiteral("0 "))) {
+      // Sites small and grey ("s2"), occasions in bold, so that the two rows do not read
+      // as one number over another.
+      QFont site_font = font;
+      site_font.setPixelSize(10);
+      painter.setFont(site_font);
+      painter.setPen(QColor(90, 90, 90));
+      if (cw >= QFontMetricsF(site_font).horizontalAdvance(QStringLiteral("s0 "))) {
         for (Index j = 0; j < nc && j < p.column_sites.size(); ++j) {
           painter.drawText(QRectF(cells.left() + static_cast<double>(j) * cw, below, cw, line),
-                           Qt::AlignHCenter | Qt::AlignTop, p.column_sites[j]);
+                           Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("s") + p.column_sites[j]);
         }
       }
+      QFont occasion_font = font;
+      occasion_font.setBold(true);
+      painter.setFont(occasion_font);
+      painter.setPen(Qt::black);
       below += line;
       Index start = 0;
       for (Index j = 1; j <= nc; ++j) {
@@ -539,6 +556,7 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
           start = j;
         }
       }
+      painter.setFont(font);
     } else {
       const int label_step =
           std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("00 ")) / cw)));
@@ -549,7 +567,7 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
     }
     below += line + 2;
     painter.drawText(QRectF(cells.left(), below, cells.width(), line), Qt::AlignCenter,
-                     by_site ? QStringLiteral("Next-capture occasion (site under each column)")
+                     by_site ? QStringLiteral("Next-capture occasion (in bold) and site (s1, s2, ...)")
                              : QStringLiteral("Next-capture occasion"));
     painter.save();
     painter.translate(cell_area.left() + 2, cells.center().y());
