@@ -173,6 +173,7 @@ QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* pare
   const QList<QScatterSeries::MarkerShape> shapes = {QScatterSeries::MarkerShapeCircle,
                                                      QScatterSeries::MarkerShapeRectangle};
   int n = 0;
+  std::vector<QScatterSeries*> all;
   for (const TestResult* test : tests) {
     // One series per site for the tests that have sites, else one for the test.
     std::map<int, QScatterSeries*> by_site;
@@ -195,10 +196,21 @@ QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* pare
       series->append(c.occasion, p);
     }
     for (auto& [site, series] : by_site) {
-      chart->addSeries(series);
-      series->attachAxis(x);
-      series->attachAxis(y);
+      all.push_back(series);
     }
+  }
+  // Series side by side around each occasion, so that equal P values (those drawn at the
+  // floor, most often) do not hide one another.
+  const double step = all.size() > 1 ? std::min(k_dodge_step, 0.5 / static_cast<double>(all.size())) : 0.0;
+  for (size_t k = 0; k < all.size(); ++k) {
+    QList<QPointF> points = all[k]->points();
+    for (QPointF& point : points) {
+      point.rx() += (static_cast<double>(k) - static_cast<double>(all.size() - 1) / 2) * step;
+    }
+    all[k]->replace(points);
+    chart->addSeries(all[k]);
+    all[k]->attachAxis(x);
+    all[k]->attachAxis(y);
   }
   auto* level = horizontal_line(k_marked_p, x->min(), x->max(), QStringLiteral("P = 0.05"), QColor(200, 40, 40));
   chart->addSeries(level);
@@ -489,7 +501,13 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
     }
     const double cw = cells.width() / static_cast<double>(nc);
     const double ch = cells.height() / static_cast<double>(nr);
-    const bool show_counts = cw >= metrics.horizontalAdvance(QStringLiteral("0000")) && ch >= line;
+    // Counts in the cells when the largest fits, in a smaller font if need be.
+    const QString widest = format_number(p.values.maxCoeff());
+    QFont count_font = font;
+    if (cw < metrics.horizontalAdvance(widest) + 6) {
+      count_font.setPixelSize(10);
+    }
+    const bool show_counts = cw >= QFontMetricsF(count_font).horizontalAdvance(widest) + 4 && ch >= line;
     auto occasion = [](const QStringList& labels, Index i) {
       return i < labels.size() ? labels[static_cast<qsizetype>(i)].toInt() : 0;
     };
@@ -511,7 +529,9 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
         painter.drawRect(r);
         if (show_counts && v != 0) {
           painter.setPen(t > 0.5 ? Qt::white : Qt::black);
+          painter.setFont(count_font);
           painter.drawText(r, Qt::AlignCenter, format_number(v));
+          painter.setFont(font);
         }
       }
     }

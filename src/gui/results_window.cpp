@@ -150,9 +150,14 @@ void ResultsWindow::build() {
   m_details->setFont(listing_font());
   m_tabs->addTab(m_details, QStringLiteral("&Details"));
   m_tabs->addTab(build_listing_tab(), QStringLiteral("&Listing"));
-  // The tab the user chose last is kept from one result to the next.
+  // The tab the user chose last (by mouse or keyboard) is kept from one result to the next.
   connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
     if (index >= 0) {
+      m_preferred_tab = index;
+    }
+  });
+  connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index >= 0 && !m_showing_entry) {
       m_preferred_tab = index;
     }
   });
@@ -372,6 +377,8 @@ const SessionEntry* ResultsWindow::selected_entry() const {
 }
 
 void ResultsWindow::show_entry(const SessionEntry& entry) {
+  // The tabs shown and hidden here are no choice of the user's.
+  m_showing_entry = true;
   setWindowTitle(qs(entry.title));
   if (entry.source) {
     m_list->set_source(entry.source);
@@ -458,6 +465,7 @@ void ResultsWindow::show_entry(const SessionEntry& entry) {
   m_tabs->setTabVisible(ListingTab, true);
   m_tabs->setCurrentIndex(m_tabs->isTabVisible(m_preferred_tab) ? m_preferred_tab
                                                                  : (has_result ? TableTab : ListingTab));
+  m_showing_entry = false;
 
   m_save_button->setEnabled(true);
 }

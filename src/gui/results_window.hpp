@@ -152,6 +152,7 @@ class ResultsWindow : public QWidget {
   PrinterSetup m_setup_printer;
   bool m_dismissed = false;
   int m_preferred_tab = TableTab;
+  bool m_showing_entry = false;
 
   QTreeWidget* m_results_list = nullptr;
   QTabWidget* m_tabs = nullptr;

@@ -285,6 +285,10 @@ TEST_F(ResultsWindowTest, SessionListsEveryResultAndListingAndKeepsThemAcrossWin
   window->tabs()->tabBarClicked(ResultsWindow::DetailsTab);
   show(c_hat_result());
   EXPECT_EQ(window->tabs()->currentIndex(), ResultsWindow::DetailsTab);
+  // ... and so does one picked from the keyboard (Alt+P).
+  window->tabs()->setCurrentIndex(ResultsWindow::PlotTab);
+  window->select(0);
+  EXPECT_EQ(window->tabs()->currentIndex(), ResultsWindow::PlotTab);
 
   // A new window on the same session shows every entry, the last one selected.
   window = std::make_unique<ResultsWindow>(nullptr, nullptr, session);
@@ -331,7 +335,10 @@ TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {
   const auto points = series_of<QScatterSeries>(p_view);
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(points[0]->name(), "group 1");
-  EXPECT_EQ(points[0]->points(), (QList<QPointF>{{2, 0.6127}, {3, 0.0423}, {5, 3.2e-7}}));
+  // Two series side by side: group 1 a little left of each occasion, group 2 right.
+  const double half = k_dodge_step / 2;
+  EXPECT_EQ(points[0]->points(), (QList<QPointF>{{2 - half, 0.6127}, {3 - half, 0.0423}, {5 - half, 3.2e-7}}));
+  EXPECT_EQ(points[1]->points().front(), QPointF(2 + half, 0.6127));
   const auto level = series_of<QLineSeries>(p_view);
   ASSERT_EQ(level.size(), 1u);
   EXPECT_EQ(level[0]->name(), "P = 0.05");
@@ -363,8 +370,8 @@ TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {
   const auto sites = series_of<QScatterSeries>(sites_view);
   ASSERT_EQ(sites.size(), 2u);
   EXPECT_EQ(sites[1]->name(), "site 2");
-  EXPECT_EQ(sites[1]->points(), (QList<QPointF>{{2, 0.22}, {3, 0.32}}));
-  EXPECT_EQ(sites[0]->points(), (QList<QPointF>{{2, 0.21}, {3, k_smallest_plotted_p}}));
+  EXPECT_EQ(sites[1]->points(), (QList<QPointF>{{2 + half, 0.22}, {3 + half, 0.32}}));
+  EXPECT_EQ(sites[0]->points(), (QList<QPointF>{{2 - half, 0.21}, {3 - half, k_smallest_plotted_p}}));
   EXPECT_EQ(sites_view->chart()->axes(Qt::Vertical).at(0)->titleText(),
             "P (log scale; P below 1e-12 drawn at 1e-12)");
   EXPECT_EQ(window->table()->model()->headerData(1, Qt::Horizontal).toString(), "Site");
