@@ -221,7 +221,7 @@ QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* pare
   y->setRange(std::pow(10.0, std::floor(std::log10(smallest))) / 2, 2.0);
   y->setMinorTickCount(0);
   if (floored) {
-    y->setTitleText(QStringLiteral("P (log scale; P below %1 drawn at %1)").arg(k_smallest_plotted_p, 0, 'g'));
+    y->setTitleText(QStringLiteral("P (log scale; below %1 at %1)").arg(k_smallest_plotted_p, 0, 'g'));
   }
   return new_view(chart, parent);
 }

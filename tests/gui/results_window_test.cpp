@@ -373,7 +373,7 @@ TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {
   EXPECT_EQ(sites[1]->points(), (QList<QPointF>{{2 + half, 0.22}, {3 + half, 0.32}}));
   EXPECT_EQ(sites[0]->points(), (QList<QPointF>{{2 - half, 0.21}, {3 - half, k_smallest_plotted_p}}));
   EXPECT_EQ(sites_view->chart()->axes(Qt::Vertical).at(0)->titleText(),
-            "P (log scale; P below 1e-12 drawn at 1e-12)");
+            "P (log scale; below 1e-12 at 1e-12)");
   EXPECT_EQ(window->table()->model()->headerData(1, Qt::Horizontal).toString(), "Site");
 
   // c-hat: one bar per group. Its statistics have no df, P or reading: no such columns.
