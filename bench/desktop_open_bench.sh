@@ -6,7 +6,8 @@
 # History listing, quits), the latter also with the accessibility bridge on, as for a
 # screen reader (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1). Each figure is the median of RUNS
 # runs: wall time, and CPU time (user + system) which a busy machine disturbs less. The
-# desktop program runs on $DISPLAY, or on a virtual display (xvfb-run) when none is set.
+# desktop program runs on $DISPLAY, or on a virtual display (Xvfb) started once for all
+# the runs when none is set, so that neither the server's start nor its drawing is timed.
 #
 #   bench/desktop_open_bench.sh [BUILD-DIR] [N] [K] [G] [RUNS]   (defaults: build 500000 20 2 5)
 set -euo pipefail
@@ -21,7 +22,8 @@ runs=${5:-5}
 
 cmake --build "$build" -j2 --target tallix tallix-cli gen_cjs >/dev/null
 data_dir=$(mktemp -d)
-trap 'rm -rf "$data_dir"' EXIT
+server=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$data_dir"' EXIT
 file="$data_dir/histories.inp"
 "$build/bench/tools/gen_cjs" "$file" "$n" "$k" "$g" 20021105
 echo "file: $n lines, K = $k, g = $g, $(wc -c <"$file") bytes; median of $runs runs"
@@ -43,8 +45,16 @@ measure() {
 
 desktop=("$build/src/gui/tallix" --open-and-quit "$file")
 if [ -z "${DISPLAY:-}" ]; then
-  desktop=(xvfb-run -a -s "-screen 0 1280x1024x24" "${desktop[@]}")
+  # Xvfb picks a free display number and writes it to fd 3 once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$data_dir/display" 2>/dev/null &
+  server=$!
+  for _ in $(seq 100); do
+    [ -s "$data_dir/display" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$data_dir/display")"
 fi
+echo "display $DISPLAY; load average $(cut -d ' ' -f 1-3 /proc/loadavg) before"
 
 read -r cli_wall cli_cpu < <(measure "$build/src/cli/tallix-cli" "$file")
 read -r gui_wall gui_cpu < <(measure env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 "${desktop[@]}")
@@ -55,3 +65,4 @@ row() { printf '%-34s %8s %8s %10.2f %10.2f\n' "$1" "$2" "$3" "$(echo "$2 / $cli
 row "tallix-cli FILE" "$cli_wall" "$cli_cpu"
 row "tallix (desktop)" "$gui_wall" "$gui_cpu"
 row "tallix, accessibility bridge on" "$a11y_wall" "$a11y_cpu"
+echo "load average $(cut -d ' ' -f 1-3 /proc/loadavg) after"

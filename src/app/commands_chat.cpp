@@ -200,9 +200,13 @@ void single_site(Program& p) {
   for (int j : p.selected_groups) {
     const Vec eff = p.data.effX.col(j - 1);
     const Mat& m = view[static_cast<size_t>(j - 1)];
+    // The 2 x K tests' tables say which components were pooled, for the reading below.
+    gof::TestedTables sm, cl;
+    const Mat sm_result = gof::test3sm(p.data.X, eff, &sm);
+    const Mat cl_result = gof::test2cl(m, &cl);
     std::vector<TestResult> tests{gof::test3sr_result(j, gof::test3sr(p.data.X, eff)),
-                                  gof::test3sm_result(j, gof::test3sm(p.data.X, eff)),
-                                  gof::test2ct_result(j, gof::test2ct(m)), gof::test2cl_result(j, gof::test2cl(m))};
+                                  gof::test3sm_result(j, sm_result, sm), gof::test2ct_result(j, gof::test2ct(m)),
+                                  gof::test2cl_result(j, cl_result, cl)};
     for (const auto& c : tests[0].components) {
       if (c.method != Method::NotComputable) {
         z3 += *c.signed_statistic;

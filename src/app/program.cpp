@@ -310,20 +310,27 @@ Lines summary_lines(const data::HistorySet& d) {
 std::string history_line(const data::HistorySet& d, Index line) {
   const Index K = d.K();
   const Index g = d.g();
-  std::vector<double> row(static_cast<size_t>(K + g));
   if (line == 0) {
-    std::iota(row.begin(), row.end(), 1.0);
-  } else {
-    const Index i = line - 1;
-    for (Index t = 0; t < K; ++t) {
-      row[static_cast<size_t>(t)] = d.X(i, t);
-    }
-    for (Index l = 0; l < g; ++l) {
-      row[static_cast<size_t>(K + l)] = d.effX(i, l);
-    }
+    return history_header_line(K + g);
   }
-  return format_values("%4d", row);
+  std::vector<double> row(static_cast<size_t>(K + g));
+  const Index i = line - 1;
+  for (Index t = 0; t < K; ++t) {
+    row[static_cast<size_t>(t)] = d.X(i, t);
+  }
+  for (Index l = 0; l < g; ++l) {
+    row[static_cast<size_t>(K + l)] = d.effX(i, l);
+  }
+  return history_values_line(row);
 }
+
+std::string history_header_line(Index columns) {
+  std::vector<double> header(static_cast<size_t>(columns));
+  std::iota(header.begin(), header.end(), 1.0);
+  return format_values("%4d", header);
+}
+
+std::string history_values_line(std::span<const double> values) { return format_values("%4d", values); }
 
 Lines history_listing(const data::HistorySet& d) {
   Lines lines;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +145,10 @@ Lines history_listing(const data::HistorySet& d);
 // Line `line` of the History listing (0 the header, i the history of row i - 1), for
 // front ends that make the lines of a long listing only when they are shown.
 std::string history_line(const data::HistorySet& d, Index line);
+// The same made from its parts: the header of K + g columns, and the line of a history
+// from its K sites and g counts.
+std::string history_header_line(Index columns);
+std::string history_values_line(std::span<const double> values);
 
 // Handler registration, one function per subsystem, each in its own commands_*.cpp.
 void register_data_commands(HandlerMap& handlers);

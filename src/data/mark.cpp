@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "common/stop.hpp"
 #include "common/text.hpp"
 #include "data/history_set.hpp"
 #include "data/text_scan.hpp"
@@ -172,6 +173,9 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
   while (!lines.done()) {
     const std::string_view raw = lines.next();
     const Index no = lines.line_number();
+    if (no % detail::k_lines_between_polls == 0) {
+      throw_if_stop_requested();
+    }
     const std::string_view s = detail::trim_leading(comments.filter(raw, no));
 
     if (!have_first) {

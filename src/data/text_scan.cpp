@@ -4,9 +4,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+
+#include "common/stop.hpp"
 
 namespace tallix::data::detail {
 
@@ -21,7 +24,12 @@ Expected<std::string> read_file_bytes(const fs::path& path) {
   if (!fs::is_regular_file(status)) {
     return Error{" Cannot read " + path.string() + ": it is not a regular file"};
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // Closed however the read ends, a stop from outside (Cancelled) too.
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  std::FILE* const f = file.get();
   if (f == nullptr) {
     return Error{" Cannot open the file " + path.string() + ": " + std::strerror(errno)};
   }
@@ -35,18 +43,15 @@ Expected<std::string> read_file_bytes(const fs::path& path) {
     char block[1 << 16];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
+      throw_if_stop_requested();
       bytes.append(block, got);
     }
   } catch (const std::bad_alloc&) {
-    std::fclose(f);
     return Error{" Cannot read " + path.string() + ": the file is too large for the memory"};
   } catch (const std::length_error&) {
-    std::fclose(f);
     return Error{" Cannot read " + path.string() + ": the file is too large for the memory"};
   }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
+  if (std::ferror(f) != 0) {
     return Error{" Cannot read the file " + path.string()};
   }
   return bytes;
@@ -117,10 +122,16 @@ Expected<std::string> decode_text(std::string bytes) {
   while (!bytes.empty() && bytes.back() == '\x1A') {
     bytes.pop_back();
   }
-  // One pass in place: the text only shrinks (CR LF to LF).
+  // One pass in place: the text only shrinks (CR LF to LF). A stop from outside is
+  // looked for once a mebibyte.
   std::size_t out = 0;
   Index line = 1;
+  std::size_t next_poll = 0;
   for (std::size_t in = 0; in < bytes.size(); ++in) {
+    if (in >= next_poll) {
+      throw_if_stop_requested();
+      next_poll = in + k_bytes_between_polls;
+    }
     const auto c = static_cast<unsigned char>(bytes[in]);
     if (c == '\r') {
       if (in + 1 < bytes.size() && bytes[in + 1] == '\n') {

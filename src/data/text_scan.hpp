@@ -3,6 +3,7 @@
 // Internal to the data subsystem.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,13 @@
 #include "common/types.hpp"
 
 namespace tallix::data::detail {
+
+// Reading a large file takes long enough for a user to stop it: the loops over its
+// bytes and lines look at the stop flag of the thread (common/stop.hpp) now and then and
+// throw Cancelled when it is set. The reader then returns nothing; what the caller held
+// is untouched. Without a flag (the terminal program) they never stop.
+constexpr std::size_t k_bytes_between_polls = std::size_t{1} << 20;
+constexpr Index k_lines_between_polls = 4096;
 
 // Blanks inside a line: space, tab, carriage return, vertical tab, form feed.
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/stop.hpp"
 #include "data/text_scan.hpp"
 
 namespace tallix::data {
@@ -174,6 +175,9 @@ Expected<VerdaneTable> parse_decoded(std::string_view text) {
     out[k] = v.value;
     if (k % t.nc == 0) {
       t.line_of_row.push_back(line);
+      if (static_cast<Index>(t.line_of_row.size()) % detail::k_lines_between_polls == 0) {
+        throw_if_stop_requested();
+      }
     }
   }
   return t;
@@ -309,6 +313,9 @@ std::optional<std::string> check_verdane(std::string_view text) {
   while (!lines.done()) {
     const std::string_view line = lines.next();
     ++count;
+    if (count % detail::k_lines_between_polls == 0) {
+      throw_if_stop_requested();
+    }
     const LineValues v = count_integers(line, std::numeric_limits<Index>::max() - 1);
     if (v.status != NumberStatus::ok) {
       return on_history_line(count, integer_problem(v.bad, v.status));

@@ -1,7 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gof/components.hpp"
 
+#include <string>
+
 namespace tallix::gof {
+
+std::string pooling_note(const Pooled2k& pooled, int first_occasion, const char* what) {
+  std::string runs;
+  for (const auto& [first, last] : pooled.spans) {
+    if (first == last) {
+      continue;
+    }
+    runs += runs.empty() ? "" : ", ";
+    runs += std::to_string(first_occasion + first) + "-" + std::to_string(first_occasion + last);
+  }
+  return runs.empty() ? std::string() : "pooled: " + std::string(what) + " " + runs + " merged";
+}
 
 bool four_positive_totals(const Mat& table) {
   return (table.rowwise().sum().array() > 0).all() && (table.colwise().sum().array() > 0).all();

@@ -3,6 +3,9 @@
 // occasion, whole numbers and statistics held as doubles.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "common/types.hpp"
 #include "gof/contingency.hpp"
 
@@ -36,6 +39,19 @@ enum Col2xK : Index {
   k2k_p_g2,
   k2k_columns
 };
+
+// The table one component was tested on, for the result model: the counts as tested
+// (after pooling) and, when sparse columns were merged, which ones, in words.
+struct TestedTable {
+  Mat observed;
+  std::string pooled;  // e.g. "pooled: next captures at occasions 8-10 merged"; empty if none
+};
+using TestedTables = std::vector<TestedTable>;
+
+// The words of TestedTable::pooled for a 2 x K table pooled by pool2k_tracked whose input
+// column c stands for occasion first_occasion + c (1-based); `what` names the columns
+// ("next captures at occasions"). Empty when nothing was merged.
+std::string pooling_note(const Pooled2k& pooled, int first_occasion, const char* what);
 
 // True when both rows and both columns of a 2 x 2 table have a positive total.
 bool four_positive_totals(const Mat& table);

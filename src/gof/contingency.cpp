@@ -140,40 +140,67 @@ X2 x2(const Mat& full, double seuil) {
   return res;
 }
 
-Mat pool2k(const Mat& input, double low) {
+bool Pooled2k::merged() const {
+  for (const auto& [first, last] : spans) {
+    if (first != last) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Pooled2k pool2k_tracked(const Mat& input, double low) {
   const bool transposed = input.rows() > 2;
   Mat M = transposed ? Mat(input.transpose()) : input;
   assert(M.rows() <= 2 && "pool2k needs a 2 x K or K x 2 table");
+  Pooled2k out;
+  for (Index k = 0; k < M.cols(); ++k) {
+    out.spans.emplace_back(k, k);
+  }
   if (M.cols() <= 2) {
-    return input;
+    out.table = input;
+    return out;
   }
   const Vec ML = M.rowwise().sum();
   const double N = ML.sum();
   if (N == 0) {
-    return Mat::Zero(2, 2);
+    out.table = Mat::Zero(2, 2);
+    out.spans.clear();
+    return out;
   }
   auto some_low = [&](const Mat& table) {
     const Mat T = ML * table.colwise().sum() / N;
     return (T.array() < low).any();
   };
+  auto& spans = out.spans;
   bool flip = false;
   Index c = M.cols();
   bool low_left = some_low(M);
   while (low_left && c != 2) {
     M.col(c - 2) += M.col(c - 1);
     M.conservativeResize(Eigen::NoChange, c - 1);
+    // Neighbouring runs of input columns, so their union is a run too.
+    auto& into = spans[static_cast<size_t>(c - 2)];
+    const auto& from = spans[static_cast<size_t>(c - 1)];
+    into = {std::min(into.first, from.first), std::max(into.second, from.second)};
+    spans.pop_back();
     --c;
     low_left = some_low(M);
     // Mirroring does not change which cells are low, so the test above still holds.
     if (M.col(0).sum() < M.col(c - 1).sum()) {
       M = M.rowwise().reverse().eval();
+      std::reverse(spans.begin(), spans.end());
       flip = !flip;
     }
   }
   if (flip) {
     M = M.rowwise().reverse().eval();
+    std::reverse(spans.begin(), spans.end());
   }
-  return transposed ? Mat(M.transpose()) : M;
+  out.table = transposed ? Mat(M.transpose()) : M;
+  return out;
 }
+
+Mat pool2k(const Mat& input, double low) { return pool2k_tracked(input, low).table; }
 
 }  // namespace tallix::gof

@@ -6,6 +6,9 @@
 // whole-number counts >= 0 as doubles.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "common/types.hpp"
 #include "stats/chi2.hpp"
 #include "stats/independence.hpp"
@@ -92,5 +95,16 @@ X2 x2(const Mat& M, double seuil = k_low_expected);
 // table with more than 2 columns gives zeros(2, 2). M must have at most 2 rows or at
 // most 2 columns.
 Mat pool2k(const Mat& M, double low = k_low_expected);
+
+// pool2k with a record of what was merged: spans[k] = {first, last} are the input
+// columns (rows, for a K x 2 table) that make up output column k, 0-based, always a
+// contiguous run. An all-zero table with more than 2 columns, pooled to zeros(2, 2), has
+// no spans.
+struct Pooled2k {
+  Mat table;
+  std::vector<std::pair<Index, Index>> spans;
+  bool merged() const;  // some output column holds more than one input column
+};
+Pooled2k pool2k_tracked(const Mat& M, double low = k_low_expected);
 
 }  // namespace tallix::gof

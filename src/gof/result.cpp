@@ -2,6 +2,7 @@
 #include "gof/result.hpp"
 
 #include <cassert>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "gof/listing.hpp"
 #include "gof/test2.hpp"
 #include "gof/test3.hpp"
+#include "stats/independence.hpp"
 
 namespace tallix::gof {
 
@@ -40,6 +42,29 @@ Statistic stat(const char* name, const char* label, double value, double df = k_
 // A tested table whose expected values were all 2 or more is asymptotic; otherwise its
 // statistic is the chi-square equivalent of the exact p-value.
 Method method_of(double low) { return low > 0 ? Method::Exact : Method::Asymptotic; }
+
+// Attaches the tested tables to the components, row for row: the observed counts, their
+// expected values under independence (from the margins) and what pooling merged.
+void attach_tables(std::vector<Component>& components, const TestedTables& tables) {
+  const size_t n = std::min(components.size(), tables.size());
+  for (size_t k = 0; k < n; ++k) {
+    Component& c = components[k];
+    const TestedTable& t = tables[k];
+    c.observed = t.observed;
+    if (t.observed.size() > 0 && t.observed.sum() > 0) {
+      c.expected = stats::expected_values(t.observed);
+    }
+    if (t.pooled.empty()) {
+      continue;
+    }
+    if (c.method == Method::NotComputable) {
+      c.note += "; " + t.pooled;
+    } else {
+      c.method = c.method == Method::Exact ? Method::PooledExact : Method::Pooled;
+      c.note = t.pooled;
+    }
+  }
+}
 
 std::vector<Component> components_2x2(const Mat& result) {
   std::vector<Component> out;
@@ -157,11 +182,12 @@ void append_sums(Lines& lines, const TestResult& r, bool spaced) {
 
 }  // namespace
 
-TestResult test3sr_result(int gg, const Mat& result) {
+TestResult test3sr_result(int gg, const Mat& result, const TestedTables& tables) {
   TestResult r;
   r.test = "TEST3.SR";
   r.group = gg;
   r.components = components_2x2(result);
+  attach_tables(r.components, tables);
   const RowVec tot = column_sums(result);
   const double ddl = tot(k22_df);
   if (!(ddl > 0)) {
@@ -183,11 +209,12 @@ TestResult test3sr_result(int gg, const Mat& result) {
   return r;
 }
 
-TestResult test3sm_result(int gg, const Mat& result) {
+TestResult test3sm_result(int gg, const Mat& result, const TestedTables& tables) {
   TestResult r;
   r.test = "TEST3.SM";
   r.group = gg;
   r.components = components_2xk(result);
+  attach_tables(r.components, tables);
   // The last occasion has no later one to compare: never tested, never listed.
   if (!r.components.empty()) {
     r.components.pop_back();
@@ -199,11 +226,12 @@ TestResult test3sm_result(int gg, const Mat& result) {
   return r;
 }
 
-TestResult test2ct_result(int gg, const Mat& result) {
+TestResult test2ct_result(int gg, const Mat& result, const TestedTables& tables) {
   TestResult r;
   r.test = "TEST2.CT";
   r.group = gg;
   r.components = components_2x2(result);
+  attach_tables(r.components, tables);
   const RowVec tot = column_sums(result);
   const double ddl = tot(k22_df);
   if (!(ddl > 0)) {
@@ -222,11 +250,12 @@ TestResult test2ct_result(int gg, const Mat& result) {
   return r;
 }
 
-TestResult test2cl_result(int gg, const Mat& result) {
+TestResult test2cl_result(int gg, const Mat& result, const TestedTables& tables) {
   TestResult r;
   r.test = "TEST2.CL";
   r.group = gg;
   r.components = components_2xk(result);
+  attach_tables(r.components, tables);
   const RowVec tot = column_sums(result);
   if (tot(k2k_df) > 0) {
     add_sums(r, tot(k2k_df), tot(k2k_chi2), tot(k2k_g2));

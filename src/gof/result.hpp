@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/types.hpp"
+#include "gof/components.hpp"
 #include "results/result.hpp"
 
 namespace tallix::gof {
@@ -20,10 +21,15 @@ namespace tallix::gof {
 //   TEST2.CT: "z" (two-sided), then "lor" (mean log odds ratio, logit(p*) - logit(p)) and
 //             "zlor" (two-sided) when some table has one; then "chi2" and "G2";
 //   TEST3.SM, TEST2.CL: "chi2" and "G2".
-results::TestResult test3sr_result(int gg, const Mat& result);
-results::TestResult test3sm_result(int gg, const Mat& result);
-results::TestResult test2ct_result(int gg, const Mat& result);
-results::TestResult test2cl_result(int gg, const Mat& result);
+//
+// `tables`, when given (one per row, as the test functions return them), become each
+// component's observed table with its expected counts under independence; a component
+// whose sparse columns were merged is "pooled" (or "pooled-exact") with the merge in its
+// note.
+results::TestResult test3sr_result(int gg, const Mat& result, const TestedTables& tables = {});
+results::TestResult test3sm_result(int gg, const Mat& result, const TestedTables& tables = {});
+results::TestResult test2ct_result(int gg, const Mat& result, const TestedTables& tables = {});
+results::TestResult test2cl_result(int gg, const Mat& result, const TestedTables& tables = {});
 
 // The "Global tests" of every group summed (strtg), as the TestResult "GLOBAL" of group 0:
 // "chi2" (with df and p), "z-transience" (two-sided p) and "z-transience-one-sided",

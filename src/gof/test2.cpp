@@ -9,7 +9,7 @@
 
 namespace tallix::gof {
 
-Mat test2ct(const Mat& m) {
+Mat test2ct(const Mat& m, TestedTables* tables) {
   const Index km1 = m.rows();
   const Index components = std::max<Index>(km1 - 2, 0);
   Mat result = Mat::Zero(components, k22_columns);
@@ -25,11 +25,14 @@ Mat test2ct(const Mat& m) {
     if (four_positive_totals(table)) {
       store_component(result, row, x222(table, k_low_expected));
     }
+    if (tables != nullptr) {
+      tables->push_back({table, {}});
+    }
   }
   return result;
 }
 
-Mat test2cl(const Mat& m) {
+Mat test2cl(const Mat& m, TestedTables* tables) {
   const Index km1 = m.rows();
   const Index components = std::max<Index>(km1 - 3, 0);
   Mat result = Mat::Zero(components, k2k_columns);
@@ -40,9 +43,14 @@ Mat test2cl(const Mat& m) {
     Mat table(2, later);
     table.row(0) = m.block(0, i + 1, i, later).colwise().sum();
     table.row(1) = m.block(i, i + 1, 1, later);
-    const Mat pooled = pool2k(table, k_low_expected);
-    if (pooled_df(pooled) > 0) {
-      store_component(result, row, x2(pooled, k_low_expected));
+    const Pooled2k pooled = pool2k_tracked(table, k_low_expected);
+    if (pooled_df(pooled.table) > 0) {
+      store_component(result, row, x2(pooled.table, k_low_expected));
+    }
+    if (tables != nullptr) {
+      // Column c of component i's table: next capture at occasion i + 2 + c.
+      const int component = static_cast<int>(i + 1);
+      tables->push_back({pooled.table, pooling_note(pooled, component + 2, "next captures at occasions")});
     }
   }
   return result;

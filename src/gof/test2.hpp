@@ -16,13 +16,16 @@ namespace tallix::gof {
 //    m(i, i)      sum m(i, c)]
 // (missed at i / caught at i, versus next caught at i+1 / later) is tested with x222 when
 // its four totals are positive. z > 0 points to trap-shyness, z < 0 to trap-happiness.
-Mat test2ct(const Mat& m);
+// When `tables` is given it receives the 2 x 2 table of every row, in row order.
+Mat test2ct(const Mat& m, TestedTables* tables = nullptr);
 
 // TEST2.CL on the same m-array. One row per component i = 2..K-3 ((K-4) x 7, columns
 // Col2xK; no rows when K < 5). The 2 x (K-1-i) table [column sums of m(r, c); m(i, c)]
 // (column t: next capture at occasion i+1+t) is pooled by pool2k and tested with x2
 // when its df is positive.
-Mat test2cl(const Mat& m);
+// When `tables` is given it receives every row's table as tested (after pooling) and
+// what pooling merged, in row order.
+Mat test2cl(const Mat& m, TestedTables* tables = nullptr);
 
 // The listing of a TEST2.CT result for group gg: group line, component blocks and, when
 // ddl > 0, the signed trap-dependence statistic sum z / sqrt(ddl), the mean LOR and

@@ -24,7 +24,7 @@ constexpr int k_never_seen = 1;
 
 }  // namespace
 
-Mat test3sr(const HistoryMatrix& X, const Vec& eff) {
+Mat test3sr(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
   assert(X.rows() == eff.size());
   const Index K = X.cols();
   const Index components = std::max<Index>(K - 2, 0);
@@ -69,11 +69,14 @@ Mat test3sr(const HistoryMatrix& X, const Vec& eff) {
     if (four_positive_totals(table)) {
       store_component(result, row, x222(table, k_low_expected));
     }
+    if (tables_out != nullptr) {
+      tables_out->push_back({table, {}});
+    }
   }
   return result;
 }
 
-Mat test3sm(const HistoryMatrix& X, const Vec& eff) {
+Mat test3sm(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
   assert(X.rows() == eff.size());
   const Index K = X.cols();
   const Index components = std::max<Index>(K - 2, 0);
@@ -101,9 +104,14 @@ Mat test3sm(const HistoryMatrix& X, const Vec& eff) {
   }
   for (Index row = 0; row < components; ++row) {
     result(row, k2k_component) = static_cast<double>(row + 2);
-    const Mat pooled = pool2k(tables[static_cast<size_t>(row + 1)], k_low_expected);
-    if (pooled_df(pooled) > 0) {
-      store_component(result, row, x2(pooled, k_low_expected));
+    const Pooled2k pooled = pool2k_tracked(tables[static_cast<size_t>(row + 1)], k_low_expected);
+    if (pooled_df(pooled.table) > 0) {
+      store_component(result, row, x2(pooled.table, k_low_expected));
+    }
+    if (tables_out != nullptr) {
+      // Column c of occasion j's table: next capture at occasion j + 1 + c.
+      const int j = static_cast<int>(row + 2);
+      tables_out->push_back({pooled.table, pooling_note(pooled, j + 1, "next captures at occasions")});
     }
   }
   return result;

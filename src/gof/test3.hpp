@@ -19,7 +19,8 @@ namespace tallix::gof {
 // (old = caught before j). A table with four positive totals is tested with x222; its
 // df is 1 and its z is positive when old animals are seen again more often than
 // expected (transients among the new ones).
-Mat test3sr(const HistoryMatrix& X, const Vec& eff);
+// When `tables` is given it receives the 2 x 2 table of every row, in row order.
+Mat test3sr(const HistoryMatrix& X, const Vec& eff, TestedTables* tables = nullptr);
 
 // TEST3.SM on the same inputs. One row per occasion j = 2..K-1 ((K-2) x 7, columns
 // Col2xK). At occasion j the animals caught at j and again later are counted with weight
@@ -27,7 +28,9 @@ Mat test3sr(const HistoryMatrix& X, const Vec& eff);
 // the table is pooled by pool2k and, when its df
 // (columns with a positive total - 1)(rows with a positive total - 1) is positive,
 // tested with x2. The last row (j = K-1) is never tested.
-Mat test3sm(const HistoryMatrix& X, const Vec& eff);
+// When `tables` is given it receives every row's table as tested (after pooling) and
+// what pooling merged, in row order.
+Mat test3sm(const HistoryMatrix& X, const Vec& eff, TestedTables* tables = nullptr);
 
 // The listing of a TEST3.SR result for group gg: the group line, the two component blocks
 // and, when some component was tested (ddl = sum of df > 0), the combined transience

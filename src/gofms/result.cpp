@@ -66,11 +66,15 @@ TestResult components_result(const std::string& test, int gg, const ComponentTab
     c.statistic = row.statistic;
     c.p = row.p_value;
     c.df = row.df;
+    c.observed = row.observed;
+    c.expected = row.expected;
     if (std::isnan(row.exact) || std::isnan(row.statistic)) {
       c.method = Method::NotComputable;
-      c.note = "not tested: no animal released at this occasion and site, or the table could not be tested";
+      c.note = row.note.empty() ? "not tested: the table could not be tested" : row.note;
     } else {
-      c.method = row.exact == 1 ? Method::Exact : Method::Asymptotic;
+      const bool exact = row.exact == 1;
+      c.method = row.pooled ? (exact ? Method::PooledExact : Method::Pooled) : (exact ? Method::Exact : Method::Asymptotic);
+      c.note = row.note;
     }
     r.components.push_back(std::move(c));
   }
@@ -88,11 +92,14 @@ TestResult testm_result(int gg, const TestMTable& rows) {
     c.statistic = row.statistic;
     c.p = row.p_value;
     c.df = row.df;
+    c.observed = row.observed;
+    c.expected = row.expected;
     if (std::isnan(row.statistic)) {
       c.method = Method::NotComputable;
-      c.note = "unavailable: at least one basis is missing, or the mixture could not be fitted";
+      c.note = row.note.empty() ? "unavailable: the mixture could not be fitted" : row.note;
     } else {
-      c.method = Method::Asymptotic;
+      c.method = row.pooled ? Method::Pooled : Method::Asymptotic;
+      c.note = row.note;
     }
     r.components.push_back(std::move(c));
   }

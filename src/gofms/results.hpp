@@ -4,7 +4,10 @@
 #pragma once
 
 #include <limits>
+#include <string>
 #include <vector>
+
+#include "common/types.hpp"
 
 namespace tallix::gofms {
 
@@ -19,6 +22,10 @@ struct ComponentRow {
   int occasion = 0;                                         // t, 1-based
   int site = 0;                                             // s, 1-based
   double exact = std::numeric_limits<double>::quiet_NaN();  // 1 exact test, 0 Pearson, NaN untested
+  Mat observed{};    // the table tested (after pooling); empty for an empty batch
+  Mat expected{};    // its expected counts under independence
+  std::string note{};  // why it was not tested, or what pooling merged; may be empty
+  bool pooled = false;  // some rows or columns were merged
 };
 using ComponentTable = std::vector<ComponentRow>;
 
@@ -28,8 +35,27 @@ struct TestMRow {
   double p_value = std::numeric_limits<double>::quiet_NaN();    // 1 - chisquared_prob(statistic, df)
   double df = 0;
   int occasion = 0;  // t, 1-based
+  Mat observed{};    // the table fitted (after pooling): mixtures then bases by recapture
+  Mat expected{};    // the fitted expected counts, laid out as observed
+  std::string note{};  // why the occasion is unavailable, or what pooling merged
+  bool pooled = false;
 };
 using TestMTable = std::vector<TestMRow>;
+
+// Names of the rows and columns of a table being pooled; each merge joins the names, so
+// that the pooled table still says what each of its rows and columns holds.
+struct TableLabels {
+  std::vector<std::string> rows;
+  std::vector<std::string> cols;
+
+  bool empty() const { return rows.empty() && cols.empty(); }
+  // Row (column) `from` added into row (column) `into` and deleted; no-op without labels.
+  void merge_rows(Index into, Index from);
+  void merge_cols(Index into, Index from);
+  // "pooled: rows (newly marked + from site 2) merged; columns (occasion 5 site 1 +
+  // occasion 5 site 2), (...) merged", empty when no merge was recorded.
+  std::string note() const;
+};
 
 // Sum of the components whose statistic is not NaN: statistic S, degrees of freedom D and
 // p = khisquare(S, D) (NaN when D = 0).

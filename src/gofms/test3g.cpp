@@ -28,21 +28,54 @@ namespace {
 
 using stats::k_low_expected;
 
+constexpr const char* k_empty_batch = "not tested: no animal caught at this occasion in this site was released";
+
 std::string occasion_line(const char* head, int t, int s) {
   return join_trimmed({head, num2str(t), " sites: ", num2str(s)});
 }
 
-ComponentRow untested(int t, int s) {
+ComponentRow untested(int t, int s, std::string why) {
   ComponentRow row;
   row.occasion = t;
   row.site = s;
+  row.note = std::move(why);
   return row;
+}
+
+// Names of the rows and columns of the release table of (t, s) (see release_tables),
+// without its last column ("never seen again") when with_never is false.
+TableLabels release_labels(const Mat& table, int t, int a, bool with_never) {
+  TableLabels labels;
+  labels.rows.emplace_back("newly marked");
+  for (int u = 1; u <= a; ++u) {
+    labels.rows.push_back("from site " + std::to_string(u));
+  }
+  const int later = static_cast<int>((table.cols() - 1) / a);
+  for (int d = 1; d <= later; ++d) {
+    for (int v = 1; v <= a; ++v) {
+      labels.cols.push_back("occasion " + std::to_string(t + d) + " site " + std::to_string(v));
+    }
+  }
+  if (with_never) {
+    labels.cols.emplace_back("never seen again");
+  }
+  return labels;
+}
+
+TableLabels wbwa_labels(int a) {
+  TableLabels labels;
+  for (int u = 1; u <= a; ++u) {
+    labels.rows.push_back("from site " + std::to_string(u));
+    labels.cols.push_back("next in site " + std::to_string(u));
+  }
+  return labels;
 }
 
 }  // namespace
 
-PooledTable pool_component(Mat T, const Console& console, int max_passes) {
+PooledTable pool_component(Mat T, const Console& console, int max_passes, TableLabels labels) {
   PooledTable out;
+  out.labels = std::move(labels);
   Mat E = expvalct(T);
   Cell low = smallest_cell(E);
   int passes = 0;
@@ -72,10 +105,12 @@ PooledTable pool_component(Mat T, const Console& console, int max_passes) {
       const Index w = smallest_other(T.colwise().sum().transpose(), low.col);
       T.col(low.col) += T.col(w);
       T = without_col(T, w);
+      out.labels.merge_cols(low.col, w);
     } else {
       const Index w = smallest_other(T.rowwise().sum(), low.row);
       T.row(low.row) += T.row(w);
       T = without_row(T, w);
+      out.labels.merge_rows(low.row, w);
     }
     E = expvalct(T);
     low = smallest_cell(E);
@@ -86,11 +121,17 @@ PooledTable pool_component(Mat T, const Console& console, int max_passes) {
 
 ComponentRow test_component(const PooledTable& pooled, int t, int s, const Console& console) {
   if (pooled.stopped) {
-    return untested(t, s);
+    return untested(t, s, "not tested: pooling reached its bound of merges");
   }
   ComponentRow row;
   row.occasion = t;
   row.site = s;
+  row.observed = pooled.table;
+  if (pooled.table.size() > 0 && pooled.table.sum() > 0) {
+    row.expected = expvalct(pooled.table);
+  }
+  row.note = pooled.labels.note();
+  row.pooled = !row.note.empty();
   if (!pooled.exact) {
     const ChiResult c = chi2(pooled.table);
     row.statistic = c.statistic;
@@ -102,7 +143,11 @@ ComponentRow test_component(const PooledTable& pooled, int t, int s, const Conso
   const ExactResult e = orrexactgn(pooled.table);
   if (!e.completed) {
     say(console, "exact test stopped after " + std::to_string(k_max_exact_tables) + " tables: component not tested");
-    return untested(t, s);
+    ComponentRow stopped = untested(
+        t, s, "not tested: the exact test stopped after " + std::to_string(k_max_exact_tables) + " tables");
+    stopped.observed = std::move(row.observed);
+    stopped.expected = std::move(row.expected);
+    return stopped;
   }
   row.statistic = e.df >= 1 ? orrinvchi2(e.p_value, e.df) : 0.0;
   row.p_value = e.p_value;
@@ -178,7 +223,7 @@ bool some_low_expected(const Mat& T) { return (expvalct(T).array() < k_low_expec
 
 // The rows shared by both tests: WBWA with its console lines.
 PooledTable pooled_wbwa(const Mat& table, int a, int t, int s, const Console& console) {
-  PooledTable pooled = pool_component(wbwa_table(table, a), console);
+  PooledTable pooled = pool_component(wbwa_table(table, a), console, k_max_pooling_passes, wbwa_labels(a));
   say(console, occasion_line("component testWBWA, occasion: ", t, s));
   show_matrix(console, "compoWBWA", pooled.table);
   return pooled;
@@ -216,7 +261,8 @@ Test3gResult test3g(const GroupView& view, const Console& console) {
         say(console, occasion_line("component test3G SR (transients), occasion: ", t, s));
         show_matrix(console, "compo3GSR", sr.table);
 
-        const PooledTable sm = pool_component(table.leftCols(table.cols() - 1), console);
+        const PooledTable sm = pool_component(table.leftCols(table.cols() - 1), console, k_max_pooling_passes,
+                                              release_labels(table, t, a, false));
         say(console, occasion_line("component test3G Sm, occasion: ", t, s));
         show_matrix(console, "table", sm.table);
 
@@ -226,9 +272,9 @@ Test3gResult test3g(const GroupView& view, const Console& console) {
       },
       [&](int t, int s) {
         say(console, "empty batch. So, skipping");
-        res.sm.push_back(untested(t, s));
-        res.sr.push_back(untested(t, s));
-        res.wbwa.push_back(untested(t, s));
+        res.sm.push_back(untested(t, s, k_empty_batch));
+        res.sr.push_back(untested(t, s, k_empty_batch));
+        res.wbwa.push_back(untested(t, s, k_empty_batch));
       });
   return res;
 }
@@ -239,7 +285,8 @@ Test3gbisResult test3gbis(const GroupView& view, const Console& console) {
       view,
       [&](int t, int s, const Mat& table, int a) {
         const PooledTable wbwa = pooled_wbwa(table, a, t, s, console);
-        const PooledTable whole = pool_component(table, console);
+        const PooledTable whole =
+            pool_component(table, console, k_max_pooling_passes, release_labels(table, t, a, true));
         say(console, occasion_line("component test3G , occasion: ", t, s));
         show_matrix(console, "table", whole.table);
         res.test3g.push_back(test_component(whole, t, s, console));
@@ -247,8 +294,8 @@ Test3gbisResult test3gbis(const GroupView& view, const Console& console) {
       },
       [&](int t, int s) {
         say(console, "empty batch. So, skipping");
-        res.test3g.push_back(untested(t, s));
-        res.wbwa.push_back(untested(t, s));
+        res.test3g.push_back(untested(t, s, k_empty_batch));
+        res.wbwa.push_back(untested(t, s, k_empty_batch));
       });
   return res;
 }

@@ -21,6 +21,7 @@ struct PooledTable {
   Mat table;
   bool exact = false;    // pooling reached 2 x 2 with an expected value still below 2
   bool stopped = false;  // the pass bound was reached: the component is not tested
+  TableLabels labels;    // the names given, with every merge recorded
 };
 
 // Pooling of a component table T. With E = expvalct(T) and (nline, ncol) the first cell in
@@ -33,14 +34,18 @@ struct PooledTable {
 //     excluded) into column ncol and deletes it; merging rows does the same with rows.
 // A table with a single row or column has no degree of freedom and is left as it is.
 // Reaching max_passes merges writes a console line and sets stopped.
-PooledTable pool_component(Mat T, const Console& console, int max_passes = k_max_pooling_passes);
+// Names of T's rows and columns, when given, follow the merges (see TableLabels).
+PooledTable pool_component(Mat T, const Console& console, int max_passes = k_max_pooling_passes,
+                           TableLabels labels = {});
 
 // Tests one pooled component of occasion t and site s (1-based):
 //   not exact: {chi2(T), t, s, 0};
 //   exact: {p, df} = orrexactgn(T); statistic = orrinvchi2(p, df) when df >= 1, 0 when df = 0
 //          (a table with an empty row or column); {statistic, p, df, t, s, 1}.
 // A stopped pooling or an exact enumeration that reaches its bound gives the untested row
-// {NaN, NaN, 0, t, s, NaN} (with a console line for the exact test).
+// {NaN, NaN, 0, t, s, NaN} (with a console line for the exact test). The row carries the
+// table tested, its expected counts and a note: what pooling merged, or why the component
+// was not tested.
 ComponentRow test_component(const PooledTable& pooled, int t, int s, const Console& console);
 
 // The release table of every (t, s), built in one pass over the histories.

@@ -86,10 +86,11 @@ double gof(double lambda, const Vec& observes, const Vec& theoriques) {
   return stats::power_divergence(lambda, observes, theoriques);
 }
 
-TestMPooled pool_testm(Mat T, int a, const Console& console, int max_passes) {
+TestMPooled pool_testm(Mat T, int a, const Console& console, int max_passes, TableLabels labels) {
   using detail::smallest_cell;
   using detail::smallest_other;
   TestMPooled out;
+  out.labels = std::move(labels);
   const Index mindim = a + 1;
   Mat E = expvalct(T);
   detail::Cell low = smallest_cell(E);
@@ -124,10 +125,12 @@ TestMPooled pool_testm(Mat T, int a, const Console& console, int max_passes) {
       const Index w = smallest_other(T.colwise().sum().transpose(), low.col);
       T.col(low.col) += T.col(w);
       T = detail::without_col(T, w);
+      out.labels.merge_cols(low.col, w);
     } else {
       const Index w = smallest_other(T.rowwise().sum(), low.row, a);
       T.row(low.row) += T.row(w);
       T = detail::without_row(T, w);
+      out.labels.merge_rows(low.row, w);
     }
     E = expvalct(T);
     low = smallest_cell(E);
@@ -416,10 +419,33 @@ std::optional<ZeroExpectedCell> zero_expected_cell(const Mat& M, const Mat& Q) {
 
 namespace {
 
-TestMRow unavailable(int t) {
+TestMRow unavailable(int t, std::string why) {
   TestMRow row;
   row.occasion = t;
+  row.note = std::move(why);
   return row;
+}
+
+constexpr const char* k_missing_basis =
+    "unavailable: at least one basis is missing (no animal released at this occasion in some site was seen "
+    "again)";
+
+// Names of the rows and columns of Test M's table at occasion t: the mixtures (animals
+// released before t, by site), the bases (released at t, by site), and the occasion and
+// site of the next capture after t.
+TableLabels testm_labels(const Mat& table, int t, int a) {
+  TableLabels labels;
+  for (int i = 1; i <= a; ++i) {
+    labels.rows.push_back("released before " + std::to_string(t) + " in site " + std::to_string(i));
+  }
+  for (int i = 1; i <= a; ++i) {
+    labels.rows.push_back("released at " + std::to_string(t) + " in site " + std::to_string(i));
+  }
+  for (Index c = 0; c < table.cols(); ++c) {
+    labels.cols.push_back("occasion " + std::to_string(t + 1 + static_cast<int>(c / a)) + " site " +
+                          std::to_string(static_cast<int>(c % a) + 1));
+  }
+  return labels;
 }
 
 std::string further_start_note(int t, const MixtureFit& fit) {
@@ -445,8 +471,9 @@ TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, con
     say(console, further_start_note(t, fit));
   }
   if (const auto cell = zero_expected_cell(M, fit.Q)) {
-    say(console, not_computable_note(t, *cell));
-    return unavailable(t);
+    const std::string why = not_computable_note(t, *cell);
+    say(console, why);
+    return unavailable(t, why);
   }
   const Index nk = M.cols();
   const Index ni = M.rows();
@@ -454,7 +481,23 @@ TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, con
   const Mat E = fit.Q.array().rowwise() * totk.array();
   const double df = static_cast<double>(nk - nj) * static_cast<double>(ni - nj);
   const double x2 = gof(1, M.reshaped(), E.reshaped());
-  return {x2, 1 - chisquared_prob(x2, df), df, t};
+  TestMRow row;
+  row.statistic = x2;
+  row.p_value = 1 - chisquared_prob(x2, df);
+  row.df = df;
+  row.occasion = t;
+  // Observed and expected as the pooled table lays them out: one row per group, the
+  // mixtures (the columns of M after the bases) first, then the bases.
+  row.observed.resize(nk, ni);
+  row.observed.topRows(nk - nj) = M.rightCols(nk - nj).transpose();
+  row.observed.bottomRows(nj) = M.leftCols(nj).transpose();
+  row.expected.resize(nk, ni);
+  row.expected.topRows(nk - nj) = E.rightCols(nk - nj).transpose();
+  row.expected.bottomRows(nj) = E.leftCols(nj).transpose();
+  if (!fit.converged) {
+    row.note = "the fit of the mixture did not converge";
+  }
+  return row;
 }
 
 TestMTable testmbis(const GroupView& view, const Console& console) {
@@ -469,7 +512,7 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
     // No capture at all: no occasion has a basis.
     for (int t = 2; t <= K - 2; ++t) {
       say(console, "unavailable, at least one basis is missing, at occasion " + num2str(t));
-      sta.push_back(unavailable(t));
+      sta.push_back(unavailable(t, k_missing_basis));
     }
     return sta;
   }
@@ -490,12 +533,12 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
     }
     if ((table.bottomRows(a).rowwise().sum().array() == 0).any()) {
       say(console, "unavailable, at least one basis is missing, at occasion " + num2str(t));
-      sta.push_back(unavailable(t));
+      sta.push_back(unavailable(t, k_missing_basis));
       continue;
     }
-    const TestMPooled pooled = pool_testm(table, a, console);
+    const TestMPooled pooled = pool_testm(table, a, console, k_max_testm_pooling_passes, testm_labels(table, t, a));
     if (pooled.stopped) {
-      sta.push_back(unavailable(t));
+      sta.push_back(unavailable(t, "unavailable: pooling reached its bound of passes"));
       continue;
     }
     const Mat& T = pooled.table;
@@ -512,7 +555,16 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
     Mat M(ni, nk);
     M.leftCols(a) = T.bottomRows(a).transpose();
     M.rightCols(nk - a) = T.topRows(nk - a).transpose();
-    sta.push_back(testm_component(M, a, best_mixture_fit(M, a), t, console));
+    TestMRow row = testm_component(M, a, best_mixture_fit(M, a), t, console);
+    if (row.observed.size() == 0) {
+      row.observed = T;  // not computable: the table still shows why
+    }
+    const std::string merged = pooled.labels.note();
+    if (!merged.empty()) {
+      row.pooled = true;
+      row.note = row.note.empty() ? merged : merged + "; " + row.note;
+    }
+    sta.push_back(std::move(row));
   }
   return sta;
 }

@@ -62,8 +62,10 @@ double gof(double lambda, const Vec& observes, const Vec& theoriques);
 struct TestMPooled {
   Mat table;
   bool stopped = false;
+  TableLabels labels;  // the names given, with every merge recorded
 };
-TestMPooled pool_testm(Mat table, int a, const Console& console, int max_passes = k_max_testm_pooling_passes);
+TestMPooled pool_testm(Mat table, int a, const Console& console, int max_passes = k_max_testm_pooling_passes,
+                       TableLabels labels = {});
 
 // Maximum-likelihood fit of the mixture model to M (ni x nk, bases first): each group g
 // follows Q(:, g) = P * A(:, g), the bases' probabilities P (ni x nj, columns summing to

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/types.hpp"
@@ -29,15 +31,31 @@ class HeldLines : public LineSource {
   Lines m_lines;
 };
 
-// The History listing of a copy of a data set, each line made when asked for.
+// The History listing of a data set, each line made when asked for. At first it reads
+// the data set it was made from, as long as that does not change: opening a large file
+// copies nothing for its listing. detach() takes its own copy before the data set may
+// change (before the next command), the sites one byte each when they all fit (they do
+// but in files of more than 255 sites): a quarter of the memory to copy. Used on one
+// thread at a time; the data set must outlive it or its release().
 class HistoryLines : public LineSource {
  public:
-  explicit HistoryLines(data::HistorySet data) : m_data(std::move(data)) {}
-  std::size_t size() const override { return static_cast<std::size_t>(m_data.N()) + 1; }
+  explicit HistoryLines(const data::HistorySet& data);
+  std::size_t size() const override { return static_cast<std::size_t>(m_rows) + 1; }
   std::string line(std::size_t index) const override;
 
+  // Takes a copy of the histories and counts and reads the data set no more.
+  void detach();
+  // The data set goes away with no copy taken (the program ends): lines are empty.
+  void release() { m_live = nullptr; }
+
  private:
-  data::HistorySet m_data;
+  const data::HistorySet* m_live;  // the data set read until detach() or release()
+  Index m_rows = 0;
+  Index m_occasions = 0;
+  std::unique_ptr<std::uint8_t[]> m_sites;  // row-major, N x K, after detach(); null when a site needs more than a byte
+  HistoryMatrix m_wide_sites;               // the sites as they are in that case
+  CountMatrix m_counts;
+  bool m_copied = false;
 };
 
 // Every line of a source.

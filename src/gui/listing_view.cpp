@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <algorithm>
 
+#include "gui/cpu_state.hpp"
+
 namespace tallix::gui {
 
 QFont fixed_pitch_font(const QStringList& preferred, int point_size) {
@@ -94,11 +96,15 @@ ListingView::ListingView(QWidget* parent) : QTableView(parent), m_model(new List
 }
 
 // As wide as the widest of the first and last thousand lines (listings keep their lines
-// of one width, block by block), so that long lines scroll rather than being cut.
+// of one width, block by block), so that long lines scroll rather than being cut. Lines
+// are measured in bytes, as the source makes them: the same as characters for the ASCII
+// of listings, and never narrower.
 void ListingView::fit_column() {
+  clear_avx_upper_state();  // the lines are made on the GUI thread, after painting
   const int n = count();
-  int chars = 0;
-  auto widen = [&](int row) { chars = std::max(chars, static_cast<int>(line(row).size())); };
+  const LineSource& source = m_model->source();
+  std::size_t chars = 0;
+  auto widen = [&](int row) { chars = std::max(chars, source.line(static_cast<std::size_t>(row)).size()); };
   for (int row = 0; row < std::min(n, 1000); ++row) {
     widen(row);
   }
@@ -106,7 +112,7 @@ void ListingView::fit_column() {
     widen(row);
   }
   const QFontMetrics metrics(font());
-  setColumnWidth(0, metrics.horizontalAdvance(QString(chars + 2, QLatin1Char('0'))));
+  setColumnWidth(0, metrics.horizontalAdvance(QString(static_cast<qsizetype>(chars) + 2, QLatin1Char('0'))));
 }
 
 void ListingView::set_lines(Lines lines) { set_source(std::make_shared<const HeldLines>(std::move(lines))); }

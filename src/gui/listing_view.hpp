@@ -32,6 +32,8 @@ class ListingModel : public QAbstractListModel {
   // Shows the lines of a source, made as they are painted.
   void set_source(std::shared_ptr<const LineSource> source);
 
+  const LineSource& source() const { return *m_source; }
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 

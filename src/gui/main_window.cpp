@@ -35,6 +35,7 @@
 
 #include "app/command_table.hpp"
 #include "common/stop.hpp"
+#include "gui/cpu_state.hpp"
 #include "gui/results_window.hpp"
 
 namespace tallix::gui {
@@ -200,6 +201,9 @@ MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
 
 MainWindow::~MainWindow() {
   // The loop closes its global file when it is destroyed; the windows go with this one.
+  if (auto live = m_live_history.lock()) {
+    live->release();
+  }
   m_program.reset();
 }
 
@@ -394,6 +398,11 @@ void MainWindow::post(int code) {
   }
   m_busy = true;
   m_stop.store(false);
+  // The command may change the data set that the History listing shown reads.
+  if (auto live = m_live_history.lock()) {
+    live->detach();
+  }
+  m_live_history.reset();
   const std::uint64_t opened_before = m_program->undo_log.opened_count();
   QApplication::setOverrideCursor(Qt::BusyCursor);
   menuBar()->setEnabled(false);
@@ -408,6 +417,7 @@ void MainWindow::post(int code) {
   bool go_on = true;
   QEventLoop loop;
   QThread* worker = QThread::create([this, code, &go_on] {
+    clear_avx_upper_state();
     StopScope scope(&m_stop);
     go_on = m_program->post(code);
   });
@@ -710,10 +720,12 @@ void MainWindow::show_listing(const std::string& title, const Lines& lines) {
 }
 
 void MainWindow::show_history(const data::HistorySet& data) {
-  // A copy of the data, its lines made as the listing shows them: a large file opens
-  // without half a million strings being built and copied.
-  auto source = std::make_shared<const HistoryLines>(data);
+  // Lines made as the listing shows them, from the data set held until the next command
+  // (post() has the listing take its copy then): a large file opens without half a
+  // million strings being built, nor its data copied.
+  auto source = std::make_shared<HistoryLines>(data);
   on_gui(this, [this, &source] {
+    m_live_history = source;
     ResultsWindow* results = results_window_to_show();
     results->show_listing("History", source);
     if (!results->isVisible()) {

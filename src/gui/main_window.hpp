@@ -23,6 +23,7 @@
 #include "app/program.hpp"
 #include "app/ui_port.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/line_source.hpp"
 #include "gui/result_session.hpp"
 #include "gui/results_window.hpp"
 
@@ -178,6 +179,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   QString m_running_label;                    // the command running, for the working window
   QString m_used_top;                         // mnemonic letters of the menu bar
   QString m_used_controls;                    // ... and of the controls
+  std::weak_ptr<HistoryLines> m_live_history;  // the History listing that reads the data set held
   std::atomic<bool> m_stop{false};
   bool m_busy = false;
   bool m_exited = false;

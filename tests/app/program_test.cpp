@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 
 #include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
+#include "common/stop.hpp"
 #include "test_util.hpp"
 
 namespace tallix::app {
@@ -336,6 +338,48 @@ TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
   EXPECT_EQ(program.data.name, "dipper");
   EXPECT_EQ(program.data.K(), 7);
   EXPECT_EQ(program.data.g(), 2);
+}
+
+TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults) {
+  post(110, {test::example("dipper.inp").string(), "0"});
+  post(200);  // clean data: a log-book line, data not yet written
+  post(32);   // TEST3.SR: a result
+  ASSERT_FALSE(ui.results.empty());
+  const data::HistorySet before = program.data;
+  const Lines logbook = program.logbook;
+  const std::string title = program.last_title;
+  const Lines listing = program.last_listing;
+  const auto listings = ui.listings.size();
+  const auto results = ui.results.size();
+  const auto summaries = ui.summaries.size();
+  ASSERT_FALSE(logbook.empty());
+
+  // Cancel pressed while the file is read: the reader gives up, whichever format.
+  std::atomic<bool> stop{true};
+  {
+    const StopScope scope(&stop);
+    post(110, {test::example("geese.inp").string(), "0"});
+    EXPECT_TRUE(program.last_stopped);
+    post(11, {fixture("birds.rh", k_verdane_example), "5"});
+    EXPECT_TRUE(program.last_stopped);
+  }
+  EXPECT_TRUE(same_data(program.data, before));
+  EXPECT_EQ(program.data.name, "dipper");
+  EXPECT_EQ(program.logbook, logbook);
+  EXPECT_TRUE(program.undo_log.unwritten());
+  EXPECT_TRUE(program.undo_log.can_undo());
+  EXPECT_EQ(program.last_title, title);
+  EXPECT_EQ(program.last_listing, listing);
+  EXPECT_EQ(ui.listings.size(), listings);
+  EXPECT_EQ(ui.results.size(), results);
+  EXPECT_EQ(ui.summaries.size(), summaries);
+  EXPECT_TRUE(errors().empty());
+
+  // Without the flag the same Open reads the file.
+  post(110, {test::example("geese.inp").string(), "0"});
+  EXPECT_FALSE(program.last_stopped);
+  EXPECT_EQ(program.data.name, "geese");
+  EXPECT_TRUE(program.logbook.empty());
 }
 
 TEST_F(ProgramTest, VerifyMarkWarnsAboutEachSkippedLineThenReports) {

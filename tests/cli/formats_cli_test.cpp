@@ -192,6 +192,72 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
   }
 }
 
+// Every component carries the table it was tested on: the counts, their expected values
+// (which add up to the same total) and, for a chi-square test, the statistic that those
+// two give. Pooled components say what was merged.
+TEST(CliFormats, ComponentsCarryTheTablesTheirStatisticsComeFrom) {
+  const std::map<std::string, std::vector<std::string>> runs = {
+      {"dipper", {"test3sr", "test3sm", "test2ct", "test2cl"}},
+      {"capsid", {"test3sr", "test3sm", "test2ct", "test2cl"}},
+      {"chase", {"test3sr", "test3sm", "test2ct", "test2cl"}},
+      {"geese", {"test3g", "test-wbwa", "testm"}},
+      {"titis", {"test3g", "test-wbwa", "testm"}}};
+  std::map<std::string, int> checked;  // method -> components whose statistic was recomputed
+  int pooled = 0;
+  for (const auto& [name, commands] : runs) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = {"--quiet", "--format", "json", test::example(name + ".inp").string()};
+    args.insert(args.end(), commands.begin(), commands.end());
+    const CliRun run = run_cli(args);
+    ASSERT_EQ(run.status, k_exit_ok) << run.err;
+    const json doc = json::parse(run.out);
+    for (const json& result : doc["commands"]) {
+      for (const json& test : result["tests"]) {
+        for (const json& comp : test["components"]) {
+          SCOPED_TRACE(test["test"].get<std::string>() + " occasion " + comp["occasion"].dump() + " site " +
+                       comp["site"].dump());
+          const std::string method = comp["method"];
+          const std::string note = comp["note"];
+          const bool is_pooled = method == "pooled" || method == "pooled-exact";
+          EXPECT_EQ(is_pooled, method != "not-computable" && note.rfind("pooled: ", 0) == 0) << note;
+          pooled += is_pooled ? 1 : 0;
+          if (method == "not-computable") {
+            EXPECT_FALSE(note.empty());
+            continue;
+          }
+          const json& O = comp["observed"];
+          const json& E = comp["expected"];
+          ASSERT_FALSE(O.empty());
+          ASSERT_EQ(E.size(), O.size());
+          double total_o = 0, total_e = 0, pearson = 0;
+          for (size_t i = 0; i < O.size(); ++i) {
+            ASSERT_EQ(E[i].size(), O[i].size());
+            for (size_t j = 0; j < O[i].size(); ++j) {
+              const double o = O[i][j], e = E[i][j];
+              total_o += o;
+              total_e += e;
+              if (e > 0) {
+                pearson += (o - e) * (o - e) / e;
+              } else {
+                EXPECT_EQ(o, 0.0);
+              }
+            }
+          }
+          EXPECT_NEAR(total_e, total_o, 1e-9 * total_o);
+          // Exact tests report the chi-square equivalent of their p-value instead.
+          if (method == "asymptotic" || method == "pooled") {
+            EXPECT_NEAR(pearson, comp["statistic"].get<double>(), 1e-8 * (1 + pearson));
+            ++checked[method];
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked["asymptotic"], 0);
+  EXPECT_GT(checked["pooled"], 0);
+  EXPECT_GT(pooled, checked["pooled"]);  // some pooled tables were tested exactly
+}
+
 TEST(CliFormats, ChatGivesTheGlobalTestOverDf) {
   const CliRun dipper = run_cli({"--quiet", "--format", "json", test::example("dipper.inp").string(), "chat"});
   const json d = json::parse(dipper.out);

@@ -157,24 +157,33 @@ TEST(X2, ExactBranchAndUntestableTables) {
   EXPECT_EQ(one_row.p_chi2, 0.0);
 }
 
-TEST(Pool2k, MergesSparseEndColumns) {
+TEST(Pool2k, MergesSparseEndColumnsAndSaysWhich) {
+  using Spans = std::vector<std::pair<Index, Index>>;
   struct Case {
     Mat in, out;
+    Spans spans;  // input columns (rows, for K x 2) behind each output column
+    bool merged;
   };
   const Case cases[] = {
       // Last column into the third, mirror (first total 2 < last 22), merge again, unmirror.
-      {mat({{1, 2, 10, 1}, {1, 3, 10, 1}}), mat({{3, 11}, {4, 11}})},
+      {mat({{1, 2, 10, 1}, {1, 3, 10, 1}}), mat({{3, 11}, {4, 11}}), {{0, 1}, {2, 3}}, true},
       // Nothing low: unchanged.
-      {mat({{5, 6, 7}, {5, 6, 7}}), mat({{5, 6, 7}, {5, 6, 7}})},
+      {mat({{5, 6, 7}, {5, 6, 7}}), mat({{5, 6, 7}, {5, 6, 7}}), {{0, 0}, {1, 1}, {2, 2}}, false},
       // At most two columns: unchanged even when low.
-      {mat({{0, 1}, {1, 0}}), mat({{0, 1}, {1, 0}})},
-      // All zero: a 2 x 2 of zeros.
-      {mat({{0, 0, 0}, {0, 0, 0}}), mat({{0, 0}, {0, 0}})},
+      {mat({{0, 1}, {1, 0}}), mat({{0, 1}, {1, 0}}), {{0, 0}, {1, 1}}, false},
+      // All zero: a 2 x 2 of zeros, made of no input column.
+      {mat({{0, 0, 0}, {0, 0, 0}}), mat({{0, 0}, {0, 0}}), {}, false},
       // K x 2 is pooled as its transpose and transposed back.
-      {mat({{1, 1}, {2, 3}, {10, 10}, {1, 1}}), mat({{3, 4}, {11, 11}})},
+      {mat({{1, 1}, {2, 3}, {10, 10}, {1, 1}}), mat({{3, 4}, {11, 11}}), {{0, 1}, {2, 3}}, true},
+      // A sparse tail merged with no mirroring: the large first column stays alone.
+      {mat({{20, 9, 1, 1}, {20, 9, 0, 1}}), mat({{20, 11}, {20, 10}}), {{0, 0}, {1, 3}}, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pool2k(c.in), c.out) << c.in;
+    const Pooled2k tracked = pool2k_tracked(c.in);
+    EXPECT_EQ(tracked.table, c.out) << c.in;
+    EXPECT_EQ(tracked.spans, c.spans) << c.in;
+    EXPECT_EQ(tracked.merged(), c.merged) << c.in;
   }
 }
 

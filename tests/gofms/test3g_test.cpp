@@ -63,6 +63,12 @@ TEST(PoolComponent, MergesDownToTwoByTwoThenAsksForTheExactTest) {
   EXPECT_TRUE(p.exact);
   EXPECT_EQ(rec.lines,
             (Lines{"pooling maximal i.e. table 2 x 2 mais encore des valeurs attendues < 2, on fait un fisher"}));
+  // Named rows and columns record those merges, for the component's note.
+  const TableLabels names{{"r1", "r2", "r3"}, {"c1", "c2", "c3", "c4", "c5", "c6"}};
+  const PooledTable named =
+      pool_component(mat({{0, 2, 0, 0, 0, 0}, {0, 0, 0, 3, 0, 0}, {1, 0, 0, 0, 0, 0}}), nullptr, 100, names);
+  EXPECT_EQ(named.table, p.table);
+  EXPECT_EQ(named.labels.note(), "pooled: rows (r3 + r1) merged; columns (c3 + c5 + c6 + c1 + c2) merged");
 
   // An all-zero 3 x 3 table merges rows, then columns, down to 2 x 2.
   const PooledTable z = pool_component(Mat::Zero(3, 3), nullptr);
@@ -176,7 +182,8 @@ TEST(Test3g, OneSiteAndTooFewOccasionsDoNotBreak) {
 }
 
 TEST(Strt3g, SummaryLinesSkipNaNRowsInTheSums) {
-  ComponentRow kept{1.5, std::erfc(std::sqrt(0.75)), 1, 2, 1, 0};
+  ComponentRow kept{
+      .statistic = 1.5, .p_value = std::erfc(std::sqrt(0.75)), .df = 1, .occasion = 2, .site = 1, .exact = 0};
   ComponentRow empty;
   empty.occasion = 2;
   empty.site = 2;

@@ -286,7 +286,7 @@ TEST(Testmbis, MissingBasisMakesTheOccasionUnavailable) {
 }
 
 TEST(Strtmtec, SummaryLines) {
-  TestMRow a{2.5, std::erfc(std::sqrt(1.25)), 1, 2};
+  TestMRow a{.statistic = 2.5, .p_value = std::erfc(std::sqrt(1.25)), .df = 1, .occasion = 2};
   TestMRow gone;
   gone.occasion = 3;
   EXPECT_EQ(strtmtec(1, {a, gone}),

@@ -33,6 +33,7 @@
 #include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/line_source.hpp"
 #include "gui/listing_view.hpp"
 #include "gui/results_window.hpp"
 #include "gui/scripted_dialogs.hpp"
@@ -647,6 +648,33 @@ TEST(ListingFont, IsFixedPitchWhateverFamiliesArePreferredOrInstalled) {
        {QStringList{}, QStringList{"DejaVu Sans", "DejaVu Serif"}, QStringList{"No Such Family", "Sans Serif"}}) {
     EXPECT_TRUE(QFontInfo(fixed_pitch_font(preferred, 10)).fixedPitch()) << preferred.join(",").toStdString();
   }
+}
+
+TEST(HistoryLines, ReadTheDataSetUntilDetachedThenTheirOwnCopy) {
+  // Sites that fit in a byte, and a site of 300 that does not; counts of every sign.
+  for (const int wide_site : {2, 300}) {
+    SCOPED_TRACE(wide_site);
+    data::HistorySet d;
+    d.X = test::hist({{1, 0, 2}, {0, wide_site, 1}, {0, 0, 1}, {1, 1, 1}});
+    d.effX = test::counts({{12, 7}, {3, -1}, {0, 1}, {250, 1000}});
+    const Lines expected = app::history_listing(d);
+    HistoryLines lines(d);
+    EXPECT_EQ(all_lines(lines), expected);
+    lines.detach();
+    // The data set changes after the copy was taken: the listing does not.
+    d.X.setZero();
+    d.effX.setConstant(5);
+    EXPECT_EQ(all_lines(lines), expected);
+    lines.detach();  // a second time keeps the copy
+    EXPECT_EQ(all_lines(lines), expected);
+  }
+  // Released without a copy: as many lines, all empty.
+  data::HistorySet d;
+  d.X = test::hist({{1, 0}});
+  d.effX = test::counts({{1}});
+  HistoryLines released(d);
+  released.release();
+  EXPECT_EQ(all_lines(released), (Lines{"", ""}));
 }
 
 TEST_F(GuiTest, AHelpThatCannotStartSaysWhereTheHelpPageIs) {

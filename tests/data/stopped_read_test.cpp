@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a data file under a raised stop flag: every reader and verifier gives up with
+// Cancelled instead of a result, and reads the same file as usual once the flag is down.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/stop.hpp"
+#include "data/mark.hpp"
+#include "data/verdane.hpp"
+#include "test_util.hpp"
+
+namespace tallix::data {
+namespace {
+
+// A Verdane file of `rows` histories, K = 3, one group: long enough to cross several polls
+// of the line loops.
+std::string verdane_text(int rows) {
+  std::string text = std::to_string(rows) + " 4\n$\n$\n";
+  for (int i = 0; i < rows; ++i) {
+    text += (i % 2 == 0) ? "1 0 1 1\n" : "0 1 1 2\n";
+  }
+  return text;
+}
+
+std::string mark_text(int rows) {
+  std::string text;
+  for (int i = 0; i < rows; ++i) {
+    text += (i % 2 == 0) ? "101 1;\n" : "011 2;\n";
+  }
+  return text;
+}
+
+TEST(StoppedRead, EveryReaderAndVerifierStopsUnderARaisedFlagAndReadsWithoutIt) {
+  test::TempDir dir;
+  const int rows = 3 * 4096 + 5;
+  const auto rh = dir / "large.rh";
+  const auto inp = dir / "large.inp";
+  test::write_bytes(rh, verdane_text(rows));
+  test::write_bytes(inp, mark_text(rows));
+  const std::string rh_text = verdane_text(rows);
+  const std::string inp_text = mark_text(rows);
+
+  // Each entry point, and the number of rows it finds when it runs to the end (-1 for a
+  // verifier: no error then).
+  const std::vector<std::pair<const char*, std::function<long()>>> entries{
+      {"read_mark", [&] { return static_cast<long>(read_mark(inp)->X.rows()); }},
+      {"parse_mark", [&] { return static_cast<long>(parse_mark(inp_text)->X.rows()); }},
+      {"verify_mark", [&] { return verify_mark(inp).error ? 0L : -1L; }},
+      {"verify_mark_text", [&] { return verify_mark_text(inp_text).error ? 0L : -1L; }},
+      {"read_verdane", [&] { return static_cast<long>(read_verdane(rh)->table.rows()); }},
+      {"parse_verdane", [&] { return static_cast<long>(parse_verdane(rh_text)->table.rows()); }},
+      {"verify_verdane", [&] { return verify_verdane(rh).error ? 0L : -1L; }},
+      {"verify_verdane_text", [&] { return verify_verdane_text(rh_text).error ? 0L : -1L; }},
+  };
+  for (const auto& [name, run] : entries) {
+    SCOPED_TRACE(name);
+    std::atomic<bool> stop{true};
+    {
+      const StopScope scope(&stop);
+      EXPECT_THROW(run(), Cancelled);
+    }
+    stop = false;
+    const StopScope scope(&stop);
+    const long found = run();
+    EXPECT_TRUE(found == rows || found == -1) << found;
+  }
+}
+
+}  // namespace
+}  // namespace tallix::data
