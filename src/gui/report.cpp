@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
@@ -41,7 +42,7 @@ constexpr int k_plot_width = 600;
 std::unique_ptr<QTextDocument> build_report(const ResultSession& session) {
   auto document = std::make_unique<QTextDocument>();
   QString html = QStringLiteral("<html><body><h1>TALLIX report</h1>");
-  html += QStringLiteral("<p>Written %1</p>").arg(esc(local_time_now()));
+  html += QStringLiteral("<p>Written %1</p>").arg(esc(readable_time(local_time_now())));
   html += QStringLiteral("<h2>Data summary</h2>") + lines_html(session.summary());
   html += QStringLiteral("<h2>Log-book</h2>") + lines_html(session.logbook());
 
@@ -53,8 +54,10 @@ std::unique_ptr<QTextDocument> build_report(const ResultSession& session) {
       continue;
     }
     const results::CommandResult& result = *entry.result;
-    html += QStringLiteral("<h2>%1</h2>").arg(esc(entry.title));
-    html += QStringLiteral("<p>Data file: %1<br/>Time: %2</p>").arg(esc(entry.data_file), esc(entry.time));
+    // Each result on a page of its own, its table and plots together as far as they fit.
+    html += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>").arg(esc(entry.title));
+    html += QStringLiteral("<p>Data file: %1<br/>Time: %2</p>")
+                .arg(esc(entry.data_file), esc(readable_time(entry.time)));
     ComponentTableModel table(result);
     if (table.rowCount() > 0) {
       html += table_html(table) + footnotes_html(table.footnotes());
@@ -83,7 +86,10 @@ std::unique_ptr<QTextDocument> build_report(const ResultSession& session) {
 }
 
 void print_report(const ResultSession& session, QPrinter& printer) {
-  build_report(session)->print(&printer);
+  std::unique_ptr<QTextDocument> document = build_report(session);
+  document->documentLayout()->setPaintDevice(&printer);
+  document->setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
+  document->print(&printer);
 }
 
 QString write_report_pdf(const ResultSession& session, const QString& path) {

@@ -168,10 +168,12 @@ QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* pare
   chart->addAxis(y, Qt::AlignLeft);
 
   double smallest = 0.01;
+  bool floored = false;
   const Naming naming = naming_of(tests);
   const QList<QScatterSeries::MarkerShape> shapes = {QScatterSeries::MarkerShapeCircle,
                                                      QScatterSeries::MarkerShapeRectangle};
   int n = 0;
+  std::vector<QScatterSeries*> all;
   for (const TestResult* test : tests) {
     // One series per site for the tests that have sites, else one for the test.
     std::map<int, QScatterSeries*> by_site;
@@ -189,21 +191,38 @@ QWidget* p_value_plot(const std::vector<const TestResult*>& tests, QWidget* pare
         ++n;
       }
       const double p = std::max(c.p, k_smallest_plotted_p);
+      floored = floored || c.p < k_smallest_plotted_p;
       smallest = std::min(smallest, p);
       series->append(c.occasion, p);
     }
     for (auto& [site, series] : by_site) {
-      chart->addSeries(series);
-      series->attachAxis(x);
-      series->attachAxis(y);
+      all.push_back(series);
     }
+  }
+  // Series side by side around each occasion, so that equal P values (those drawn at the
+  // floor, most often) do not hide one another.
+  const double step = all.size() > 1 ? std::min(k_dodge_step, 0.5 / static_cast<double>(all.size())) : 0.0;
+  for (size_t k = 0; k < all.size(); ++k) {
+    QList<QPointF> points = all[k]->points();
+    for (QPointF& point : points) {
+      point.rx() += (static_cast<double>(k) - static_cast<double>(all.size() - 1) / 2) * step;
+    }
+    all[k]->replace(points);
+    chart->addSeries(all[k]);
+    all[k]->attachAxis(x);
+    all[k]->attachAxis(y);
   }
   auto* level = horizontal_line(k_marked_p, x->min(), x->max(), QStringLiteral("P = 0.05"), QColor(200, 40, 40));
   chart->addSeries(level);
   level->attachAxis(x);
   level->attachAxis(y);
-  y->setRange(std::pow(10.0, std::floor(std::log10(smallest))), 1.0);
+  // From half the decade below the smallest P to 2, so that no point sits half hidden on
+  // the frame; the axis labels the whole decades in between, 1 included.
+  y->setRange(std::pow(10.0, std::floor(std::log10(smallest))) / 2, 2.0);
   y->setMinorTickCount(0);
+  if (floored) {
+    y->setTitleText(QStringLiteral("P (log scale; below %1 at %1)").arg(k_smallest_plotted_p, 0, 'g'));
+  }
   return new_view(chart, parent);
 }
 
@@ -482,7 +501,13 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
     }
     const double cw = cells.width() / static_cast<double>(nc);
     const double ch = cells.height() / static_cast<double>(nr);
-    const bool show_counts = cw >= metrics.horizontalAdvance(QStringLiteral("0000")) && ch >= line;
+    // Counts in the cells when the largest fits, in a smaller font if need be.
+    const QString widest = format_number(p.values.maxCoeff());
+    QFont count_font = font;
+    if (cw < metrics.horizontalAdvance(widest) + 6) {
+      count_font.setPixelSize(10);
+    }
+    const bool show_counts = cw >= QFontMetricsF(count_font).horizontalAdvance(widest) + 4 && ch >= line;
     auto occasion = [](const QStringList& labels, Index i) {
       return i < labels.size() ? labels[static_cast<qsizetype>(i)].toInt() : 0;
     };
@@ -504,7 +529,9 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
         painter.drawRect(r);
         if (show_counts && v != 0) {
           painter.setPen(t > 0.5 ? Qt::white : Qt::black);
+          painter.setFont(count_font);
           painter.drawText(r, Qt::AlignCenter, format_number(v));
+          painter.setFont(font);
         }
       }
     }
@@ -518,12 +545,22 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
     if (by_site) {
       // A site under each column when there is room, the occasion under each block of
       // columns, and a dark line between blocks.
-      if (cw >= metrics.horizontalAdvance(QStringLiteral("0 "))) {
+      // Sites small and grey ("s2"), occasions in bold, so that the two rows do not read
+      // as one number over another.
+      QFont site_font = font;
+      site_font.setPixelSize(10);
+      painter.setFont(site_font);
+      painter.setPen(QColor(90, 90, 90));
+      if (cw >= QFontMetricsF(site_font).horizontalAdvance(QStringLiteral("s0 "))) {
         for (Index j = 0; j < nc && j < p.column_sites.size(); ++j) {
           painter.drawText(QRectF(cells.left() + static_cast<double>(j) * cw, below, cw, line),
-                           Qt::AlignHCenter | Qt::AlignTop, p.column_sites[j]);
+                           Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("s") + p.column_sites[j]);
         }
       }
+      QFont occasion_font = font;
+      occasion_font.setBold(true);
+      painter.setFont(occasion_font);
+      painter.setPen(Qt::black);
       below += line;
       Index start = 0;
       for (Index j = 1; j <= nc; ++j) {
@@ -539,6 +576,7 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
           start = j;
         }
       }
+      painter.setFont(font);
     } else {
       const int label_step =
           std::max(1, static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("00 ")) / cw)));
@@ -549,7 +587,7 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
     }
     below += line + 2;
     painter.drawText(QRectF(cells.left(), below, cells.width(), line), Qt::AlignCenter,
-                     by_site ? QStringLiteral("Next-capture occasion (site under each column)")
+                     by_site ? QStringLiteral("Next-capture occasion (in bold) and site (s1, s2, ...)")
                              : QStringLiteral("Next-capture occasion"));
     painter.save();
     painter.translate(cell_area.left() + 2, cells.center().y());

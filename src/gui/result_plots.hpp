@@ -2,7 +2,8 @@
 // The plots of a command's result:
 // - the signed statistic of each occasion, with the band -1.96 .. 1.96 outside which a
 //   two-sided test at 0.05 rejects (tests whose components carry one: TEST3.SR, TEST2.CT);
-// - the P value of each component by occasion, on a log scale with the 0.05 line;
+// - the P value of each component by occasion, on a log scale with the 0.05 line, the
+//   series (groups, sites) side by side around each occasion;
 // - the m-array as a heat map, release occasion by next-capture occasion, one panel per
 //   group and site;
 // - the c-hat of each group;
@@ -43,6 +44,10 @@ Histogram histogram(const std::vector<double>& values);
 
 // P values below this are drawn at it: a log scale has no place for 0.
 inline constexpr double k_smallest_plotted_p = 1e-12;
+
+// In the P-value plot, series k of n is drawn (k - (n - 1) / 2) * step right of each
+// occasion, step being this or 0.5 / n when smaller, so that equal P values stay visible.
+inline constexpr double k_dodge_step = 0.12;
 
 // The heat maps of the m-arrays of a result: one panel per test (group) and matrix (site of
 // release), counts in each cell, darker for more animals; the cells of a next capture at or

@@ -14,6 +14,14 @@ std::string local_time_now() {
   return QDateTime::currentDateTime().toString(Qt::ISODate).toStdString();
 }
 
+std::string readable_time(const std::string& iso) {
+  std::string text = iso;
+  if (const size_t t = text.find('T'); t != std::string::npos) {
+    text[t] = ' ';
+  }
+  return text;
+}
+
 size_t ResultSession::add_listing(const std::string& title, const Lines& lines) {
   if (title == k_history_title) {
     std::erase_if(m_entries, [](const SessionEntry& e) { return !e.result && e.title == k_history_title; });

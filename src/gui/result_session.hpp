@@ -69,4 +69,7 @@ class ResultSession {
 // The local time now, ISO 8601 to the second ("2026-12-16T17:05:09").
 std::string local_time_now();
 
+// An ISO 8601 time as people write it: "2026-12-16 17:05:09".
+std::string readable_time(const std::string& iso);
+
 }  // namespace tallix::gui

@@ -366,20 +366,49 @@ QString statistics_html(const results::CommandResult& result) {
     }
     html += QStringLiteral("<h4>%1</h4>").arg(html_escape(test_heading(test)));
     if (!test.statistics.empty()) {
+      // The df, P, kind of P and reading only where some statistic has one.
+      bool dfs = false, ps = false, kinds = false, readings = false;
+      for (const results::Statistic& s : test.statistics) {
+        dfs = dfs || !std::isnan(s.df);
+        ps = ps || !std::isnan(s.p);
+        kinds = kinds || !s.p_kind.empty();
+        readings = readings || !s.reading.empty();
+      }
       html += QStringLiteral(
           "<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\">"
-          "<tr><th align=\"left\">Statistic</th><th align=\"right\">Value</th><th align=\"right\">df</th>"
-          "<th align=\"right\">P</th><th align=\"left\">P of</th><th align=\"left\">Reading</th></tr>");
+          "<tr><th align=\"left\">Statistic</th><th align=\"right\">Value</th>");
+      if (dfs) {
+        html += QStringLiteral("<th align=\"right\">df</th>");
+      }
+      if (ps) {
+        html += QStringLiteral("<th align=\"right\">P</th>");
+      }
+      if (kinds) {
+        html += QStringLiteral("<th align=\"left\">Kind of P</th>");
+      }
+      if (readings) {
+        html += QStringLiteral("<th align=\"left\">Reading</th>");
+      }
+      html += QStringLiteral("</tr>");
       for (const results::Statistic& s : test.statistics) {
         const QString p = format_p(s.p);
         const QString p_cell = marked(s.p) ? QStringLiteral("<b>%1</b>").arg(p) : p;
         const QString df = std::isnan(s.df) ? QString() : format_number(s.df, 2);
-        html += QStringLiteral(
-                    "<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
-                    "<td align=\"right\">%4</td><td>%5</td><td>%6</td></tr>")
-                    .arg(html_escape(plain(s.label.empty() ? s.name : s.label)), format_number(s.value, 4), df,
-                         std::isnan(s.p) ? QString() : p_cell, html_escape(plain(s.p_kind)),
-                         html_escape(plain(s.reading)));
+        html += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td>")
+                    .arg(html_escape(plain(s.label.empty() ? s.name : s.label)), format_number(s.value, 4));
+        if (dfs) {
+          html += QStringLiteral("<td align=\"right\">%1</td>").arg(df);
+        }
+        if (ps) {
+          html += QStringLiteral("<td align=\"right\">%1</td>").arg(std::isnan(s.p) ? QString() : p_cell);
+        }
+        if (kinds) {
+          html += QStringLiteral("<td>%1</td>").arg(html_escape(plain(s.p_kind)));
+        }
+        if (readings) {
+          html += QStringLiteral("<td>%1</td>").arg(html_escape(plain(s.reading)));
+        }
+        html += QStringLiteral("</tr>");
       }
       html += QStringLiteral("</table>");
     }

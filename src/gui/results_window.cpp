@@ -81,6 +81,13 @@ QString file_stem(const std::string& title) {
 
 enum ListColumn { TitleColumn, FileColumn, GroupColumn, TimeColumn };
 
+// What the m-array table holds, under it.
+QString marray_note_html() {
+  return QStringLiteral(
+      "<p>Each row: the animals released at that occasion (in that site). Each column: those of them caught "
+      "next at that occasion (in that site). The animals never seen again are not in the table.</p>");
+}
+
 }  // namespace
 
 ResultsWindow::ResultsWindow(QWidget* parent, std::function<void()> on_closed, std::shared_ptr<ResultSession> session)
@@ -110,7 +117,7 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::function<void()> on_closed, s
 
 QSize ResultsWindow::sizeHint() const {
   const QFontMetrics metrics(font());
-  return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * 140, metrics.lineSpacing() * 48)
+  return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * 115, metrics.lineSpacing() * 46)
       .expandedTo(QWidget::sizeHint());
 }
 
@@ -143,9 +150,14 @@ void ResultsWindow::build() {
   m_details->setFont(listing_font());
   m_tabs->addTab(m_details, QStringLiteral("&Details"));
   m_tabs->addTab(build_listing_tab(), QStringLiteral("&Listing"));
-  // The tab the user chose last is kept from one result to the next.
+  // The tab the user chose last (by mouse or keyboard) is kept from one result to the next.
   connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
     if (index >= 0) {
+      m_preferred_tab = index;
+    }
+  });
+  connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index >= 0 && !m_showing_entry) {
       m_preferred_tab = index;
     }
   });
@@ -262,7 +274,7 @@ QWidget* ResultsWindow::build_buttons() {
   connect(m_print_button, &QPushButton::clicked, this, [this] { print_report(); });
   connect(m_pdf_button, &QPushButton::clicked, this, [this] {
     save_with(QStringLiteral("Save the report as PDF"), QStringLiteral("PDF files (*.pdf)"),
-              QStringLiteral("tallix-report.pdf"), [this](const QString& path) { return save_report_pdf(path); });
+              report_name(), [this](const QString& path) { return save_report_pdf(path); });
   });
   auto* layout = new QHBoxLayout(bar);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -274,13 +286,23 @@ QWidget* ResultsWindow::build_buttons() {
   return bar;
 }
 
+QString ResultsWindow::report_name() const {
+  // Named after the data ("geese-report.pdf"), in the data file's folder when it has one.
+  const QFileInfo data(qs(m_session->data_file()));
+  if (data.fileName().isEmpty()) {
+    return QStringLiteral("tallix-report.pdf");
+  }
+  const QString name = file_stem(data.completeBaseName().toStdString()) + QStringLiteral("-report.pdf");
+  return data.path() == QLatin1String(".") ? name : data.dir().filePath(name);
+}
+
 void ResultsWindow::fill_row(QTreeWidgetItem* item, const SessionEntry& entry) {
   item->setText(TitleColumn, qs(entry.title));
   item->setText(FileColumn, QFileInfo(qs(entry.data_file)).fileName());
   item->setToolTip(FileColumn, qs(entry.data_file));
   item->setText(GroupColumn, groups_text(entry));
   item->setText(TimeColumn, time_of_day(entry.time));
-  item->setToolTip(TimeColumn, qs(entry.time));
+  item->setToolTip(TimeColumn, qs(readable_time(entry.time)));
   // A listing alone is shown in grey: it has no table or plot.
   item->setForeground(TitleColumn, m_results_list->palette().color(
                                        entry.result ? QPalette::Active : QPalette::Disabled, QPalette::Text));
@@ -355,6 +377,8 @@ const SessionEntry* ResultsWindow::selected_entry() const {
 }
 
 void ResultsWindow::show_entry(const SessionEntry& entry) {
+  // The tabs shown and hidden here are no choice of the user's.
+  m_showing_entry = true;
   setWindowTitle(qs(entry.title));
   if (entry.source) {
     m_list->set_source(entry.source);
@@ -370,7 +394,7 @@ void ResultsWindow::show_entry(const SessionEntry& entry) {
     const results::CommandResult& result = *entry.result;
     m_table_heading->setText(QStringLiteral("<b>%1</b> &nbsp; %2 &nbsp; %3")
                                  .arg(qs(entry.title).toHtmlEscaped(), qs(entry.data_file).toHtmlEscaped(),
-                                      qs(entry.time).toHtmlEscaped()));
+                                      qs(readable_time(entry.time)).toHtmlEscaped()));
     auto* components = new ComponentTableModel(result, this);
     if (components->rowCount() > 0) {
       m_table_model = components;
@@ -381,6 +405,7 @@ void ResultsWindow::show_entry(const SessionEntry& entry) {
                                     [](const results::TestResult& t) { return !t.marray.empty(); });
       if (has_marray) {
         m_table_model = make_marray_model(result, this);
+        notes = marray_note_html();
       }
     }
     notes += statistics_html(result);
@@ -440,6 +465,7 @@ void ResultsWindow::show_entry(const SessionEntry& entry) {
   m_tabs->setTabVisible(ListingTab, true);
   m_tabs->setCurrentIndex(m_tabs->isTabVisible(m_preferred_tab) ? m_preferred_tab
                                                                  : (has_result ? TableTab : ListingTab));
+  m_showing_entry = false;
 
   m_save_button->setEnabled(true);
 }

@@ -65,8 +65,8 @@ class ResultsWindow : public QWidget {
 
   // Wide and high enough for the widest tables (every optional column of TEST2.CT and
   // TEST3.SR, the m-array of three sites) to show without scrolling sideways, with room for
-  // the list of results, the selected component's table and the sums: about 140 digits by
-  // 48 lines of the window's font.
+  // the list of results, the selected component's table and the sums: about 115 digits by
+  // 46 lines of the window's font.
   QSize sizeHint() const override;
 
   // Closes the window without reporting it (Exit closes it this way).
@@ -141,6 +141,7 @@ class ResultsWindow : public QWidget {
   void save_with(const QString& title, const QString& filter, const QString& name,
                  const std::function<bool(const QString&)>& save);
   void save_selected();
+  QString report_name() const;
   void save_plot(bool svg);
   void print_report();
   void error(const QString& text);
@@ -151,6 +152,7 @@ class ResultsWindow : public QWidget {
   PrinterSetup m_setup_printer;
   bool m_dismissed = false;
   int m_preferred_tab = TableTab;
+  bool m_showing_entry = false;
 
   QTreeWidget* m_results_list = nullptr;
   QTabWidget* m_tabs = nullptr;

@@ -141,7 +141,8 @@ TEST_F(ResultsFlowTest, Test3srOnDipperTabulatesPlotsAndExportsTheModelsValues) 
   QList<QPointF> expected;
   for (const Component& c : result.tests[0].components) {
     if (std::isfinite(c.p)) {
-      expected.push_back({static_cast<double>(c.occasion), std::max(c.p, k_smallest_plotted_p)});
+      // Group 1 of two is drawn a little left of its occasion.
+      expected.push_back({c.occasion - k_dodge_step / 2, std::max(c.p, k_smallest_plotted_p)});
     }
   }
   auto* group1 = dynamic_cast<QScatterSeries*>(dynamic_cast<QChartView*>(p_plot->widget)->chart()->series().at(0));

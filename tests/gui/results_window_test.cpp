@@ -26,6 +26,7 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
 #include <QtCharts/QScatterSeries>
 #include <cmath>
 
@@ -284,6 +285,10 @@ TEST_F(ResultsWindowTest, SessionListsEveryResultAndListingAndKeepsThemAcrossWin
   window->tabs()->tabBarClicked(ResultsWindow::DetailsTab);
   show(c_hat_result());
   EXPECT_EQ(window->tabs()->currentIndex(), ResultsWindow::DetailsTab);
+  // ... and so does one picked from the keyboard (Alt+P).
+  window->tabs()->setCurrentIndex(ResultsWindow::PlotTab);
+  window->select(0);
+  EXPECT_EQ(window->tabs()->currentIndex(), ResultsWindow::PlotTab);
 
   // A new window on the same session shows every entry, the last one selected.
   window = std::make_unique<ResultsWindow>(nullptr, nullptr, session);
@@ -330,11 +335,20 @@ TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {
   const auto points = series_of<QScatterSeries>(p_view);
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(points[0]->name(), "group 1");
-  EXPECT_EQ(points[0]->points(), (QList<QPointF>{{2, 0.6127}, {3, 0.0423}, {5, 3.2e-7}}));
+  // Two series side by side: group 1 a little left of each occasion, group 2 right.
+  const double half = k_dodge_step / 2;
+  EXPECT_EQ(points[0]->points(), (QList<QPointF>{{2 - half, 0.6127}, {3 - half, 0.0423}, {5 - half, 3.2e-7}}));
+  EXPECT_EQ(points[1]->points().front(), QPointF(2 + half, 0.6127));
   const auto level = series_of<QLineSeries>(p_view);
   ASSERT_EQ(level.size(), 1u);
   EXPECT_EQ(level[0]->name(), "P = 0.05");
   EXPECT_DOUBLE_EQ(level[0]->at(0).y(), 0.05);
+  // The axis holds every point with room around it, P = 1 and the smallest P included.
+  auto* log_axis = dynamic_cast<QLogValueAxis*>(p_view->chart()->axes(Qt::Vertical).at(0));
+  ASSERT_NE(log_axis, nullptr);
+  EXPECT_LT(log_axis->min(), 3.2e-7 / 1.5);
+  EXPECT_GT(log_axis->max(), 1.5);
+  EXPECT_EQ(log_axis->titleText(), "P (log scale)");
 
   // A multisite test: one series of P values per site, named by it; no signed statistic.
   CommandResult test3g;
@@ -348,17 +362,24 @@ TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {
       t.components.back().site = site;
     }
   }
+  t.components[2].p = 1e-20;  // occasion 3, site 1: below what a log axis can show
   test3g.tests.push_back(t);
   show(test3g);
   ASSERT_EQ(window->plots().size(), 1u);
-  const auto sites = series_of<QScatterSeries>(dynamic_cast<QChartView*>(window->plots()[0].widget));
+  auto* sites_view = dynamic_cast<QChartView*>(window->plots()[0].widget);
+  const auto sites = series_of<QScatterSeries>(sites_view);
   ASSERT_EQ(sites.size(), 2u);
   EXPECT_EQ(sites[1]->name(), "site 2");
-  EXPECT_EQ(sites[1]->points(), (QList<QPointF>{{2, 0.22}, {3, 0.32}}));
+  EXPECT_EQ(sites[1]->points(), (QList<QPointF>{{2 + half, 0.22}, {3 + half, 0.32}}));
+  EXPECT_EQ(sites[0]->points(), (QList<QPointF>{{2 - half, 0.21}, {3 - half, k_smallest_plotted_p}}));
+  EXPECT_EQ(sites_view->chart()->axes(Qt::Vertical).at(0)->titleText(),
+            "P (log scale; below 1e-12 at 1e-12)");
   EXPECT_EQ(window->table()->model()->headerData(1, Qt::Horizontal).toString(), "Site");
 
-  // c-hat: one bar per group.
+  // c-hat: one bar per group. Its statistics have no df, P or reading: no such columns.
   show(c_hat_result());
+  EXPECT_FALSE(window->table_notes()->toPlainText().contains("Reading"));
+  EXPECT_FALSE(window->table_notes()->toPlainText().contains("df"));
   ASSERT_EQ(window->plots().size(), 1u);
   auto* c_view = dynamic_cast<QChartView*>(window->plots()[0].widget);
   ASSERT_NE(c_view, nullptr);
@@ -473,8 +494,10 @@ TEST_F(ResultsWindowTest, PdfReportHoldsSummaryLogbookAndEveryResult) {
   ASSERT_EQ(test::read_bytes(pdf).substr(0, 5), "%PDF-");
 
   const QString text = pdf_text(pdf);
+  // Table cells whole on one line: the tables are laid out for the printer's page.
   for (const char* expected : {"Data summary", "Name of the file =>dipper", "Log-book", "clean data", "Test3.SR",
-                               "Sum of TEST3.SR", "Summary and c-hat"}) {
+                               "Sum of TEST3.SR", "N(0,1) statistic for transience", "Signed statistic",
+                               "not computable", "Summary and c-hat"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   }
   // The older file is replaced whole; no partial file is left beside it.
