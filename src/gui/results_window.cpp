@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStringList>
@@ -498,6 +499,14 @@ void ResultsWindow::show_component(const QModelIndex& current) {
   }
   m_component_table->setModel(m_component_model);
   m_component_table->setVisible(m_component_model != nullptr);
+  if (m_component_model != nullptr) {
+    // Tall enough for a table of up to 8 rows to show whole, and a scroll bar under it.
+    const int rows = std::min(m_component_model->rowCount(), 8);
+    m_component_table->setMinimumHeight(m_component_table->horizontalHeader()->sizeHint().height() +
+                                        rows * m_component_table->verticalHeader()->defaultSectionSize() +
+                                        m_component_table->horizontalScrollBar()->sizeHint().height() +
+                                        2 * m_component_table->frameWidth());
+  }
   delete old_model;
 }
 
