@@ -488,7 +488,11 @@ void ResultsWindow::show_component(const QModelIndex& current) {
       text += QStringLiteral("<br/>") + qs(component.note).toHtmlEscaped();
     }
     if (component.observed.size() > 0) {
-      m_component_model = make_observed_model(component, this);
+      const results::TestResult& test = components->test(current.row());
+      m_component_model = make_observed_model(test, component, this);
+      if (const QString reading = observed_table_reading(test); !reading.isEmpty()) {
+        text += QStringLiteral("<br/>") + reading.toHtmlEscaped();
+      }
       text += component.expected.size() > 0
                   ? QStringLiteral("<br/>Each cell: the animals observed, and in brackets the number expected.")
                   : QStringLiteral("<br/>Each cell: the animals observed.");
