@@ -17,5 +17,8 @@ if ! command -v xvfb-run > /dev/null; then
   echo "screenshots: xvfb-run is missing (Debian package xvfb)" >&2
   exit 1
 fi
-QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24 -dpi 96" \
+# Pictures of a first start: no window geometry remembered from the user's own runs.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24 -dpi 96" \
   "$tool" docs examples/dipper.inp "$code"

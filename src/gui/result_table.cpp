@@ -524,7 +524,63 @@ QAbstractItemModel* make_marray_model(const results::CommandResult& result, QObj
   return model;
 }
 
-QAbstractItemModel* make_observed_model(const Component& component, QObject* parent) {
+namespace {
+
+// The names of the rows and columns of a test's tables, where they are fixed; empty lists
+// where they are numbered.
+struct TableAxes {
+  QStringList rows;
+  QStringList columns;
+  QString reading;
+};
+
+TableAxes table_axes(const std::string& test) {
+  if (test == "TEST3.SR") {
+    return {{QStringLiteral("caught before"), QStringLiteral("newly caught")},
+            {QStringLiteral("seen again later"), QStringLiteral("never seen again")},
+            QStringLiteral("Rows: the animals caught at the occasion that were caught before, and those newly "
+                           "caught. Columns: seen again later, never seen again.")};
+  }
+  if (test == "TEST3.SM") {
+    return {{QStringLiteral("caught before"), QStringLiteral("newly caught")},
+            {},
+            QStringLiteral("Rows: the animals caught at the occasion and seen again that were caught before, "
+                           "and those newly caught. Columns: the occasions of their next capture, in order "
+                           "(merged ones after pooling).")};
+  }
+  if (test == "TEST2.CT") {
+    return {{QStringLiteral("missed at the occasion"), QStringLiteral("caught at it")},
+            {QStringLiteral("next caught at the next occasion"), QStringLiteral("next caught later")},
+            QStringLiteral("Rows: the animals seen before and again after the occasion, missed at it or caught "
+                           "at it. Columns: next caught at the next occasion, or later.")};
+  }
+  if (test == "TEST2.CL") {
+    return {{QStringLiteral("missed at the occasion"), QStringLiteral("caught at it")},
+            {},
+            QStringLiteral("Rows: the animals missed at the occasion and at the next one, or caught at the "
+                           "occasion and missed at the next one. Columns: the occasions of their next capture "
+                           "after that, in order.")};
+  }
+  if (test == "TEST3G" || test == "WBWA") {
+    return {{}, {},
+            QStringLiteral("Rows: the animals caught at the occasion by their previous site (TEST3G: the newly "
+                           "marked first). Columns: the occasion and site of their next capture, and never "
+                           "seen again (WBWA: the next site). The note names what pooling merged.")};
+  }
+  if (test == "TESTM") {
+    return {{}, {},
+            QStringLiteral("Rows: the animals released before the occasion, by site, then those released at it, "
+                           "by site. Columns: the occasion and site of their next capture. Expected counts "
+                           "from the fitted mixture model.")};
+  }
+  return {};
+}
+
+}  // namespace
+
+QString observed_table_reading(const TestResult& test) { return table_axes(test.test).reading; }
+
+QAbstractItemModel* make_observed_model(const TestResult& test, const Component& component, QObject* parent) {
   auto* model = new QStandardItemModel(parent);
   const Mat& observed = component.observed;
   const Mat& expected = component.expected;
@@ -532,13 +588,16 @@ QAbstractItemModel* make_observed_model(const Component& component, QObject* par
     return model;
   }
   const bool with_expected = expected.rows() == observed.rows() && expected.cols() == observed.cols();
+  const TableAxes axes = table_axes(test.test);
   model->setRowCount(static_cast<int>(observed.rows()));
   model->setColumnCount(static_cast<int>(observed.cols()));
   for (Index i = 0; i < observed.rows(); ++i) {
-    model->setHeaderData(static_cast<int>(i), Qt::Vertical, QString::number(i + 1));
+    model->setHeaderData(static_cast<int>(i), Qt::Vertical,
+                         axes.rows.size() == observed.rows() ? axes.rows[i] : QString::number(i + 1));
   }
   for (Index j = 0; j < observed.cols(); ++j) {
-    model->setHeaderData(static_cast<int>(j), Qt::Horizontal, QString::number(j + 1));
+    model->setHeaderData(static_cast<int>(j), Qt::Horizontal,
+                         axes.columns.size() == observed.cols() ? axes.columns[j] : QString::number(j + 1));
   }
   for (Index i = 0; i < observed.rows(); ++i) {
     for (Index j = 0; j < observed.cols(); ++j) {

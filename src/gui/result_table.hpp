@@ -102,11 +102,18 @@ QAbstractItemModel* make_marray_model(const results::CommandResult& result, QObj
 
 // The table a component's test was computed on (after pooling), one cell per count:
 // "12 (9.40)", the observed count and in brackets its expected count, or the observed count
-// alone when the test has no expected counts. Rows and columns are numbered from 1. The
-// unrounded observed count is behind k_value_role, the expected one (NaN for none) behind
-// k_expected_role. An empty model when the component carries no table.
+// alone when the test has no expected counts. The rows and columns of the 2 x 2 tables of
+// TEST3.SR and TEST2.CT are named ("caught before", "seen again", ...), and the rows of
+// TEST3.SM and TEST2.CL; any other is numbered from 1. The unrounded observed count is
+// behind k_value_role, the expected one (NaN for none) behind k_expected_role. An empty
+// model when the component carries no table.
 inline constexpr int k_expected_role = Qt::UserRole + 3;
-QAbstractItemModel* make_observed_model(const results::Component& component, QObject* parent);
+QAbstractItemModel* make_observed_model(const results::TestResult& test, const results::Component& component,
+                                        QObject* parent);
+
+// What the rows and the columns of a test's component tables are, in a sentence; empty for
+// a test whose tables are not described.
+QString observed_table_reading(const results::TestResult& test);
 
 // What names a component above its table: "TEST3.SR, group 1, occasion 5, site 2 — pooled, exact".
 QString component_heading(const results::TestResult& test, const results::Component& component);

@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStringList>
@@ -487,7 +488,11 @@ void ResultsWindow::show_component(const QModelIndex& current) {
       text += QStringLiteral("<br/>") + qs(component.note).toHtmlEscaped();
     }
     if (component.observed.size() > 0) {
-      m_component_model = make_observed_model(component, this);
+      const results::TestResult& test = components->test(current.row());
+      m_component_model = make_observed_model(test, component, this);
+      if (const QString reading = observed_table_reading(test); !reading.isEmpty()) {
+        text += QStringLiteral("<br/>") + reading.toHtmlEscaped();
+      }
       text += component.expected.size() > 0
                   ? QStringLiteral("<br/>Each cell: the animals observed, and in brackets the number expected.")
                   : QStringLiteral("<br/>Each cell: the animals observed.");
@@ -498,6 +503,14 @@ void ResultsWindow::show_component(const QModelIndex& current) {
   }
   m_component_table->setModel(m_component_model);
   m_component_table->setVisible(m_component_model != nullptr);
+  if (m_component_model != nullptr) {
+    // Tall enough for a table of up to 8 rows to show whole, and a scroll bar under it.
+    const int rows = std::min(m_component_model->rowCount(), 8);
+    m_component_table->setMinimumHeight(m_component_table->horizontalHeader()->sizeHint().height() +
+                                        rows * m_component_table->verticalHeader()->defaultSectionSize() +
+                                        m_component_table->horizontalScrollBar()->sizeHint().height() +
+                                        2 * m_component_table->frameWidth());
+  }
   delete old_model;
 }
 

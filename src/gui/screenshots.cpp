@@ -2,7 +2,8 @@
 // tallix-screenshots OUTDIR [DATA-FILE] [CODE]: starts the desktop program, opens a MARK
 // data file (examples/dipper.inp by default) through its Open entry with scripted dialog
 // answers, selects every group, runs one command (TEST3.SR, code 32, by default) and saves
-// PNG pictures of the main window, the results window with the result's table, the results
+// PNG pictures of the main window, the results window with the result's table (its first
+// component selected, with the table that component was tested on), the results
 // window with its P-value plot, and the whole screen with the GOODNESS-OF-FIT menu open.
 // Run it under a display; scripts/screenshots.sh uses Xvfb.
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
     // Wide enough for the table's columns, as a reader would make it.
     results->resize(std::max(results->width(), 760), std::max(results->height(), 560));
     results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::TableTab);
+    // The first component selected, its own table shown under the table.
+    if (QAbstractItemModel* model = results->table()->model(); model != nullptr && model->rowCount() > 0) {
+      results->table()->setCurrentIndex(model->index(0, 0));
+    }
     wait(300);
     ok = save(results->grab(), out.filePath(QStringLiteral("tallix-results-table.png"))) && ok;
     // The P values by occasion, the plot every test has.

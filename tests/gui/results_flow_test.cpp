@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
@@ -129,6 +130,28 @@ TEST_F(ResultsFlowTest, Test3srOnDipperTabulatesPlotsAndExportsTheModelsValues) 
         table->data(table->index(e.row, table->position_of(ComponentColumn::Statistic)), k_value_role).toDouble(),
         e.chi2, 0.005);
   }
+
+  // The selected component shows its 2 x 2 table, rows and columns named, with the
+  // model's observed and expected counts.
+  results->table()->setCurrentIndex(table->index(2, 0));
+  const QAbstractItemModel* cells = results->component_table()->model();
+  ASSERT_NE(cells, nullptr);
+  const Component& third = table->component(2);
+  ASSERT_EQ(third.observed.rows(), 2);
+  ASSERT_EQ(third.observed.cols(), 2);
+  ASSERT_EQ(cells->rowCount(), 2);
+  ASSERT_EQ(cells->columnCount(), 2);
+  EXPECT_EQ(cells->headerData(0, Qt::Vertical).toString(), "caught before");
+  EXPECT_EQ(cells->headerData(1, Qt::Vertical).toString(), "newly caught");
+  EXPECT_EQ(cells->headerData(0, Qt::Horizontal).toString(), "seen again later");
+  EXPECT_EQ(cells->headerData(1, Qt::Horizontal).toString(), "never seen again");
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      EXPECT_EQ(cells->data(cells->index(i, j), k_value_role).toDouble(), third.observed(i, j));
+      EXPECT_EQ(cells->data(cells->index(i, j), k_expected_role).toDouble(), third.expected(i, j));
+    }
+  }
+  EXPECT_TRUE(results->component_heading()->text().contains("TEST3.SR, group 1, occasion 4"));
 
   // The P-value plot holds the same P values.
   const ResultPlot* p_plot = nullptr;
