@@ -398,6 +398,7 @@ void MainWindow::post(int code) {
   }
   m_busy = true;
   m_stop.store(false);
+  m_waited_ns = 0;
   // The command may change the data set that the History listing shown reads.
   if (auto live = m_live_history.lock()) {
     live->detach();
@@ -441,7 +442,8 @@ void MainWindow::post(int code) {
       remember_recent(m_opened_path);
     }
   }
-  command_done(code, static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+  // The status bar gives the command's own time, not the user's in its dialogs.
+  command_done(code, static_cast<double>(clock.nsecsElapsed() - m_waited_ns) * 1e-9);
   if (!go_on) {
     m_exited = true;
     close();
@@ -670,9 +672,11 @@ MainWindow::WaitingForUser::WaitingForUser(MainWindow& window) : m_window(window
   if (m_cursor) {
     QApplication::restoreOverrideCursor();
   }
+  m_clock.start();
 }
 
 MainWindow::WaitingForUser::~WaitingForUser() {
+  m_window.m_waited_ns += m_clock.nsecsElapsed();
   if (m_cursor) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   }

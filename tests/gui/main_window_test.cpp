@@ -738,6 +738,33 @@ TEST_F(GuiTest, WindowsReopenWhereTheyWereClosed) {
   settle();
 }
 
+// A user who takes 700 ms over each input dialog.
+class SlowInputDialogs : public ScriptedDialogs {
+ public:
+  using ScriptedDialogs::ScriptedDialogs;
+  std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) override {
+    QTest::qWait(700);
+    return ScriptedDialogs::input(parent, request);
+  }
+};
+
+TEST(GuiStatusBar, GivesTheCommandsOwnTimeWithoutTheUsersInItsDialogs) {
+  ensure_application();
+  app::ScriptedUi answers;
+  MainWindow window(std::make_unique<SlowInputDialogs>(answers));
+  window.show();
+  answers.set_answers({test::example("dipper.inp").string(), "0"});
+  window.action(110)->trigger();
+  ASSERT_TRUE(window.program().loaded);
+  const QRegularExpressionMatch seconds =
+      QRegularExpression(QStringLiteral("^Open \\(Mark Format\\): done at \\d\\d:\\d\\d:\\d\\d \\((\\d+\\.\\d\\d) s\\)$"))
+          .match(window.statusBar()->currentMessage());
+  ASSERT_TRUE(seconds.hasMatch()) << window.statusBar()->currentMessage().toStdString();
+  EXPECT_LT(seconds.captured(1).toDouble(), 0.5);
+  window.close();
+  settle();
+}
+
 TEST(HistoryLines, ReadTheDataSetUntilDetachedThenTheirOwnCopy) {
   // Sites that fit in a byte, and a site of 300 that does not; counts of every sign.
   for (const int wide_site : {2, 300}) {
