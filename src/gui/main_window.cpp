@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -277,6 +278,14 @@ void MainWindow::build_help_menu() {
   connect(page, &QAction::triggered, this, [this] { post(app::k_code_help); });
   m_about = help->addAction(with_mnemonic(QStringLiteral("About TALLIX"), used));
   connect(m_about, &QAction::triggered, this, [this] { show_about(); });
+
+  // F10 opens the first menu, as in most desktop programs.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this, [this] {
+    if (!m_busy && menuBar()->isEnabled()) {
+      menuBar()->setActiveAction(menuBar()->actions().front());
+    }
+  });
 }
 
 void MainWindow::build_controls() {

@@ -558,6 +558,12 @@ TEST_F(GuiTest, EveryMenuAndEntryHasItsOwnMnemonicAndAltFOpensFile) {
   settle();
   EXPECT_TRUE(window->menu(0)->isVisible());
   window->menu(0)->close();
+  settle();
+  // F10 opens the first menu too.
+  QTest::keyClick(window.get(), Qt::Key_F10);
+  settle();
+  EXPECT_TRUE(window->menu(0)->isVisible());
+  window->menu(0)->close();
 }
 
 TEST_F(GuiTest, CtrlOAsksForAnyDataFileAndOpensItByItsExtension) {
