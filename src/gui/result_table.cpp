@@ -561,11 +561,16 @@ TableAxes table_axes(const std::string& test) {
                            "occasion and missed at the next one. Columns: the occasions of their next capture "
                            "after that, in order.")};
   }
-  if (test == "TEST3G" || test == "WBWA") {
+  if (test == "TEST3G") {
     return {{}, {},
-            QStringLiteral("Rows: the animals caught at the occasion by their previous site (TEST3G: the newly "
-                           "marked first). Columns: the occasion and site of their next capture, and never "
-                           "seen again (WBWA: the next site). The note names what pooling merged.")};
+            QStringLiteral("Rows: the animals caught at the occasion, the newly marked first, then by the site "
+                           "of their previous capture. Columns: the occasion and site of their next capture, "
+                           "and never seen again.")};
+  }
+  if (test == "WBWA") {
+    return {{}, {},
+            QStringLiteral("Rows: the animals caught at the occasion and seen again, by the site of their "
+                           "previous capture. Columns: the site of their next capture.")};
   }
   if (test == "TESTM") {
     return {{}, {},
