@@ -100,15 +100,16 @@ ListingView::ListingView(QWidget* parent) : QTableView(parent), m_model(new List
 // are measured in bytes, as the source makes them: the same as characters for the ASCII
 // of listings, and never narrower.
 void ListingView::fit_column() {
+  constexpr int k_measured = 1000;
   clear_avx_upper_state();  // the lines are made on the GUI thread, after painting
   const int n = count();
   const LineSource& source = m_model->source();
   std::size_t chars = 0;
   auto widen = [&](int row) { chars = std::max(chars, source.line(static_cast<std::size_t>(row)).size()); };
-  for (int row = 0; row < std::min(n, 1000); ++row) {
+  for (int row = 0; row < std::min(n, k_measured); ++row) {
     widen(row);
   }
-  for (int row = std::max(1000, n - 1000); row < n; ++row) {
+  for (int row = std::max(k_measured, n - k_measured); row < n; ++row) {
     widen(row);
   }
   const QFontMetrics metrics(font());

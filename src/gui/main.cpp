@@ -16,7 +16,13 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("TALLIX"));
   QApplication::setApplicationName(QStringLiteral("tallix"));
   QApplication::setDesktopFileName(QStringLiteral("tallix"));
-  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tallix")));
+  // The pictures built in, not the icon theme's: looking "tallix" up in the themes took
+  // an eighth of the start-up's work.
+  QIcon icon;
+  for (const int size : {16, 32, 64}) {
+    icon.addFile(QStringLiteral(":/icons/tallix-%1.png").arg(size), QSize(size, size));
+  }
+  QApplication::setWindowIcon(icon);
   const QStringList arguments = QApplication::arguments();
   const bool open_and_quit = arguments.size() == 3 && arguments.at(1) == QLatin1String("--open-and-quit");
 

@@ -575,8 +575,10 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+  // What the drag was refused on entering is refused here too: one local data file.
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) {
+  if (m_busy || urls.size() != 1 || !urls.front().isLocalFile() || !open_code_for(urls.front().toLocalFile())) {
+    event->ignore();
     return;
   }
   event->acceptProposedAction();

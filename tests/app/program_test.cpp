@@ -12,6 +12,7 @@
 #include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
 #include "common/stop.hpp"
+#include "common/text.hpp"
 #include "test_util.hpp"
 
 namespace tallix::app {
@@ -338,6 +339,17 @@ TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
   EXPECT_EQ(program.data.name, "dipper");
   EXPECT_EQ(program.data.K(), 7);
   EXPECT_EQ(program.data.g(), 2);
+}
+
+TEST(HistoryListing, ValuesAreWrittenAsTheFourDigitFormatWritesThem) {
+  // Whole values of up to four characters are written without the format: at its edges,
+  // and beyond them where the format writes them.
+  const std::vector<double> values{0,    -0.0, 1,     9,   10,   999, 1000,  9999,          10000, -1,   -9,    -10,
+                                   -99, -100, -999,  -1000, 2.5, -0.5, 1e9, 123456789012.0, 1e300, -1e20, 0.999, 9999.5};
+  for (const double v : values) {
+    EXPECT_EQ(history_values_line(std::vector<double>{v}), format_values("%4d", {v})) << v;
+  }
+  EXPECT_EQ(history_values_line(values), format_values("%4d", values));
 }
 
 TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults) {

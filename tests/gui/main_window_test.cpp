@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -25,6 +28,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -650,13 +654,98 @@ TEST(ListingFont, IsFixedPitchWhateverFamiliesArePreferredOrInstalled) {
   }
 }
 
+TEST_F(GuiTest, ADroppedDataFileOpensAndAnyOtherDropIsRefused) {
+  const auto text = dir / "notes.txt";
+  test::write_bytes(text, "0110 1 ;\n");
+  const auto other = dir / "geese.inp";
+  std::filesystem::copy_file(test::example("geese.inp"), other);
+  // Dragged onto the window then dropped; whether each step was accepted.
+  auto drag_and_drop = [this](const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    // The drop is handed to the window itself, as the toolkit does after an accepted enter.
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    static_cast<QObject*>(window.get())->event(&drop);
+    // Should a refused file be taken after all, its question box is closed (the test
+    // fails rather than waits).
+    QTimer::singleShot(50, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+      }
+    });
+    settle();
+    QTest::qWait(60);
+    return std::make_pair(enter.isAccepted(), drop.isAccepted());
+  };
+  const auto url = [](const std::filesystem::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+  };
+
+  // Another extension, two files at once, a file that is not local: nothing opens, nothing is asked.
+  for (const QList<QUrl>& refused : {QList<QUrl>{url(text)}, QList<QUrl>{url(test::example("dipper.inp")), url(other)},
+                                     QList<QUrl>{QUrl(QStringLiteral("https://example.org/dipper.inp"))}}) {
+    EXPECT_EQ(drag_and_drop(refused), std::make_pair(false, false)) << refused.front().toString().toStdString();
+  }
+  EXPECT_FALSE(window->program().loaded);
+  EXPECT_TRUE(answers.file_requests.empty());
+  EXPECT_TRUE(answers.input_requests.empty());
+  EXPECT_TRUE(boxes(*window).empty());
+
+  // A MARK file opens as Open (Mark Format) does, asking only for the covariate columns.
+  answers.set_answers({"0"});
+  EXPECT_EQ(drag_and_drop({url(test::example("dipper.inp"))}), std::make_pair(true, true));
+  ASSERT_TRUE(window->program().loaded);
+  EXPECT_EQ(window->program().data.name, "dipper");
+  EXPECT_TRUE(answers.file_requests.empty());
+  EXPECT_EQ(answers.input_requests.size(), 1u);
+  EXPECT_TRUE(window->windowTitle().startsWith("dipper.inp[*] - "));
+
+  // A second drop replaces the data set.
+  answers.set_answers({"0"});
+  EXPECT_EQ(drag_and_drop({url(other)}), std::make_pair(true, true));
+  EXPECT_EQ(window->program().data.name, "geese");
+}
+
+TEST_F(GuiTest, WindowsReopenWhereTheyWereClosed) {
+  // The tests keep their settings apart from the user's.
+  EXPECT_TRUE(QSettings(QStringLiteral("TALLIX"), QStringLiteral("tallix")).fileName().contains("qttest"));
+  open_dipper();
+  ASSERT_NE(window->results_window(), nullptr);
+  // Places that are not the first-start ones, on the offscreen platform's screen.
+  window->setGeometry(QRect(30, 40, 520, 380));
+  window->results_window()->setGeometry(QRect(200, 60, 500, 420));
+  settle();
+  const QRect main_rect = window->geometry();
+  const QRect results_rect = window->results_window()->geometry();
+  ASSERT_EQ(main_rect, QRect(30, 40, 520, 380));
+  ASSERT_EQ(results_rect.topLeft(), QPoint(200, 60));
+  window->close();
+  settle();
+  ASSERT_TRUE(window->exited());
+
+  app::ScriptedUi next_answers;
+  MainWindow next(std::make_unique<ScriptedDialogs>(next_answers));
+  EXPECT_EQ(next.geometry(), main_rect);
+  next.show();
+  next_answers.set_answers({test::example("dipper.inp").string(), "0"});
+  next.action(110)->trigger();
+  ASSERT_NE(next.results_window(), nullptr);
+  EXPECT_EQ(next.results_window()->geometry(), results_rect);
+  next.close();
+  settle();
+}
+
 TEST(HistoryLines, ReadTheDataSetUntilDetachedThenTheirOwnCopy) {
   // Sites that fit in a byte, and a site of 300 that does not; counts of every sign.
   for (const int wide_site : {2, 300}) {
     SCOPED_TRACE(wide_site);
     data::HistorySet d;
-    d.X = test::hist({{1, 0, 2}, {0, wide_site, 1}, {0, 0, 1}, {1, 1, 1}});
-    d.effX = test::counts({{12, 7}, {3, -1}, {0, 1}, {250, 1000}});
+    d.X = test::hist({{1, 0, 2}, {0, wide_site, 1}, {0, 0, 1}, {1, 1, 1}, {0, 0, 1}, {1, 0, 0}});
+    // Counts written directly (up to four characters) and as a format writes them.
+    d.effX = test::counts({{12, 7}, {3, -1}, {0, -0.0}, {250, 1000}, {-999, 9999}, {-1000, 2.5}});
     const Lines expected = app::history_listing(d);
     HistoryLines lines(d);
     EXPECT_EQ(all_lines(lines), expected);
