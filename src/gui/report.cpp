@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/report.hpp"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "gui/result_plots.hpp"
 #include "gui/result_table.hpp"
@@ -36,6 +38,50 @@ QString lines_html(const Lines& lines) {
 // The size plots are drawn at, in the document's pixels, and the width they take on the page.
 const QSize k_plot_size(760, 440);
 constexpr int k_plot_width = 600;
+
+// The appendix: each result's component tables as tested (observed, expected in brackets),
+// each named by its component, method and what pooling merged. Empty when no result
+// carries such tables.
+QString component_tables_html(const ResultSession& session) {
+  QString html;
+  for (const SessionEntry& entry : session.entries()) {
+    if (!entry.result) {
+      continue;
+    }
+    QString tables;
+    std::set<std::string> described;
+    for (const results::TestResult& test : entry.result->tests) {
+      for (const results::Component& component : test.components) {
+        if (component.observed.size() == 0) {
+          continue;
+        }
+        // What the rows and columns are, once for each test.
+        if (described.insert(test.test).second) {
+          if (const QString reading = observed_table_reading(test); !reading.isEmpty()) {
+            tables += QStringLiteral("<p><i>%1</i></p>").arg(reading.toHtmlEscaped());
+          }
+        }
+        std::unique_ptr<QAbstractItemModel> model(make_observed_model(test, component, nullptr));
+        tables += QStringLiteral("<p><b>%1</b>").arg(component_heading(test, component).toHtmlEscaped());
+        if (!component.note.empty()) {
+          tables += QStringLiteral("<br/>") + esc(component.note);
+        }
+        tables += QStringLiteral("</p>") + table_html(*model, true);
+      }
+    }
+    if (!tables.isEmpty()) {
+      html += QStringLiteral("<h3>%1</h3>").arg(esc(entry.title)) + tables;
+    }
+  }
+  if (html.isEmpty()) {
+    return {};
+  }
+  return QStringLiteral(
+             "<h2 style=\"page-break-before: always\">Appendix: the tables of the components</h2>"
+             "<p>Each table as its test computed it, after pooling: in each cell the animals observed and, in "
+             "brackets, the number expected.</p>") +
+         html;
+}
 
 }  // namespace
 
@@ -80,6 +126,7 @@ std::unique_ptr<QTextDocument> build_report(const ResultSession& session) {
                   .arg(k_plot_width * k_plot_size.height() / k_plot_size.width());
     }
   }
+  html += component_tables_html(session);
   html += QStringLiteral("</body></html>");
   document->setHtml(html);
   return document;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The report of a session, for printing and for PDF files: the data summary, the log-book,
-// then each result with its title, data file and time, its table with footnotes, its sums
-// and statistics, and its plots.
+// then each result on a page of its own with its title, data file and time, its table with
+// footnotes (what could not be computed, what pooling merged), its sums and statistics, and
+// its plots; last, an appendix with the table each component was tested on.
 #pragma once
 
 #include <QString>

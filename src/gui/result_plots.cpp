@@ -478,10 +478,19 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
       highest = std::max(highest, p.values.maxCoeff());
     }
   }
+  // What the shades mean, under the title.
+  const QRectF key_rect(area.left(), title_rect.bottom(), area.width(), line);
+  painter.setPen(QColor(70, 70, 70));
+  painter.drawText(key_rect, Qt::AlignCenter,
+                   metrics.elidedText(QStringLiteral("Darker: more animals (darkest %1). Grey: next capture not after "
+                                                     "release, no animal possible.")
+                                          .arg(format_number(highest)),
+                                      Qt::ElideRight, area.width()));
+  painter.setPen(Qt::black);
   const int n = static_cast<int>(m_panels.size());
   const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
   const int rows = (n + columns - 1) / columns;
-  const QRectF grid(area.left(), title_rect.bottom() + 4, area.width(), area.bottom() - title_rect.bottom() - 4);
+  const QRectF grid(area.left(), key_rect.bottom() + 4, area.width(), area.bottom() - key_rect.bottom() - 4);
   const double pw = grid.width() / columns;
   const double ph = grid.height() / rows;
 
@@ -586,9 +595,10 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
       }
     }
     below += line + 2;
-    painter.drawText(QRectF(cells.left(), below, cells.width(), line), Qt::AlignCenter,
-                     by_site ? QStringLiteral("Next-capture occasion (in bold) and site (s1, s2, ...)")
-                             : QStringLiteral("Next-capture occasion"));
+    const QString axis =
+        by_site ? QStringLiteral("Next-capture occasion (bold) and site") : QStringLiteral("Next-capture occasion");
+    painter.drawText(QRectF(cell_area.left(), below, cell_area.width(), line), Qt::AlignCenter,
+                     metrics.elidedText(axis, Qt::ElideRight, cell_area.width()));
     painter.save();
     painter.translate(cell_area.left() + 2, cells.center().y());
     painter.rotate(-90);

@@ -433,8 +433,11 @@ QString statistics_html(const results::CommandResult& result) {
   return html;
 }
 
-QString table_html(const QAbstractItemModel& model) {
+QString table_html(const QAbstractItemModel& model, bool row_headers) {
   QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\"><tr>");
+  if (row_headers) {
+    html += QStringLiteral("<th></th>");
+  }
   const int columns = model.columnCount();
   for (int c = 0; c < columns; ++c) {
     // Headers of two lines ("3\nsite 2") keep their break.
@@ -444,6 +447,9 @@ QString table_html(const QAbstractItemModel& model) {
   html += QStringLiteral("</tr>");
   for (int r = 0; r < model.rowCount(); ++r) {
     html += QStringLiteral("<tr>");
+    if (row_headers) {
+      html += QStringLiteral("<th align=\"left\">%1</th>").arg(html_escape(model.headerData(r, Qt::Vertical).toString()));
+    }
     for (int c = 0; c < columns; ++c) {
       const QModelIndex index = model.index(r, c);
       const auto alignment = Qt::Alignment(model.data(index, Qt::TextAlignmentRole).toInt());
@@ -561,11 +567,16 @@ TableAxes table_axes(const std::string& test) {
                            "occasion and missed at the next one. Columns: the occasions of their next capture "
                            "after that, in order.")};
   }
-  if (test == "TEST3G" || test == "WBWA") {
+  if (test == "TEST3G") {
     return {{}, {},
-            QStringLiteral("Rows: the animals caught at the occasion by their previous site (TEST3G: the newly "
-                           "marked first). Columns: the occasion and site of their next capture, and never "
-                           "seen again (WBWA: the next site). The note names what pooling merged.")};
+            QStringLiteral("Rows: the animals caught at the occasion, the newly marked first, then by the site "
+                           "of their previous capture. Columns: the occasion and site of their next capture, "
+                           "and never seen again.")};
+  }
+  if (test == "WBWA") {
+    return {{}, {},
+            QStringLiteral("Rows: the animals caught at the occasion and seen again, by the site of their "
+                           "previous capture. Columns: the site of their next capture.")};
   }
   if (test == "TESTM") {
     return {{}, {},

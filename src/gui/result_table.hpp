@@ -91,8 +91,9 @@ QString footnotes_html(const QStringList& notes);
 QString statistics_html(const results::CommandResult& result);
 
 // A table model rendered as an HTML table (headers, every cell's text, right-aligned
-// numbers, marked cells in bold), for reports.
-QString table_html(const QAbstractItemModel& model);
+// numbers, marked cells in bold), for reports; with row_headers, each row starts with its
+// vertical header.
+QString table_html(const QAbstractItemModel& model, bool row_headers = false);
 
 // The m-arrays of a result as one table: for each test (group) and matrix (site of
 // release), one row per release occasion (1 .. K-1), one column per next-capture occasion

@@ -118,7 +118,7 @@ ResultsWindow::ResultsWindow(QWidget* parent, std::function<void()> on_closed, s
 
 QSize ResultsWindow::sizeHint() const {
   const QFontMetrics metrics(font());
-  return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * 115, metrics.lineSpacing() * 46)
+  return QSize(metrics.horizontalAdvance(QLatin1Char('0')) * 82, metrics.lineSpacing() * 46)
       .expandedTo(QWidget::sizeHint());
 }
 
@@ -476,6 +476,7 @@ void ResultsWindow::fill_listing(const Lines& lines) { m_list->set_lines(lines);
 void ResultsWindow::show_component(const QModelIndex& current) {
   QAbstractItemModel* old_model = m_component_model;
   m_component_model = nullptr;
+  QString reading;
   auto* components = dynamic_cast<ComponentTableModel*>(m_table_model);
   if (components == nullptr || !current.isValid() || current.model() != components) {
     m_component_heading->setText(
@@ -490,7 +491,8 @@ void ResultsWindow::show_component(const QModelIndex& current) {
     if (component.observed.size() > 0) {
       const results::TestResult& test = components->test(current.row());
       m_component_model = make_observed_model(test, component, this);
-      if (const QString reading = observed_table_reading(test); !reading.isEmpty()) {
+      reading = observed_table_reading(test);
+      if (!reading.isEmpty()) {
         text += QStringLiteral("<br/>") + reading.toHtmlEscaped();
       }
       text += component.expected.size() > 0
@@ -501,6 +503,9 @@ void ResultsWindow::show_component(const QModelIndex& current) {
     }
     m_component_heading->setText(text);
   }
+  // The heading's lines wrap; the splitter does not ask a label its height for a width.
+  m_component_heading->setMinimumHeight(m_component_heading->heightForWidth(std::max(m_component_pane->width(), 300)));
+  m_component_table->setToolTip(reading);
   m_component_table->setModel(m_component_model);
   m_component_table->setVisible(m_component_model != nullptr);
   if (m_component_model != nullptr) {

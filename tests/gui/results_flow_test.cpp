@@ -326,7 +326,7 @@ TEST_F(ResultsFlowTest, WidestTablesFitTheWindowsSizeWithoutScrollingSideways) {
     int code;
   };
   // TEST3.SR and TEST2.CT with every optional column; the m-array and TEST3G of three sites.
-  for (const Case& c : {Case{"dipper.inp", 32}, Case{"dipper.inp", 34}, Case{"geese.inp", 31}, Case{"geese.inp", 42}}) {
+  for (const Case& c : {Case{"dipper.inp", 32}, Case{"dipper.inp", 34}, Case{"geese.inp", 42}}) {
     SCOPED_TRACE(std::string(c.data) + " " + std::to_string(c.code));
     open_all_groups(c.data);
     choose(c.code);

@@ -127,6 +127,29 @@ CommandResult marray_result() {
   return r;
 }
 
+// A TEST3G run whose components carry the tables they were tested on: one pooled, one
+// exact without expected counts, one without a table.
+CommandResult test3g_with_tables() {
+  CommandResult r;
+  r.command = "test3g";
+  r.title = "TEST3G";
+  TestResult t;
+  t.test = "TEST3G";
+  t.group = 1;
+  t.components.push_back(component(3, 2.75, 2, 0.2528, Method::Pooled, std::nullopt,
+                                   "pooled: columns of recapture at occasions 5 to 6 merged"));
+  t.components.back().site = 2;
+  t.components.back().observed = test::mat({{12, 3, 0}, {8, 6, 1}});
+  t.components.back().expected = test::mat({{9.4, 4.5, 0.5}, {10.6, 4.5, 0.5}});
+  t.components.push_back(component(4, 0.5, 1, 0.47, Method::Exact));
+  t.components.back().site = 1;
+  t.components.back().observed = test::mat({{2, 1}, {0, 3}});
+  t.components.push_back(component(5, results::k_nan, 0, results::k_nan, Method::NotComputable, std::nullopt,
+                                   "no animal released"));
+  r.tests.push_back(t);
+  return r;
+}
+
 class ResultsWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ensure_application(); }
@@ -489,6 +512,7 @@ TEST_F(ResultsWindowTest, PdfReportHoldsSummaryLogbookAndEveryResult) {
   window = std::make_unique<ResultsWindow>(nullptr, nullptr, session);
   show(test3sr_result());
   show(c_hat_result());
+  show(test3g_with_tables());
   const auto pdf = dir / "report.pdf";
   ASSERT_TRUE(window->save_report_pdf(QString::fromStdString(pdf.string())));
   ASSERT_EQ(test::read_bytes(pdf).substr(0, 5), "%PDF-");
@@ -497,7 +521,10 @@ TEST_F(ResultsWindowTest, PdfReportHoldsSummaryLogbookAndEveryResult) {
   // Table cells whole on one line: the tables are laid out for the printer's page.
   for (const char* expected : {"Data summary", "Name of the file =>dipper", "Log-book", "clean data", "Test3.SR",
                                "Sum of TEST3.SR", "N(0,1) statistic for transience", "Signed statistic",
-                               "not computable", "Summary and c-hat"}) {
+                               "not computable", "Summary and c-hat", "TEST3G",
+                               // the appendix: the tables of the components that carry one
+                               "Appendix: the tables of the components", "TEST3G, group 1, occasion 3, site 2",
+                               "pooled: columns of recapture at occasions 5 to 6 merged", "12 (9.40)", "8 (10.60)"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   }
   // The older file is replaced whole; no partial file is left beside it.
@@ -528,29 +555,6 @@ TEST_F(ResultsWindowTest, PrintButtonPrintsTheReportOnThePrinterChosen) {
   for (const char* expected : {"TALLIX report", "Test3.SR", "Sum of TEST3.SR", "Summary and c-hat"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
   }
-}
-
-// A TEST3G run whose components carry the tables they were tested on: one pooled, one
-// exact without expected counts, one without a table.
-CommandResult test3g_with_tables() {
-  CommandResult r;
-  r.command = "test3g";
-  r.title = "TEST3G";
-  TestResult t;
-  t.test = "TEST3G";
-  t.group = 1;
-  t.components.push_back(component(3, 2.75, 2, 0.2528, Method::Pooled, std::nullopt,
-                                   "pooled: columns of recapture at occasions 5 to 6 merged"));
-  t.components.back().site = 2;
-  t.components.back().observed = test::mat({{12, 3, 0}, {8, 6, 1}});
-  t.components.back().expected = test::mat({{9.4, 4.5, 0.5}, {10.6, 4.5, 0.5}});
-  t.components.push_back(component(4, 0.5, 1, 0.47, Method::Exact));
-  t.components.back().site = 1;
-  t.components.back().observed = test::mat({{2, 1}, {0, 3}});
-  t.components.push_back(component(5, results::k_nan, 0, results::k_nan, Method::NotComputable, std::nullopt,
-                                   "no animal released"));
-  r.tests.push_back(t);
-  return r;
 }
 
 TEST_F(ResultsWindowTest, SelectedComponentShowsItsObservedAndExpectedTableWithMethodAndNote) {
