@@ -4,7 +4,10 @@
 # histories (one animal a line, K occasions, G groups; seeded) opened by
 # `tallix-cli FILE` and by `tallix --open-and-quit FILE` (opens, shows the summary and the
 # History listing, quits), the latter also with the accessibility bridge on, as for a
-# screen reader (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1). Each figure is the median of RUNS
+# screen reader (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1). The bridge talks to the AT-SPI bus of
+# the session: without a session bus, the script starts one with the AT-SPI bus on it for
+# that row (dbus-daemon and at-spi-bus-launcher of at-spi2-core), else the row would time
+# a bridge with nobody to talk to. Each figure is the median of RUNS
 # runs: wall time, and CPU time (user + system) which a busy machine disturbs less. The
 # desktop program runs on $DISPLAY, or on a virtual display (Xvfb) started once for all
 # the runs when none is set, so that neither the server's start nor its drawing is timed.
@@ -23,7 +26,9 @@ runs=${5:-5}
 cmake --build "$build" -j2 --target tallix tallix-cli gen_cjs >/dev/null
 data_dir=$(mktemp -d)
 server=""
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$data_dir"' EXIT
+bus=""
+launcher=""
+trap 'for p in $launcher $bus $server; do kill "$p" 2>/dev/null; done; rm -rf "$data_dir"' EXIT
 file="$data_dir/histories.inp"
 "$build/bench/tools/gen_cjs" "$file" "$n" "$k" "$g" 20021105
 echo "file: $n lines, K = $k, g = $g, $(wc -c <"$file") bytes; median of $runs runs"
@@ -58,6 +63,16 @@ echo "display $DISPLAY; load average $(cut -d ' ' -f 1-3 /proc/loadavg) before"
 
 read -r cli_wall cli_cpu < <(measure "$build/src/cli/tallix-cli" "$file")
 read -r gui_wall gui_cpu < <(measure env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 "${desktop[@]}")
+
+at_spi=/usr/libexec/at-spi-bus-launcher
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null && [ -x "$at_spi" ]; then
+  { read -r address; read -r bus; } < <(dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1)
+  export DBUS_SESSION_BUS_ADDRESS=$address
+  "$at_spi" --launch-immediately >/dev/null 2>&1 &
+  launcher=$!
+  sleep 0.5
+fi
+echo "accessibility bridge: session bus ${DBUS_SESSION_BUS_ADDRESS:-none}"
 read -r a11y_wall a11y_cpu < <(measure env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "${desktop[@]}")
 
 printf '%-34s %8s %8s %10s %10s\n' "" "wall s" "CPU s" "wall/cli" "CPU/cli"
