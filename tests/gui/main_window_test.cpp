@@ -744,6 +744,54 @@ TEST_F(GuiTest, WindowsReopenWhereTheyWereClosed) {
   settle();
 }
 
+TEST_F(GuiTest, CancelDuringOpenKeepsTheDataTheTitleTheLogBookAndTheResults) {
+  choose(110, {test::example("capsid.inp").string(), "0"});
+  choose(200);  // clean data: a log-book line
+  for (QMessageBox* box : boxes(*window)) {
+    box->close();
+  }
+  choose(32);  // TEST3.SR: a result
+  settle();
+  const data::HistorySet before = window->program().data;
+  const Lines logbook = window->program().logbook;
+  const QString title = window->windowTitle();
+  const QStringList summary = items(window->summary_list());
+  const size_t results = window->results_window()->session().size();
+  const QString recent = window->recent_menu()->actions().front()->data().toString();
+  const size_t asked = answers.input_requests.size();
+
+  // A file long enough to be read while Cancel is pressed, as soon as the command runs.
+  std::string text;
+  for (int i = 0; i < 200000; ++i) {
+    text += (i % 3 == 0) ? "0110100101 1 0;\n" : "1100000000 0 1;\n";
+  }
+  const auto large = dir / "large.inp";
+  test::write_bytes(large, text);
+  QTimer::singleShot(0, window.get(), [this] { window->request_stop(); });
+  answers.set_answers({"0"});
+  window->open_path(QString::fromStdString(large.string()));
+
+  EXPECT_TRUE(window->program().last_stopped);
+  EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Open (Mark Format): cancelled at "))
+      << window->statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(app::same_data(window->program().data, before));
+  EXPECT_EQ(window->program().logbook, logbook);
+  EXPECT_EQ(window->windowTitle(), title);
+  EXPECT_EQ(items(window->summary_list()), summary);
+  EXPECT_EQ(window->results_window()->session().size(), results);
+  EXPECT_EQ(window->recent_menu()->actions().front()->data().toString(), recent);
+  EXPECT_TRUE(boxes(*window).empty());
+  EXPECT_EQ(answers.input_requests.size(), asked);  // the read stopped before the covariate question
+
+  // Without Cancel the same file opens.
+  answers.set_answers({"0"});
+  window->open_path(QString::fromStdString(large.string()));
+  EXPECT_FALSE(window->program().last_stopped);
+  EXPECT_EQ(window->program().data.N(), 200000);
+  EXPECT_TRUE(window->windowTitle().startsWith("large.inp"));
+  window->program().undo_log.written();  // nothing to ask on closing
+}
+
 // A user who takes 700 ms over each input dialog.
 class SlowInputDialogs : public ScriptedDialogs {
  public:
