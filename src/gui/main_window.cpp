@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -277,6 +278,14 @@ void MainWindow::build_help_menu() {
   connect(page, &QAction::triggered, this, [this] { post(app::k_code_help); });
   m_about = help->addAction(with_mnemonic(QStringLiteral("About TALLIX"), used));
   connect(m_about, &QAction::triggered, this, [this] { show_about(); });
+
+  // F10 opens the first menu, as in most desktop programs.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this, [this] {
+    if (!m_busy && menuBar()->isEnabled()) {
+      menuBar()->setActiveAction(menuBar()->actions().front());
+    }
+  });
 }
 
 void MainWindow::build_controls() {
@@ -398,6 +407,7 @@ void MainWindow::post(int code) {
   }
   m_busy = true;
   m_stop.store(false);
+  m_waited_ns = 0;
   // The command may change the data set that the History listing shown reads.
   if (auto live = m_live_history.lock()) {
     live->detach();
@@ -441,7 +451,8 @@ void MainWindow::post(int code) {
       remember_recent(m_opened_path);
     }
   }
-  command_done(code, static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+  // The status bar gives the command's own time, not the user's in its dialogs.
+  command_done(code, static_cast<double>(clock.nsecsElapsed() - m_waited_ns) * 1e-9);
   if (!go_on) {
     m_exited = true;
     close();
@@ -670,9 +681,11 @@ MainWindow::WaitingForUser::WaitingForUser(MainWindow& window) : m_window(window
   if (m_cursor) {
     QApplication::restoreOverrideCursor();
   }
+  m_clock.start();
 }
 
 MainWindow::WaitingForUser::~WaitingForUser() {
+  m_window.m_waited_ns += m_clock.nsecsElapsed();
   if (m_cursor) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
   }

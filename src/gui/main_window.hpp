@@ -12,6 +12,7 @@
 // handed to the GUI thread and waits for it there. Closing the window acts as Exit.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressDialog>
@@ -150,6 +151,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
    private:
     MainWindow& m_window;
     bool m_cursor = false;
+    QElapsedTimer m_clock;  // the time the user takes, left out of the command's time
   };
 
   std::unique_ptr<DialogSource> m_dialogs;
@@ -180,6 +182,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   QString m_used_top;                         // mnemonic letters of the menu bar
   QString m_used_controls;                    // ... and of the controls
   std::weak_ptr<HistoryLines> m_live_history;  // the History listing that reads the data set held
+  qint64 m_waited_ns = 0;  // the time the command running has waited for dialogs
   std::atomic<bool> m_stop{false};
   bool m_busy = false;
   bool m_exited = false;

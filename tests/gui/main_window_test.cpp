@@ -558,6 +558,12 @@ TEST_F(GuiTest, EveryMenuAndEntryHasItsOwnMnemonicAndAltFOpensFile) {
   settle();
   EXPECT_TRUE(window->menu(0)->isVisible());
   window->menu(0)->close();
+  settle();
+  // F10 opens the first menu too.
+  QTest::keyClick(window.get(), Qt::Key_F10);
+  settle();
+  EXPECT_TRUE(window->menu(0)->isVisible());
+  window->menu(0)->close();
 }
 
 TEST_F(GuiTest, CtrlOAsksForAnyDataFileAndOpensItByItsExtension) {
@@ -735,6 +741,33 @@ TEST_F(GuiTest, WindowsReopenWhereTheyWereClosed) {
   ASSERT_NE(next.results_window(), nullptr);
   EXPECT_EQ(next.results_window()->geometry(), results_rect);
   next.close();
+  settle();
+}
+
+// A user who takes 700 ms over each input dialog.
+class SlowInputDialogs : public ScriptedDialogs {
+ public:
+  using ScriptedDialogs::ScriptedDialogs;
+  std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) override {
+    QTest::qWait(700);
+    return ScriptedDialogs::input(parent, request);
+  }
+};
+
+TEST(GuiStatusBar, GivesTheCommandsOwnTimeWithoutTheUsersInItsDialogs) {
+  ensure_application();
+  app::ScriptedUi answers;
+  MainWindow window(std::make_unique<SlowInputDialogs>(answers));
+  window.show();
+  answers.set_answers({test::example("dipper.inp").string(), "0"});
+  window.action(110)->trigger();
+  ASSERT_TRUE(window.program().loaded);
+  const QRegularExpressionMatch seconds =
+      QRegularExpression(QStringLiteral("^Open \\(Mark Format\\): done at \\d\\d:\\d\\d:\\d\\d \\((\\d+\\.\\d\\d) s\\)$"))
+          .match(window.statusBar()->currentMessage());
+  ASSERT_TRUE(seconds.hasMatch()) << window.statusBar()->currentMessage().toStdString();
+  EXPECT_LT(seconds.captured(1).toDouble(), 0.5);
+  window.close();
   settle();
 }
 
