@@ -478,15 +478,9 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
       highest = std::max(highest, p.values.maxCoeff());
     }
   }
-  // What the shades mean, under the title.
+  // What the shades mean goes under the title, once the panels are drawn.
   const QRectF key_rect(area.left(), title_rect.bottom(), area.width(), line);
-  painter.setPen(QColor(70, 70, 70));
-  painter.drawText(key_rect, Qt::AlignCenter,
-                   metrics.elidedText(QStringLiteral("Darker: more animals (darkest %1). Grey: next capture not after "
-                                                     "release, no animal possible.")
-                                          .arg(format_number(highest)),
-                                      Qt::ElideRight, area.width()));
-  painter.setPen(Qt::black);
+  bool counts_hidden = false;
   const int n = static_cast<int>(m_panels.size());
   const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
   const int rows = (n + columns - 1) / columns;
@@ -517,6 +511,7 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
       count_font.setPixelSize(10);
     }
     const bool show_counts = cw >= QFontMetricsF(count_font).horizontalAdvance(widest) + 4 && ch >= line;
+    counts_hidden = counts_hidden || !show_counts;
     auto occasion = [](const QStringList& labels, Index i) {
       return i < labels.size() ? labels[static_cast<qsizetype>(i)].toInt() : 0;
     };
@@ -606,6 +601,13 @@ void HeatMapWidget::paint_into(QPainter& painter, const QRectF& area) const {
                      QStringLiteral("Release occasion"));
     painter.restore();
   }
+  // Grey cells: a next capture at or before the release, which no animal can have.
+  QString key = QStringLiteral("Darker: more animals (darkest %1). Grey: none possible.").arg(format_number(highest));
+  if (counts_hidden) {
+    key += QStringLiteral(" Counts in the table.");
+  }
+  painter.setPen(QColor(70, 70, 70));
+  painter.drawText(key_rect, Qt::AlignCenter, metrics.elidedText(key, Qt::ElideRight, area.width()));
   painter.restore();
 }
 
