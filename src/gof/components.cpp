@@ -5,6 +5,16 @@
 
 namespace tallix::gof {
 
+std::vector<std::string> occasion_columns(const Pooled2k& pooled, int first_occasion) {
+  std::vector<std::string> names;
+  for (const auto& [first, last] : pooled.spans) {
+    const std::string from = std::to_string(first_occasion + first);
+    names.push_back(first == last ? "occasion " + from
+                                  : "occasions " + from + "-" + std::to_string(first_occasion + last));
+  }
+  return names;
+}
+
 std::string pooling_note(const Pooled2k& pooled, int first_occasion, const char* what) {
   std::string runs;
   for (const auto& [first, last] : pooled.spans) {

@@ -45,6 +45,8 @@ enum Col2xK : Index {
 struct TestedTable {
   Mat observed;
   std::string pooled;  // e.g. "pooled: next captures at occasions 8-10 merged"; empty if none
+  std::vector<std::string> rows;  // what each row and column of `observed` holds
+  std::vector<std::string> cols;
 };
 using TestedTables = std::vector<TestedTable>;
 
@@ -52,6 +54,10 @@ using TestedTables = std::vector<TestedTable>;
 // column c stands for occasion first_occasion + c (1-based); `what` names the columns
 // ("next captures at occasions"). Empty when nothing was merged.
 std::string pooling_note(const Pooled2k& pooled, int first_occasion, const char* what);
+
+// The names of the columns of such a pooled table: "occasion 5", or "occasions 5-7" for
+// merged ones. Empty for an all-zero table (no spans).
+std::vector<std::string> occasion_columns(const Pooled2k& pooled, int first_occasion);
 
 // True when both rows and both columns of a 2 x 2 table have a positive total.
 bool four_positive_totals(const Mat& table);

@@ -51,6 +51,10 @@ void attach_tables(std::vector<Component>& components, const TestedTables& table
     Component& c = components[k];
     const TestedTable& t = tables[k];
     c.observed = t.observed;
+    if (static_cast<Index>(t.rows.size()) == t.observed.rows() && static_cast<Index>(t.cols.size()) == t.observed.cols()) {
+      c.row_labels = t.rows;
+      c.column_labels = t.cols;
+    }
     if (t.observed.size() > 0 && t.observed.sum() > 0) {
       c.expected = stats::expected_values(t.observed);
     }

@@ -26,7 +26,10 @@ Mat test2ct(const Mat& m, TestedTables* tables) {
       store_component(result, row, x222(table, k_low_expected));
     }
     if (tables != nullptr) {
-      tables->push_back({table, {}});
+      tables->push_back({table,
+                         {},
+                         {"missed at the occasion", "caught at it"},
+                         {"next caught at the next occasion", "next caught later"}});
     }
   }
   return result;
@@ -50,7 +53,8 @@ Mat test2cl(const Mat& m, TestedTables* tables) {
     if (tables != nullptr) {
       // Column c of component i's table: next capture at occasion i + 2 + c.
       const int component = static_cast<int>(i + 1);
-      tables->push_back({pooled.table, pooling_note(pooled, component + 2, "next captures at occasions")});
+      tables->push_back({pooled.table, pooling_note(pooled, component + 2, "next captures at occasions"),
+                         {"missed at the occasion", "caught at it"}, occasion_columns(pooled, component + 2)});
     }
   }
   return result;

@@ -68,6 +68,8 @@ TestResult components_result(const std::string& test, int gg, const ComponentTab
     c.df = row.df;
     c.observed = row.observed;
     c.expected = row.expected;
+    c.row_labels = row.rows;
+    c.column_labels = row.cols;
     if (std::isnan(row.exact) || std::isnan(row.statistic)) {
       c.method = Method::NotComputable;
       c.note = row.note.empty() ? "not tested: the table could not be tested" : row.note;
@@ -94,6 +96,8 @@ TestResult testm_result(int gg, const TestMTable& rows) {
     c.df = row.df;
     c.observed = row.observed;
     c.expected = row.expected;
+    c.row_labels = row.rows;
+    c.column_labels = row.cols;
     if (std::isnan(row.statistic)) {
       c.method = Method::NotComputable;
       c.note = row.note.empty() ? "unavailable: the mixture could not be fitted" : row.note;

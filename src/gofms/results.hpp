@@ -26,6 +26,8 @@ struct ComponentRow {
   Mat expected{};    // its expected counts under independence
   std::string note{};  // why it was not tested, or what pooling merged; may be empty
   bool pooled = false;  // some rows or columns were merged
+  std::vector<std::string> rows{};  // what each row and column of `observed` holds
+  std::vector<std::string> cols{};
 };
 using ComponentTable = std::vector<ComponentRow>;
 
@@ -39,6 +41,8 @@ struct TestMRow {
   Mat expected{};    // the fitted expected counts, laid out as observed
   std::string note{};  // why the occasion is unavailable, or what pooling merged
   bool pooled = false;
+  std::vector<std::string> rows{};  // what each row and column of `observed` holds
+  std::vector<std::string> cols{};
 };
 using TestMTable = std::vector<TestMRow>;
 

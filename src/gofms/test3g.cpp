@@ -132,6 +132,8 @@ ComponentRow test_component(const PooledTable& pooled, int t, int s, const Conso
   }
   row.note = pooled.labels.note();
   row.pooled = !row.note.empty();
+  row.rows = pooled.labels.rows;
+  row.cols = pooled.labels.cols;
   if (!pooled.exact) {
     const ChiResult c = chi2(pooled.table);
     row.statistic = c.statistic;
@@ -147,6 +149,8 @@ ComponentRow test_component(const PooledTable& pooled, int t, int s, const Conso
         t, s, "not tested: the exact test stopped after " + std::to_string(k_max_exact_tables) + " tables");
     stopped.observed = std::move(row.observed);
     stopped.expected = std::move(row.expected);
+    stopped.rows = std::move(row.rows);
+    stopped.cols = std::move(row.cols);
     return stopped;
   }
   row.statistic = e.df >= 1 ? orrinvchi2(e.p_value, e.df) : 0.0;
@@ -258,6 +262,7 @@ Test3gResult test3g(const GroupView& view, const Console& console) {
         PooledTable sr;
         sr.table = sr_table(table);
         sr.exact = some_low_expected(sr.table);
+        sr.labels = {{"newly marked", "marked before"}, {"seen again later", "never seen again"}};
         say(console, occasion_line("component test3G SR (transients), occasion: ", t, s));
         show_matrix(console, "compo3GSR", sr.table);
 

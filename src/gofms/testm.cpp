@@ -559,6 +559,8 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
     if (row.observed.size() == 0) {
       row.observed = T;  // not computable: the table still shows why
     }
+    row.rows = pooled.labels.rows;
+    row.cols = pooled.labels.cols;
     const std::string merged = pooled.labels.note();
     if (!merged.empty()) {
       row.pooled = true;

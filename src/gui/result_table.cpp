@@ -602,13 +602,19 @@ QAbstractItemModel* make_observed_model(const TestResult& test, const Component&
   const TableAxes axes = table_axes(test.test);
   model->setRowCount(static_cast<int>(observed.rows()));
   model->setColumnCount(static_cast<int>(observed.cols()));
+  // The component's own names (they follow pooling) first, then the test's fixed ones.
+  auto header = [](const std::vector<std::string>& own, const QStringList& fixed, Index count, Index k) {
+    if (static_cast<Index>(own.size()) == count) {
+      return QString::fromStdString(own[static_cast<size_t>(k)]);
+    }
+    return fixed.size() == count ? fixed[static_cast<int>(k)] : QString::number(k + 1);
+  };
   for (Index i = 0; i < observed.rows(); ++i) {
-    model->setHeaderData(static_cast<int>(i), Qt::Vertical,
-                         axes.rows.size() == observed.rows() ? axes.rows[i] : QString::number(i + 1));
+    model->setHeaderData(static_cast<int>(i), Qt::Vertical, header(component.row_labels, axes.rows, observed.rows(), i));
   }
   for (Index j = 0; j < observed.cols(); ++j) {
     model->setHeaderData(static_cast<int>(j), Qt::Horizontal,
-                         axes.columns.size() == observed.cols() ? axes.columns[j] : QString::number(j + 1));
+                         header(component.column_labels, axes.columns, observed.cols(), j));
   }
   for (Index i = 0; i < observed.rows(); ++i) {
     for (Index j = 0; j < observed.cols(); ++j) {

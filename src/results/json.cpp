@@ -42,7 +42,9 @@ json component(const Component& c) {
           {"p_cochran", number(c.p_cochran)},
           {"note", c.note},
           {"observed", matrix(c.observed)},
-          {"expected", matrix(c.expected)}};
+          {"expected", matrix(c.expected)},
+          {"rows", c.row_labels},
+          {"columns", c.column_labels}};
 }
 
 json statistic(const Statistic& s) {

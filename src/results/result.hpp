@@ -55,6 +55,8 @@ struct Component {
   std::string note;                 // why not computable, or what was pooled (plain words)
   Mat observed;                     // the table as tested (after pooling); may be empty
   Mat expected;                     // expected counts where the test computes them; may be empty
+  std::vector<std::string> row_labels;     // what each row of `observed` holds, merged ones
+  std::vector<std::string> column_labels;  // joined by " + "; empty when not named
 };
 
 // A test-level figure: a sum over components, a directional statistic, a c-hat, ...

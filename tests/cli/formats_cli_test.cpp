@@ -229,6 +229,20 @@ TEST(CliFormats, ComponentsCarryTheTablesTheirStatisticsComeFrom) {
           const json& E = comp["expected"];
           ASSERT_FALSE(O.empty());
           ASSERT_EQ(E.size(), O.size());
+          // Every row and column is named; merged ones carry the names of what they hold.
+          ASSERT_EQ(comp["rows"].size(), O.size());
+          ASSERT_EQ(comp["columns"].size(), O[0].size());
+          if (is_pooled) {
+            bool merged_name = false;
+            for (const char* axis : {"rows", "columns"}) {
+              for (const json& label : comp[axis]) {
+                const std::string text = label;
+                merged_name = merged_name || text.find(" + ") != std::string::npos ||
+                              text.rfind("occasions ", 0) == 0;
+              }
+            }
+            EXPECT_TRUE(merged_name) << comp["rows"] << comp["columns"];
+          }
           double total_o = 0, total_e = 0, pearson = 0;
           for (size_t i = 0; i < O.size(); ++i) {
             ASSERT_EQ(E[i].size(), O[i].size());
