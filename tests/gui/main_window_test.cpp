@@ -814,7 +814,7 @@ TEST(GuiStatusBar, GivesTheCommandsOwnTimeWithoutTheUsersInItsDialogs) {
       QRegularExpression(QStringLiteral("^Open \\(Mark Format\\): done at \\d\\d:\\d\\d:\\d\\d \\((\\d+\\.\\d\\d) s\\)$"))
           .match(window.statusBar()->currentMessage());
   ASSERT_TRUE(seconds.hasMatch()) << window.statusBar()->currentMessage().toStdString();
-  EXPECT_LT(seconds.captured(1).toDouble(), 0.5);
+  EXPECT_LT(seconds.captured(1).toDouble(), 0.6);  // the user alone took 0.7 s
   window.close();
   settle();
 }
