@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verdane files of the cohorts by first capture, the marking capture removed, so that
 // each file holds the histories of one cohort from its first recapture on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writers of the capture-history formats: Verdane (".rh"), MARK (".inp") and RELEASE
 // (".rel"). Each format has a pure function that returns the exact bytes of the file and
 // a w_ function that writes them through write_file_atomic (a temporary file in the

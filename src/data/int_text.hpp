@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appending whole numbers to file text the way a "%d" conversion writes them; shared by
 // the writers of this folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Korvo cohort tables of single-site data and the Korvo file of one group.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MARK input file (".inp"): reading and line-by-line verification.
 //
 // A history line, after its leading blanks:  HISTORY c1 c2 ... ; anything

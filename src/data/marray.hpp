@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The m-array of a data set: releases and next captures by site, occasion and group.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Low-level helpers shared by the readers and verifiers of data files: loading a file in
 // one piece, walking its lines, and reading one blank-separated token as a number.
 // Internal to the data subsystem.

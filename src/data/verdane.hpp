@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Verdane capture-history file (".rh"): reading, splitting into histories and counts,
 // and line-by-line verification.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The m-array file: one text file per group holding releases and first recaptures.
 #pragma once
 

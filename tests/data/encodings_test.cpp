@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files as other programs save them: byte-order marks, UTF-16, the three kinds of line
 // end, and binary content, through both readers and both verifiers.
 #include <gtest/gtest.h>

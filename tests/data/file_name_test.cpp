@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/file_name.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input: the committed corpus of malformed files and a seeded mutation loop over small
 // valid files. Every reader and verifier must end in a clean result or a clear message.
 #include <gtest/gtest.h>
