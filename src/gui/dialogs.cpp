@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dialogs.hpp"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -66,6 +67,8 @@ bool QtDialogs::confirm(QWidget* parent, const std::string& title, const std::st
   QMessageBox box(QMessageBox::Question, qs(title), qs(question), QMessageBox::Discard | QMessageBox::Cancel,
                   parent);
   box.setDefaultButton(QMessageBox::Cancel);
+  // Alt+D as in every other button of the program (the standard text has no mnemonic).
+  box.button(QMessageBox::Discard)->setText(QObject::tr("&Discard"));
   return box.exec() == QMessageBox::Discard;
 }
 

@@ -717,7 +717,19 @@ ResultsWindow* MainWindow::results_window_to_show() {
       // tables need.
       QRect rect = results_window_rect(screen);
       rect.moveLeft(std::max(rect.left(), frameGeometry().right() + 1));
-      m_results->setGeometry(fitted(rect, m_results->sizeHint(), screen));
+      rect = fitted(rect, m_results->sizeHint(), screen);
+      // When the screen is too narrow for both side by side, the results window starts
+      // below the main window's menu bar (and its own title bar below that), so the main
+      // window's title bar, close button and menus stay in reach.
+      if (rect.left() <= frameGeometry().right()) {
+        const int title_bar = geometry().top() - frameGeometry().top();
+        const int below_menus = menuBar()->mapToGlobal(QPoint(0, menuBar()->height())).y() + title_bar;
+        if (rect.top() < below_menus) {
+          rect.setTop(below_menus);
+          rect.setBottom(std::min(rect.bottom(), screen.bottom()));
+        }
+      }
+      m_results->setGeometry(rect);
     }
   }
   return m_results;
