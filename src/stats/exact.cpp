@@ -174,6 +174,9 @@ ExactEnumeration exact_independence(const CountTable& X, std::int64_t max_tables
       --k;
     }
   }
+  // When (nearly) every table counts, the rounded probabilities can add up to a few ulps
+  // above 1; a p-value is at most 1.
+  out.p_value = std::min(out.p_value, 1.0);
   return out;
 }
 

@@ -93,7 +93,7 @@ double table_probability(const CountTable& T, const LogFactorial& logfact, doubl
 inline constexpr std::int64_t k_no_table_bound = std::numeric_limits<std::int64_t>::max();
 
 struct ExactEnumeration {
-  double p_value = 0;       // sum of F(T) over the tables T with F(T) <= F(X)
+  double p_value = 0;       // sum of F(T) over the tables T with F(T) <= F(X), at most 1
   std::int64_t tables = 0;  // tables enumerated
   bool completed = true;    // false when max_tables tables were enumerated and more remained
 };

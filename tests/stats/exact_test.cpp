@@ -38,11 +38,15 @@ TEST(ExactIndependence, HandCountedTables) {
       // Rows [2 2], columns [1 2 1]: first rows (0 1 1), (0 2 0), (1 0 1), (1 1 0) with
       // probabilities 1/3, 1/6, 1/6, 1/3; the observed (1 0 1) has 1/6.
       {mat({{1, 0, 1}, {0, 2, 0}}), 1.0 / 3, 4},
+      // 14/18 (observed) and 4/18: both count, and their rounded sum passes 1 unless the
+      // p-value is held to 1 (a pooled TEST3.SM table of the dipper data).
+      {mat({{4, 0}, {13, 1}}), 1.0, 2},
   };
   for (const Case& c : cases) {
     const ExactEnumeration r = exact(c.table);
     EXPECT_TRUE(r.completed);
     EXPECT_NEAR(r.p_value, c.p, 1e-14) << c.table;
+    EXPECT_LE(r.p_value, 1.0) << c.table;
     EXPECT_EQ(r.tables, c.tables) << c.table;
   }
 }
