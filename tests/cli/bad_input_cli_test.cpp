@@ -6,11 +6,11 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.hpp"
+#include "cli_run.hpp"
 #include "test_util.hpp"
 
 namespace tallix::cli {
@@ -18,37 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun run_cli(std::vector<std::string> args) {
-  args.insert(args.begin(), "tallix-cli");
-  args.insert(args.begin() + 1, "--quiet");
-  std::vector<char*> argv;
-  for (auto& a : args) {
-    argv.push_back(a.data());
-  }
-  std::istringstream in;
-  std::ostringstream out, err;
-  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {status, out.str(), err.str()};
+// Every run is quiet: the console diagnostics are not what these tests look at.
+CliRun run_quiet(std::vector<std::string> args) {
+  args.insert(args.begin(), "--quiet");
+  return run_cli(std::move(args));
 }
 
 // Runs a script given as text (one command a line).
-CliRun run_script(const std::string& script) {
-  std::vector<std::string> args = {"tallix-cli", "--quiet", "--script", "-"};
-  std::vector<char*> argv;
-  for (auto& a : args) {
-    argv.push_back(a.data());
-  }
-  std::istringstream in(script);
-  std::ostringstream out, err;
-  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {status, out.str(), err.str()};
-}
+CliRun run_script(const std::string& script) { return run_cli({"--quiet", "--script", "-"}, script); }
 
 size_t count_of(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -126,7 +103,7 @@ TEST_F(BadInput, HugeWorkFromTinyFilesIsRefusedBeforeItStarts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CliRun r = run_cli(c.args);
+    const CliRun r = run_quiet(c.args);
     EXPECT_EQ(r.status, k_exit_error_box);
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("#### m-array"), std::string::npos);
@@ -136,7 +113,7 @@ TEST_F(BadInput, HugeWorkFromTinyFilesIsRefusedBeforeItStarts) {
 // The refusals name the real reason: a file announcing no history is not silently left
 // unopened, and data without a single capture are not called multi-site.
 TEST_F(BadInput, RefusalsNameTheRealReason) {
-  const CliRun none = run_cli({file("none.rh", "0 7\n$\n$\n").string()});
+  const CliRun none = run_quiet({file("none.rh", "0 7\n$\n$\n").string()});
   EXPECT_EQ(none.status, k_exit_error_box);
   EXPECT_NE(none.err.find("TALLIX ERROR:  Error on the line :1, the header announces 0 histories: there is nothing to "
                           "load\n"),
@@ -146,7 +123,7 @@ TEST_F(BadInput, RefusalsNameTheRealReason) {
   const fs::path uncaught = file("uncaught.inp", "00000 3 ;\n00000 2 ;\n");
   for (const char* test : {"test3sr", "test2ct", "test3g", "test-wbwa"}) {
     SCOPED_TRACE(test);
-    const CliRun r = run_cli({uncaught.string(), test});
+    const CliRun r = run_quiet({uncaught.string(), test});
     EXPECT_EQ(r.status, k_exit_error_box);
     EXPECT_EQ(r.err, "TALLIX ERROR:  The data hold no capture: there is nothing to test\n");
   }
@@ -186,7 +163,7 @@ TEST_F(BadInput, ARefusedAnswerEndsTheCommandWithItsReasonAndChangesNothing) {
     std::vector<std::string> args = c.args;
     args.emplace_back("logbook");
     SCOPED_TRACE(args[1] + " " + args.back());
-    const CliRun r = run_cli(args);
+    const CliRun r = run_quiet(args);
     EXPECT_EQ(r.status, k_exit_error_box);
     EXPECT_EQ(r.err.rfind("TALLIX ERROR:  " + c.reason, 0), 0u) << r.err;
     EXPECT_EQ(count_of(r.out, "#### Summary"), 1u) << r.out;
@@ -195,7 +172,7 @@ TEST_F(BadInput, ARefusedAnswerEndsTheCommandWithItsReasonAndChangesNothing) {
     EXPECT_EQ(r.out.find("recode strata"), std::string::npos);
   }
   // The same answers, when valid, go through.
-  const CliRun ok = run_cli({geese, "recode-strata", "1", "2", "2", "logbook"});
+  const CliRun ok = run_quiet({geese, "recode-strata", "1", "2", "2", "logbook"});
   EXPECT_EQ(ok.status, k_exit_ok) << ok.err;
   EXPECT_NE(ok.out.find("Number of sites =2\n"), std::string::npos);
 }

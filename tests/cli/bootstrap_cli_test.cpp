@@ -3,32 +3,21 @@
 // answers on the command line.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "cli/cli.hpp"
+#include "cli_run.hpp"
 #include "test_util.hpp"
 
 namespace tallix::cli {
 namespace {
 
-std::string run_cli(std::vector<std::string> args) {
-  args.insert(args.begin(), "tallix-cli");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::istringstream in;
-  std::ostringstream out, err;
-  EXPECT_EQ(run(static_cast<int>(argv.size()), argv.data(), in, out, err), k_exit_ok) << err.str();
-  return out.str();
-}
-
 TEST(CliBootstrap, RunsWithTheAnswersGivenAndIsListedOnce) {
-  const std::string out = run_cli({"--quiet", test::example("dipper.inp").string(), "bootstrap-chat", "20", "3"});
+  const std::string out = run_cli_ok({"--quiet", test::example("dipper.inp").string(), "bootstrap-chat", "20", "3"});
   const auto at = out.find("#### Bootstrap GOF and c-hat\nBOOTSTRAP GOF, group =1\n");
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_NE(out.find("\nReplicates =20\nSeed =3\n", at), std::string::npos) << out;
   EXPECT_NE(out.find("BOOTSTRAP GOF, group =2\n", at), std::string::npos) << out;
 
-  const std::string help = run_cli({"--help"});
+  const std::string help = run_cli_ok({"--help"});
   const auto first = help.find("  bootstrap-chat (39)");
   ASSERT_NE(first, std::string::npos) << help;
   EXPECT_EQ(help.find("  bootstrap-chat (", first + 1), std::string::npos) << help;

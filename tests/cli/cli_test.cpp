@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.hpp"
+#include "cli_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,6 @@
 
 namespace tallix::cli {
 namespace {
-
-struct Run {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Run run_cli(std::vector<std::string> args, const std::string& input = "") {
-  args.insert(args.begin(), "tallix-cli");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 TEST(Cli, OpensTheFileAndPrintsTheSummary) {
   auto r = run_cli({test::example("dipper.inp").string()});

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/cli.hpp"
+#include "cli_run.hpp"
 #include "common/text.hpp"
 #include "test_util.hpp"
 
@@ -17,22 +18,6 @@ namespace tallix::cli {
 namespace {
 
 using nlohmann::json;
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun run_cli(std::vector<std::string> args) {
-  args.insert(args.begin(), "tallix-cli");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::istringstream in;
-  std::ostringstream out, err;
-  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 // The listings of a text run by title, in order.
 std::vector<std::pair<std::string, std::string>> listings(const std::string& out) {

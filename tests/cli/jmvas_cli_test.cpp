@@ -2,28 +2,16 @@
 // The JMV-versus-AS test from tallix-cli: rank answers on the command line.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "cli/cli.hpp"
+#include "cli_run.hpp"
 #include "test_util.hpp"
 
 namespace tallix::cli {
 namespace {
 
-std::string run_cli(std::vector<std::string> args, std::string* err_text = nullptr) {
-  args.insert(args.begin(), "tallix-cli");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::istringstream in;
-  std::ostringstream out, err;
-  EXPECT_EQ(run(static_cast<int>(argv.size()), argv.data(), in, out, err), k_exit_ok) << err.str();
-  if (err_text != nullptr) *err_text = err.str();
-  return out.str();
-}
-
 TEST(CliJmvas, RanksComeFromTheCommandLineOrStayAsComputed) {
   std::string err;
-  const std::string typed = run_cli({test::example("geese.inp").string(), "lrt-jmv-as", "12", "9"}, &err);
+  const std::string typed = run_cli_ok({test::example("geese.inp").string(), "lrt-jmv-as", "12", "9"}, &err);
   const auto at = typed.find(
       "#### LRT between JMV & AS\n"
       "========== Likelihood Ratio Test between the JMV and the AS models ==========\n");
@@ -33,12 +21,12 @@ TEST(CliJmvas, RanksComeFromTheCommandLineOrStayAsComputed) {
   EXPECT_NE(err.find("Calcul des m-array effectue"), std::string::npos);
   EXPECT_NE(err.find("Optimization terminated successfully:"), std::string::npos);
 
-  const std::string computed = run_cli({"--quiet", test::example("geese.inp").string(), "lrt-jmv-as"});
+  const std::string computed = run_cli_ok({"--quiet", test::example("geese.inp").string(), "lrt-jmv-as"});
   EXPECT_NE(computed.find("#### LRT between JMV & AS\n"), std::string::npos) << computed;
 }
 
 TEST(CliJmvas, OverallMultisiteTest) {
-  const std::string out = run_cli({"--quiet", test::example("titis.inp").string(), "sum-multisite", "40", "30"});
+  const std::string out = run_cli_ok({"--quiet", test::example("titis.inp").string(), "sum-multisite", "40", "30"});
   const auto at = out.find("#### OVERALL MULTISITE GOF\nGLOBAL MULTISITE TEST, group =1\n");
   ASSERT_NE(at, std::string::npos) << out;
   EXPECT_NE(out.find("------------- Goodness-of fit Test for the AS Model (sta, pval, df) ", at), std::string::npos);

@@ -4,29 +4,12 @@
 // written back with its letters.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "cli/cli.hpp"
+#include "cli_run.hpp"
 #include "test_util.hpp"
 
 namespace tallix::cli {
 namespace {
-
-struct Output {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Output run_words(std::vector<std::string> args) {
-  args.insert(args.begin(), "tallix-cli");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::istringstream in;
-  std::ostringstream out, err;
-  const int status = run(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 // The listings after the data summary (which names the file).
 std::string after_summary(const std::string& out) {
@@ -47,10 +30,10 @@ TEST(CliLetters, AThreeStateLetterFileRunsTheMultisiteTestsAndWritesItsLettersBa
   test::write_bytes(dir / "digits.inp", digits);
 
   const auto run_file = [&](const std::string& in, const std::string& out) {
-    return run_words({"--quiet", in, "test3g", "testm", "lrt-jmv-as", "write-mark", out});
+    return run_cli({"--quiet", in, "test3g", "testm", "lrt-jmv-as", "write-mark", out});
   };
-  const Output by_letters = run_file(letters_file.string(), (dir / "letters_out.inp").string());
-  const Output by_digits = run_file((dir / "digits.inp").string(), (dir / "digits_out.inp").string());
+  const CliRun by_letters = run_file(letters_file.string(), (dir / "letters_out.inp").string());
+  const CliRun by_digits = run_file((dir / "digits.inp").string(), (dir / "digits_out.inp").string());
   ASSERT_EQ(by_letters.status, k_exit_ok) << by_letters.err;
   ASSERT_EQ(by_digits.status, k_exit_ok) << by_digits.err;
 
