@@ -28,21 +28,9 @@ using results::Method;
 using results::Statistic;
 using results::TestResult;
 using results::k_nan;
+using results::make_statistic;
 
 constexpr double k_level = 0.05;  // significance level of the readings
-
-Statistic figure(const char* name, const std::string& label, double value, double df = k_nan, double p = k_nan,
-                 const char* p_kind = "", std::string reading = "") {
-  Statistic s;
-  s.name = name;
-  s.label = label;
-  s.value = value;
-  s.df = df;
-  s.p = p;
-  s.p_kind = p_kind;
-  s.reading = std::move(reading);
-  return s;
-}
 
 // Sum of the "chi2" statistics of some tests (a test without one adds nothing).
 struct Sum {
@@ -78,11 +66,11 @@ std::string chat_reading(double c_hat) {
 // The global test, its c-hat and the reading; c-hat below 1 is used as 1.
 void add_global(TestResult& r, const std::string& what, const Sum& s, const char* name = "c-hat") {
   const double c_hat = s.df > 0 ? s.chi2 / s.df : k_nan;
-  r.statistics.push_back(figure("chi2", "Global test (" + what + ")", s.chi2, s.df, gof::pchi2(s.chi2, s.df),
+  r.statistics.push_back(make_statistic("chi2", "Global test (" + what + ")", s.chi2, s.df, gof::pchi2(s.chi2, s.df),
                                 "upper-tail"));
-  r.statistics.push_back(figure(name, "c-hat = chi2/df (" + what + ")", c_hat, s.df, k_nan, "", chat_reading(c_hat)));
+  r.statistics.push_back(make_statistic(name, "c-hat = chi2/df (" + what + ")", c_hat, s.df, k_nan, "", chat_reading(c_hat)));
   if (c_hat < 1) {
-    r.statistics.push_back(figure("c-hat-used", "c-hat used", 1.0));
+    r.statistics.push_back(make_statistic("c-hat-used", "c-hat used", 1.0));
   }
 }
 
@@ -107,7 +95,7 @@ void add_components_reading(TestResult& r, const std::vector<const TestResult*>&
     reading += " Most components could not be computed: the tests have little power and c-hat rests on few "
                "degrees of freedom.";
   }
-  r.statistics.push_back(figure("not-computable", "Components not computable", missing, k_nan, k_nan, "", reading));
+  r.statistics.push_back(make_statistic("not-computable", "Components not computable", missing, k_nan, k_nan, "", reading));
 }
 
 // Transience from TEST3.SR and trap-dependence from TEST2.CT, with their one-sided tests.
@@ -125,7 +113,7 @@ void add_directional(TestResult& r, double z_transience, double z_trap, const Su
   } else {
     reading = "No transience detected.";
   }
-  r.statistics.push_back(figure("z-transience", "Transience, N(0,1) statistic of TEST3.SR", z_transience, k_nan,
+  r.statistics.push_back(make_statistic("z-transience", "Transience, N(0,1) statistic of TEST3.SR", z_transience, k_nan,
                                 p_transience, "one-sided (transience)", reading));
 
   const double q2 = gof::combined_z(z_trap, 1).p_two_sided;
@@ -141,9 +129,9 @@ void add_directional(TestResult& r, double z_transience, double z_trap, const Su
   } else {
     reading = "No trap-dependence detected.";
   }
-  r.statistics.push_back(figure("z-trap-happiness", "Trap-dependence, N(0,1) statistic of TEST2.CT", z_trap, k_nan,
+  r.statistics.push_back(make_statistic("z-trap-happiness", "Trap-dependence, N(0,1) statistic of TEST2.CT", z_trap, k_nan,
                                 p_happy, "one-sided (happiness)", reading));
-  r.statistics.push_back(figure("z-trap-shyness", "Trap-dependence, N(0,1) statistic of TEST2.CT", z_trap, k_nan,
+  r.statistics.push_back(make_statistic("z-trap-shyness", "Trap-dependence, N(0,1) statistic of TEST2.CT", z_trap, k_nan,
                                 p_shy, "one-sided (shyness)", reading));
 }
 
@@ -269,7 +257,7 @@ void multisite(Program& p) {
     const TestResult overall = it != p.overall_results.end() ? it->second : overall_of_group(p, j);
     const Statistic* as = results::find_statistic(overall, "as");
     const double c_as = as->df > 0 ? as->value / as->df : k_nan;
-    r.statistics.push_back(figure("c-hat-as", "c-hat = chi2/df (Test3G + Test M + LRT JMV-AS, AS model)", c_as,
+    r.statistics.push_back(make_statistic("c-hat-as", "c-hat = chi2/df (Test3G + Test M + LRT JMV-AS, AS model)", c_as,
                                   as->df, k_nan, "", chat_reading(c_as)));
     r.fits = overall.fits;
     const Statistic* w = results::find_statistic(wbwa, "chi2");
@@ -282,7 +270,7 @@ void multisite(Program& p) {
     } else {
       reading = "WBWA not significant: no sign of memory of the previous site.";
     }
-    r.statistics.push_back(figure("wbwa", "Test WBWA (memory of the previous site)", w->value, w->df, w->p,
+    r.statistics.push_back(make_statistic("wbwa", "Test WBWA (memory of the previous site)", w->value, w->df, w->p,
                                   "upper-tail", reading));
     add_components_reading(r, {&g3, &tm});
     Lines lines = render(r);

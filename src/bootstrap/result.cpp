@@ -5,18 +5,7 @@
 
 namespace tallix::bootstrap {
 
-namespace {
-
-results::Statistic statistic(std::string name, std::string label, double value, double df = results::k_nan) {
-  results::Statistic s;
-  s.name = std::move(name);
-  s.label = std::move(label);
-  s.value = value;
-  s.df = df;
-  return s;
-}
-
-}  // namespace
+using results::make_statistic;
 
 results::TestResult bootstrap_result(const GroupBootstrap& r) {
   results::TestResult out;
@@ -25,15 +14,15 @@ results::TestResult bootstrap_result(const GroupBootstrap& r) {
   const std::string sum = r.design == Design::SingleSite ? "TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL"
                                                          : "Test3G + Test M";
   if (!r.observed.computable()) {
-    results::Statistic observed = statistic("observed", "Observed Chi2 (" + sum + ")", results::k_nan, r.observed.df);
+    results::Statistic observed = make_statistic("observed", "Observed Chi2 (" + sum + ")", results::k_nan, r.observed.df);
     observed.reading = "No component could be tested, so there is nothing to bootstrap.";
     out.statistics.push_back(std::move(observed));
     return out;
   }
   const Distribution& d = r.distribution;
-  out.statistics.push_back(statistic("observed", "Observed Chi2 (" + sum + ")", r.observed.chi2, r.observed.df));
+  out.statistics.push_back(make_statistic("observed", "Observed Chi2 (" + sum + ")", r.observed.chi2, r.observed.df));
 
-  results::Statistic p = statistic("p-bootstrap", "Bootstrap P-level", d.p_value);
+  results::Statistic p = make_statistic("p-bootstrap", "Bootstrap P-level", d.p_value);
   p.p = d.p_value;
   p.p_kind = "bootstrap: share of the replicates at or above the observed statistic";
   p.reading =
@@ -41,16 +30,16 @@ results::TestResult bootstrap_result(const GroupBootstrap& r) {
       "look at the components, or use c-hat to inflate the variances.";
   out.statistics.push_back(std::move(p));
 
-  out.statistics.push_back(statistic("mean", "Mean of the replicates", d.mean, d.mean_df));
+  out.statistics.push_back(make_statistic("mean", "Mean of the replicates", d.mean, d.mean_df));
 
-  results::Statistic chat = statistic("c-hat", "c-hat (observed/mean)", r.chat_bootstrap());
+  results::Statistic chat = make_statistic("c-hat", "c-hat (observed/mean)", r.chat_bootstrap());
   chat.reading =
       "The variance inflation factor measured against the bootstrap: about 1 when the model fits, above 1 "
       "with extra-binomial variation (multiply the variances by it, use QAIC).";
   out.statistics.push_back(std::move(chat));
-  out.statistics.push_back(statistic("c-hat-df", "c-hat (chi2/df)", r.chat_df(), r.observed.df));
-  out.statistics.push_back(statistic("replicates", "Replicates run", d.run()));
-  results::Statistic nc = statistic("not-computable", "Replicates not computable", d.not_computable);
+  out.statistics.push_back(make_statistic("c-hat-df", "c-hat (chi2/df)", r.chat_df(), r.observed.df));
+  out.statistics.push_back(make_statistic("replicates", "Replicates run", d.run()));
+  results::Statistic nc = make_statistic("not-computable", "Replicates not computable", d.not_computable);
   if (d.not_computable > 0) {
     nc.reading = "These replicates had no testable component or no finite statistic; they are left out of the "
                  "P-level and the mean.";

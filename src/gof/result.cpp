@@ -23,21 +23,10 @@ using results::Method;
 using results::Statistic;
 using results::TestResult;
 using results::k_nan;
+using results::make_statistic;
 
 constexpr const char* k_untested_2x2 = "not tested: a row or a column of the table is empty";
 constexpr const char* k_untested_2xk = "not tested: no degree of freedom left after pooling";
-
-Statistic stat(const char* name, const char* label, double value, double df = k_nan, double p = k_nan,
-               const char* p_kind = "") {
-  Statistic s;
-  s.name = name;
-  s.label = label;
-  s.value = value;
-  s.df = df;
-  s.p = p;
-  s.p_kind = p_kind;
-  return s;
-}
 
 // A tested table whose expected values were all 2 or more is asymptotic; otherwise its
 // statistic is the chi-square equivalent of the exact p-value.
@@ -120,8 +109,8 @@ std::vector<Component> components_2xk(const Mat& result) {
 }
 
 void add_sums(TestResult& r, double ddl, double chi2, double g2) {
-  r.statistics.push_back(stat("chi2", "Quadratic Chi2", chi2, ddl, pchi2(chi2, ddl), "upper-tail"));
-  r.statistics.push_back(stat("G2", "G2", g2, ddl, pchi2(g2, ddl), "upper-tail"));
+  r.statistics.push_back(make_statistic("chi2", "Quadratic Chi2", chi2, ddl, pchi2(chi2, ddl), "upper-tail"));
+  r.statistics.push_back(make_statistic("G2", "G2", g2, ddl, pchi2(g2, ddl), "upper-tail"));
 }
 
 double df_sum(const TestResult& r) {
@@ -198,15 +187,15 @@ TestResult test3sr_result(int gg, const Mat& result, const TestedTables& tables)
     return r;
   }
   const CombinedZ z = combined_z(tot(k22_z), ddl);
-  r.statistics.push_back(stat("z", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
-  r.statistics.push_back(stat("z-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
+  r.statistics.push_back(make_statistic("z", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
+  r.statistics.push_back(make_statistic("z-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
                               one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
   const PooledLor lor = pooled_lor(result);
   if (lor.available) {
-    r.statistics.push_back(stat("lor", "Log-Odds-Ratio (LOR)", lor.lor));
+    r.statistics.push_back(make_statistic("lor", "Log-Odds-Ratio (LOR)", lor.lor));
     r.statistics.push_back(
-        stat("zlor", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan, lor.p_two_sided, "two-sided"));
-    r.statistics.push_back(stat("zlor-one-sided", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan,
+        make_statistic("zlor", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan, lor.p_two_sided, "two-sided"));
+    r.statistics.push_back(make_statistic("zlor-one-sided", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan,
                                 one_sided(lor.z, lor.p_two_sided), "one-sided (transience)"));
   }
   add_sums(r, ddl, tot(k22_chi2), tot(k22_g2));
@@ -243,12 +232,12 @@ TestResult test2ct_result(int gg, const Mat& result, const TestedTables& tables)
   }
   const CombinedZ z = combined_z(tot(k22_z), ddl);
   r.statistics.push_back(
-      stat("z", "N(0,1) signed statistic for trap-dependence", z.z, k_nan, z.p_two_sided, "two-sided"));
+      make_statistic("z", "N(0,1) signed statistic for trap-dependence", z.z, k_nan, z.p_two_sided, "two-sided"));
   const PooledLor lor = pooled_lor(result);
   if (lor.available) {
-    r.statistics.push_back(stat("lor", "logit(p*)-logit(p)", lor.mean));
+    r.statistics.push_back(make_statistic("lor", "logit(p*)-logit(p)", lor.mean));
     r.statistics.push_back(
-        stat("zlor", "N(0,1) LOR statistic for trap-dependence", lor.z, k_nan, lor.p_two_sided, "two-sided"));
+        make_statistic("zlor", "N(0,1) LOR statistic for trap-dependence", lor.z, k_nan, lor.p_two_sided, "two-sided"));
   }
   add_sums(r, ddl, tot(k22_chi2), tot(k22_g2));
   return r;
@@ -377,14 +366,14 @@ TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const 
   TestResult r;
   r.test = "GLOBAL";
   r.group = 0;
-  r.statistics.push_back(stat("groups", "Global TEST, number of groups", static_cast<double>(g)));
-  r.statistics.push_back(stat("chi2", "Quadratic Chi2", chi2_total, df_total, pchi2(chi2_total, df_total),
+  r.statistics.push_back(make_statistic("groups", "Global TEST, number of groups", static_cast<double>(g)));
+  r.statistics.push_back(make_statistic("chi2", "Quadratic Chi2", chi2_total, df_total, pchi2(chi2_total, df_total),
                               "upper-tail"));
   r.statistics.push_back(
-      stat("z-transience", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
-  r.statistics.push_back(stat("z-transience-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
+      make_statistic("z-transience", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
+  r.statistics.push_back(make_statistic("z-transience-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
                               one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
-  r.statistics.push_back(stat("z-trap", "N(0,1) signed statistic for trap-dependence", z_trap.z, k_nan,
+  r.statistics.push_back(make_statistic("z-trap", "N(0,1) signed statistic for trap-dependence", z_trap.z, k_nan,
                               z_trap.p_two_sided, "two-sided"));
   return r;
 }

@@ -14,14 +14,23 @@ using results::Method;
 using results::TestResult;
 
 results::Statistic sum_statistic(const ComponentSum& sum, const char* label) {
-  results::Statistic s;
-  s.name = "chi2";
-  s.label = label;
-  s.value = sum.statistic;
-  s.df = sum.df;
-  s.p = sum.p_value;
-  s.p_kind = "upper-tail";
-  return s;
+  return results::make_statistic("chi2", label, sum.statistic, sum.df, sum.p_value, "upper-tail");
+}
+
+// What a component row of Test3G, WBWA or Test M hands over as it is: occasion, figures
+// and table (method, note and site are the caller's).
+template <typename Row>
+Component component_of(const Row& row) {
+  Component c;
+  c.occasion = row.occasion;
+  c.statistic = row.statistic;
+  c.p = row.p_value;
+  c.df = row.df;
+  c.observed = row.observed;
+  c.expected = row.expected;
+  c.row_labels = row.rows;
+  c.column_labels = row.cols;
+  return c;
 }
 
 // The exact flag as the listings print it: 1 exact test, 0 Pearson, NaN untested.
@@ -60,16 +69,8 @@ TestResult components_result(const std::string& test, int gg, const ComponentTab
   r.test = test;
   r.group = gg;
   for (const auto& row : rows) {
-    Component c;
-    c.occasion = row.occasion;
+    Component c = component_of(row);
     c.site = row.site;
-    c.statistic = row.statistic;
-    c.p = row.p_value;
-    c.df = row.df;
-    c.observed = row.observed;
-    c.expected = row.expected;
-    c.row_labels = row.rows;
-    c.column_labels = row.cols;
     if (std::isnan(row.exact) || std::isnan(row.statistic)) {
       c.method = Method::NotComputable;
       c.note = row.note.empty() ? "not tested: the table could not be tested" : row.note;
@@ -89,15 +90,7 @@ TestResult testm_result(int gg, const TestMTable& rows) {
   r.test = "TESTM";
   r.group = gg;
   for (const auto& row : rows) {
-    Component c;
-    c.occasion = row.occasion;
-    c.statistic = row.statistic;
-    c.p = row.p_value;
-    c.df = row.df;
-    c.observed = row.observed;
-    c.expected = row.expected;
-    c.row_labels = row.rows;
-    c.column_labels = row.cols;
+    Component c = component_of(row);
     if (std::isnan(row.statistic)) {
       c.method = Method::NotComputable;
       c.note = row.note.empty() ? "unavailable: the mixture could not be fitted" : row.note;

@@ -204,14 +204,8 @@ results::TestResult lrt_result_of(int gg, const LrtResult& validated) {
   results::TestResult r;
   r.test = "LRT JMV-AS";
   r.group = gg;
-  results::Statistic s;
-  s.name = "lrt";
-  s.label = "Likelihood Ratio Test between the JMV and the AS models";
-  s.value = t.statistic;
-  s.df = t.df;
-  s.p = t.p;
-  s.p_kind = "upper-tail";
-  r.statistics.push_back(s);
+  r.statistics.push_back(results::make_statistic("lrt", "Likelihood Ratio Test between the JMV and the AS models",
+                                                 t.statistic, t.df, t.p, "upper-tail"));
   return r;
 }
 

@@ -9,14 +9,7 @@ namespace tallix::jmvas {
 namespace {
 
 results::Statistic figure(const char* name, const char* label, double stat, double df) {
-  results::Statistic s;
-  s.name = name;
-  s.label = label;
-  s.value = stat;
-  s.df = df;
-  s.p = gofms::khisquare(stat, df);
-  s.p_kind = "upper-tail";
-  return s;
+  return results::make_statistic(name, label, stat, df, gofms::khisquare(stat, df), "upper-tail");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/types.hpp"
@@ -69,6 +70,20 @@ struct Statistic {
   std::string p_kind;               // "upper-tail", "two-sided", "one-sided (happiness)", ...
   std::string reading;              // plain-words meaning and the usual next step; may be empty
 };
+
+// A Statistic from its fields, in their order.
+inline Statistic make_statistic(std::string name, std::string label, double value, double df = k_nan,
+                                double p = k_nan, std::string p_kind = "", std::string reading = "") {
+  Statistic s;
+  s.name = std::move(name);
+  s.label = std::move(label);
+  s.value = value;
+  s.df = df;
+  s.p = p;
+  s.p_kind = std::move(p_kind);
+  s.reading = std::move(reading);
+  return s;
+}
 
 // One maximum-likelihood fit (AS or JMV).
 struct Fit {
