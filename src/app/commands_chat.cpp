@@ -24,11 +24,11 @@ namespace tallix::app {
 
 namespace {
 
+using results::k_nan;
+using results::make_statistic;
 using results::Method;
 using results::Statistic;
 using results::TestResult;
-using results::k_nan;
-using results::make_statistic;
 
 constexpr double k_level = 0.05;  // significance level of the readings
 
@@ -66,9 +66,10 @@ std::string chat_reading(double c_hat) {
 // The global test, its c-hat and the reading; c-hat below 1 is used as 1.
 void add_global(TestResult& r, const std::string& what, const Sum& s, const char* name = "c-hat") {
   const double c_hat = s.df > 0 ? s.chi2 / s.df : k_nan;
-  r.statistics.push_back(make_statistic("chi2", "Global test (" + what + ")", s.chi2, s.df, gof::pchi2(s.chi2, s.df),
-                                "upper-tail"));
-  r.statistics.push_back(make_statistic(name, "c-hat = chi2/df (" + what + ")", c_hat, s.df, k_nan, "", chat_reading(c_hat)));
+  r.statistics.push_back(
+      make_statistic("chi2", "Global test (" + what + ")", s.chi2, s.df, gof::pchi2(s.chi2, s.df), "upper-tail"));
+  r.statistics.push_back(
+      make_statistic(name, "c-hat = chi2/df (" + what + ")", c_hat, s.df, k_nan, "", chat_reading(c_hat)));
   if (c_hat < 1) {
     r.statistics.push_back(make_statistic("c-hat-used", "c-hat used", 1.0));
   }
@@ -95,7 +96,8 @@ void add_components_reading(TestResult& r, const std::vector<const TestResult*>&
     reading += " Most components could not be computed: the tests have little power and c-hat rests on few "
                "degrees of freedom.";
   }
-  r.statistics.push_back(make_statistic("not-computable", "Components not computable", missing, k_nan, k_nan, "", reading));
+  r.statistics.push_back(
+      make_statistic("not-computable", "Components not computable", missing, k_nan, k_nan, "", reading));
 }
 
 // Transience from TEST3.SR and trap-dependence from TEST2.CT, with their one-sided tests.
@@ -114,7 +116,7 @@ void add_directional(TestResult& r, double z_transience, double z_trap, const Su
     reading = "No transience detected.";
   }
   r.statistics.push_back(make_statistic("z-transience", "Transience, N(0,1) statistic of TEST3.SR", z_transience, k_nan,
-                                p_transience, "one-sided (transience)", reading));
+                                        p_transience, "one-sided (transience)", reading));
 
   const double q2 = gof::combined_z(z_trap, 1).p_two_sided;
   const double p_happy = z_trap < 0 ? q2 / 2 : 1 - q2 / 2;
@@ -129,10 +131,10 @@ void add_directional(TestResult& r, double z_transience, double z_trap, const Su
   } else {
     reading = "No trap-dependence detected.";
   }
-  r.statistics.push_back(make_statistic("z-trap-happiness", "Trap-dependence, N(0,1) statistic of TEST2.CT", z_trap, k_nan,
-                                p_happy, "one-sided (happiness)", reading));
-  r.statistics.push_back(make_statistic("z-trap-shyness", "Trap-dependence, N(0,1) statistic of TEST2.CT", z_trap, k_nan,
-                                p_shy, "one-sided (shyness)", reading));
+  r.statistics.push_back(make_statistic("z-trap-happiness", "Trap-dependence, N(0,1) statistic of TEST2.CT", z_trap,
+                                        k_nan, p_happy, "one-sided (happiness)", reading));
+  r.statistics.push_back(make_statistic("z-trap-shyness", "Trap-dependence, N(0,1) statistic of TEST2.CT", z_trap,
+                                        k_nan, p_shy, "one-sided (shyness)", reading));
 }
 
 // The listing of a c-hat result: its figures, then their readings.
@@ -258,7 +260,7 @@ void multisite(Program& p) {
     const Statistic* as = results::find_statistic(overall, "as");
     const double c_as = as->df > 0 ? as->value / as->df : k_nan;
     r.statistics.push_back(make_statistic("c-hat-as", "c-hat = chi2/df (Test3G + Test M + LRT JMV-AS, AS model)", c_as,
-                                  as->df, k_nan, "", chat_reading(c_as)));
+                                          as->df, k_nan, "", chat_reading(c_as)));
     r.fits = overall.fits;
     const Statistic* w = results::find_statistic(wbwa, "chi2");
     std::string reading;
@@ -271,7 +273,7 @@ void multisite(Program& p) {
       reading = "WBWA not significant: no sign of memory of the previous site.";
     }
     r.statistics.push_back(make_statistic("wbwa", "Test WBWA (memory of the previous site)", w->value, w->df, w->p,
-                                  "upper-tail", reading));
+                                          "upper-tail", reading));
     add_components_reading(r, {&g3, &tm});
     Lines lines = render(r);
     p.add_test(std::move(r));

@@ -14,7 +14,8 @@ results::TestResult bootstrap_result(const GroupBootstrap& r) {
   const std::string sum = r.design == Design::SingleSite ? "TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL"
                                                          : "Test3G + Test M";
   if (!r.observed.computable()) {
-    results::Statistic observed = make_statistic("observed", "Observed Chi2 (" + sum + ")", results::k_nan, r.observed.df);
+    results::Statistic observed =
+        make_statistic("observed", "Observed Chi2 (" + sum + ")", results::k_nan, r.observed.df);
     observed.reading = "No component could be tested, so there is nothing to bootstrap.";
     out.statistics.push_back(std::move(observed));
     return out;

@@ -44,7 +44,7 @@ enum Col2xK : Index {
 // (after pooling) and, when sparse columns were merged, which ones, in words.
 struct TestedTable {
   Mat observed;
-  std::string pooled;  // e.g. "pooled: next captures at occasions 8-10 merged"; empty if none
+  std::string pooled;             // e.g. "pooled: next captures at occasions 8-10 merged"; empty if none
   std::vector<std::string> rows;  // what each row and column of `observed` holds
   std::vector<std::string> cols;
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gof/result.hpp"
 
-#include <cassert>
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -19,11 +19,11 @@ namespace tallix::gof {
 namespace {
 
 using results::Component;
+using results::k_nan;
+using results::make_statistic;
 using results::Method;
 using results::Statistic;
 using results::TestResult;
-using results::k_nan;
-using results::make_statistic;
 
 constexpr const char* k_untested_2x2 = "not tested: a row or a column of the table is empty";
 constexpr const char* k_untested_2xk = "not tested: no degree of freedom left after pooling";
@@ -40,7 +40,8 @@ void attach_tables(std::vector<Component>& components, const TestedTables& table
     Component& c = components[k];
     const TestedTable& t = tables[k];
     c.observed = t.observed;
-    if (static_cast<Index>(t.rows.size()) == t.observed.rows() && static_cast<Index>(t.cols.size()) == t.observed.cols()) {
+    if (static_cast<Index>(t.rows.size()) == t.observed.rows() &&
+        static_cast<Index>(t.cols.size()) == t.observed.cols()) {
       c.row_labels = t.rows;
       c.column_labels = t.cols;
     }
@@ -187,16 +188,17 @@ TestResult test3sr_result(int gg, const Mat& result, const TestedTables& tables)
     return r;
   }
   const CombinedZ z = combined_z(tot(k22_z), ddl);
-  r.statistics.push_back(make_statistic("z", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
+  r.statistics.push_back(
+      make_statistic("z", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
   r.statistics.push_back(make_statistic("z-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
-                              one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
+                                        one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
   const PooledLor lor = pooled_lor(result);
   if (lor.available) {
     r.statistics.push_back(make_statistic("lor", "Log-Odds-Ratio (LOR)", lor.lor));
     r.statistics.push_back(
         make_statistic("zlor", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan, lor.p_two_sided, "two-sided"));
     r.statistics.push_back(make_statistic("zlor-one-sided", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan,
-                                one_sided(lor.z, lor.p_two_sided), "one-sided (transience)"));
+                                          one_sided(lor.z, lor.p_two_sided), "one-sided (transience)"));
   }
   add_sums(r, ddl, tot(k22_chi2), tot(k22_g2));
   return r;
@@ -367,14 +369,14 @@ TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const 
   r.test = "GLOBAL";
   r.group = 0;
   r.statistics.push_back(make_statistic("groups", "Global TEST, number of groups", static_cast<double>(g)));
-  r.statistics.push_back(make_statistic("chi2", "Quadratic Chi2", chi2_total, df_total, pchi2(chi2_total, df_total),
-                              "upper-tail"));
+  r.statistics.push_back(
+      make_statistic("chi2", "Quadratic Chi2", chi2_total, df_total, pchi2(chi2_total, df_total), "upper-tail"));
   r.statistics.push_back(
       make_statistic("z-transience", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
   r.statistics.push_back(make_statistic("z-transience-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
-                              one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
+                                        one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
   r.statistics.push_back(make_statistic("z-trap", "N(0,1) signed statistic for trap-dependence", z_trap.z, k_nan,
-                              z_trap.p_two_sided, "two-sided"));
+                                        z_trap.p_two_sided, "two-sided"));
   return r;
 }
 

@@ -53,8 +53,10 @@ Mat test2cl(const Mat& m, TestedTables* tables) {
     if (tables != nullptr) {
       // Column c of component i's table: next capture at occasion i + 2 + c.
       const int component = static_cast<int>(i + 1);
-      tables->push_back({pooled.table, pooling_note(pooled, component + 2, "next captures at occasions"),
-                         {"missed at the occasion", "caught at it"}, occasion_columns(pooled, component + 2)});
+      tables->push_back({pooled.table,
+                         pooling_note(pooled, component + 2, "next captures at occasions"),
+                         {"missed at the occasion", "caught at it"},
+                         occasion_columns(pooled, component + 2)});
     }
   }
   return result;

@@ -70,8 +70,7 @@ Mat test3sr(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
       store_component(result, row, x222(table, k_low_expected));
     }
     if (tables_out != nullptr) {
-      tables_out->push_back(
-          {table, {}, {"caught before", "newly caught"}, {"seen again later", "never seen again"}});
+      tables_out->push_back({table, {}, {"caught before", "newly caught"}, {"seen again later", "never seen again"}});
     }
   }
   return result;
@@ -112,8 +111,10 @@ Mat test3sm(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
     if (tables_out != nullptr) {
       // Column c of occasion j's table: next capture at occasion j + 1 + c.
       const int j = static_cast<int>(row + 2);
-      tables_out->push_back({pooled.table, pooling_note(pooled, j + 1, "next captures at occasions"),
-                             {"caught before", "newly caught"}, occasion_columns(pooled, j + 1)});
+      tables_out->push_back({pooled.table,
+                             pooling_note(pooled, j + 1, "next captures at occasions"),
+                             {"caught before", "newly caught"},
+                             occasion_columns(pooled, j + 1)});
     }
   }
   return result;

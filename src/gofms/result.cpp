@@ -76,7 +76,8 @@ TestResult components_result(const std::string& test, int gg, const ComponentTab
       c.note = row.note.empty() ? "not tested: the table could not be tested" : row.note;
     } else {
       const bool exact = row.exact == 1;
-      c.method = row.pooled ? (exact ? Method::PooledExact : Method::Pooled) : (exact ? Method::Exact : Method::Asymptotic);
+      c.method =
+          row.pooled ? (exact ? Method::PooledExact : Method::Pooled) : (exact ? Method::Exact : Method::Asymptotic);
       c.note = row.note;
     }
     r.components.push_back(std::move(c));

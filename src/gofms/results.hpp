@@ -22,10 +22,10 @@ struct ComponentRow {
   int occasion = 0;                                         // t, 1-based
   int site = 0;                                             // s, 1-based
   double exact = std::numeric_limits<double>::quiet_NaN();  // 1 exact test, 0 Pearson, NaN untested
-  Mat observed{};    // the table tested (after pooling); empty for an empty batch
-  Mat expected{};    // its expected counts under independence
-  std::string note{};  // why it was not tested, or what pooling merged; may be empty
-  bool pooled = false;  // some rows or columns were merged
+  Mat observed{};                   // the table tested (after pooling); empty for an empty batch
+  Mat expected{};                   // its expected counts under independence
+  std::string note{};               // why it was not tested, or what pooling merged; may be empty
+  bool pooled = false;              // some rows or columns were merged
   std::vector<std::string> rows{};  // what each row and column of `observed` holds
   std::vector<std::string> cols{};
 };

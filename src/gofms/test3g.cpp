@@ -145,8 +145,8 @@ ComponentRow test_component(const PooledTable& pooled, int t, int s, const Conso
   const ExactResult e = orrexactgn(pooled.table);
   if (!e.completed) {
     say(console, "exact test stopped after " + std::to_string(k_max_exact_tables) + " tables: component not tested");
-    ComponentRow stopped = untested(
-        t, s, "not tested: the exact test stopped after " + std::to_string(k_max_exact_tables) + " tables");
+    ComponentRow stopped =
+        untested(t, s, "not tested: the exact test stopped after " + std::to_string(k_max_exact_tables) + " tables");
     stopped.observed = std::move(row.observed);
     stopped.expected = std::move(row.expected);
     stopped.rows = std::move(row.rows);

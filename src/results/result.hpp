@@ -72,8 +72,8 @@ struct Statistic {
 };
 
 // A Statistic from its fields, in their order.
-inline Statistic make_statistic(std::string name, std::string label, double value, double df = k_nan,
-                                double p = k_nan, std::string p_kind = "", std::string reading = "") {
+inline Statistic make_statistic(std::string name, std::string label, double value, double df = k_nan, double p = k_nan,
+                                std::string p_kind = "", std::string reading = "") {
   Statistic s;
   s.name = std::move(name);
   s.label = std::move(label);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.hpp"
-#include "cli_run.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "cli_run.hpp"
 #include "test_util.hpp"
 
 namespace tallix::cli {

@@ -222,8 +222,7 @@ TEST(CliFormats, ComponentsCarryTheTablesTheirStatisticsComeFrom) {
             for (const char* axis : {"rows", "columns"}) {
               for (const json& label : comp[axis]) {
                 const std::string text = label;
-                merged_name = merged_name || text.find(" + ") != std::string::npos ||
-                              text.rfind("occasions ", 0) == 0;
+                merged_name = merged_name || text.find(" + ") != std::string::npos || text.rfind("occasions ", 0) == 0;
               }
             }
             EXPECT_TRUE(merged_name) << comp["rows"] << comp["columns"];

@@ -13,7 +13,9 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 gofms::ComponentRow g3(double stat, double df, int t, int s) {
   return {.statistic = stat, .p_value = nan, .df = df, .occasion = t, .site = s, .exact = nan};
 }
-gofms::TestMRow tm(double stat, double df, int t) { return {.statistic = stat, .p_value = nan, .df = df, .occasion = t}; }
+gofms::TestMRow tm(double stat, double df, int t) {
+  return {.statistic = stat, .p_value = nan, .df = df, .occasion = t};
+}
 
 TEST(Strtgmsori, SumsTheComponentsIntoTheJmvAndAsTests) {
   // The empty batch and the unavailable occasion (NaN statistics) are left out.
