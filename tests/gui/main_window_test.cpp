@@ -41,27 +41,13 @@
 #include "gui/listing_view.hpp"
 #include "gui/results_window.hpp"
 #include "gui/scripted_dialogs.hpp"
+#include "gui_app.hpp"
 #include "test_util.hpp"
 
 namespace tallix::gui {
 namespace {
 
-// One application for the whole executable, on the offscreen platform: no display needed
-// and no window shows up on the desktop of whoever runs the tests.
-void ensure_application() {
-  static QApplication* application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "gui_tests";
-    static char* argv[] = {name, nullptr};
-    // Settings (recent files, window geometry) go to a test folder and start empty.
-    QStandardPaths::setTestModeEnabled(true);
-    auto* app = new QApplication(argc, argv);
-    QSettings(QStringLiteral("TALLIX"), QStringLiteral("tallix")).clear();
-    return app;
-  }();
-  (void)application;
-}
+using test::ensure_application;
 
 QStringList items(const QListWidget* list) {
   QStringList out;

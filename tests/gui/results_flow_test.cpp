@@ -25,6 +25,7 @@
 #include "gui/result_table.hpp"
 #include "gui/results_window.hpp"
 #include "gui/scripted_dialogs.hpp"
+#include "gui_app.hpp"
 #include "test_util.hpp"
 
 namespace tallix::gui {
@@ -33,15 +34,7 @@ namespace {
 using results::CommandResult;
 using results::Component;
 
-void ensure_application() {
-  if (QCoreApplication::instance() == nullptr) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "results_gui_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-}
+using test::ensure_application;
 
 class ResultsFlowTest : public ::testing::Test {
  protected:

@@ -32,6 +32,7 @@
 
 #include "gui/report.hpp"
 #include "gui/result_table.hpp"
+#include "gui_app.hpp"
 #include "test_util.hpp"
 
 // Readable failures for comparisons of texts.
@@ -46,15 +47,7 @@ using results::Method;
 using results::Statistic;
 using results::TestResult;
 
-void ensure_application() {
-  if (QCoreApplication::instance() == nullptr) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "results_gui_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-}
+using test::ensure_application;
 
 Component component(int occasion, double statistic, double df, double p, Method method,
                     std::optional<double> z = std::nullopt, std::string note = {}) {
