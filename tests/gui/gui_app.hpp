@@ -3,16 +3,18 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace tallix::test {
 
 // One application for the whole executable, on the offscreen platform: no display needed
 // and no window shows up on the desktop of whoever runs the tests. Settings (recent files,
-// window geometry) go to a test folder and start empty, so the tests neither read nor
-// change the user's.
+// window geometry) go to a folder of the process's own in Qt's test folder and start
+// empty, so the tests neither read nor change the user's, nor each other's.
 inline void ensure_application() {
   static QApplication* application = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -20,9 +22,15 @@ inline void ensure_application() {
     static char name[] = "tallix_gui_tests";
     static char* argv[] = {name, nullptr};
     QStandardPaths::setTestModeEnabled(true);
-    auto* app = new QApplication(argc, argv);
-    QSettings(QStringLiteral("TALLIX"), QStringLiteral("tallix")).clear();
-    return app;
+    // A folder of this process's own inside Qt's test folder: ctest runs test processes side
+    // by side, and one that cleared or wrote the settings another one reads would make it
+    // fail at random. Removed at exit.
+    const QString tests_folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(tests_folder);  // absent on a fresh machine
+    static QTemporaryDir settings(tests_folder + QStringLiteral("/tallix-tests-XXXXXX"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    return new QApplication(argc, argv);
   }();
   (void)application;
 }
