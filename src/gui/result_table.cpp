@@ -613,8 +613,13 @@ QAbstractItemModel* make_observed_model(const TestResult& test, const Component&
     model->setHeaderData(static_cast<int>(i), Qt::Vertical, header(component.row_labels, axes.rows, observed.rows(), i));
   }
   for (Index j = 0; j < observed.cols(); ++j) {
-    model->setHeaderData(static_cast<int>(j), Qt::Horizontal,
-                         header(component.column_labels, axes.columns, observed.cols(), j));
+    // A merged column lists what it holds one name a line: on one line its header would
+    // widen the column until its counts leave the view.
+    const QString name = header(component.column_labels, axes.columns, observed.cols(), j);
+    QString shown = name;
+    shown.replace(QStringLiteral(" + "), QStringLiteral(" +\n"));
+    model->setHeaderData(static_cast<int>(j), Qt::Horizontal, shown);
+    model->setHeaderData(static_cast<int>(j), Qt::Horizontal, name, Qt::ToolTipRole);
   }
   for (Index i = 0; i < observed.rows(); ++i) {
     for (Index j = 0; j < observed.cols(); ++j) {

@@ -134,6 +134,8 @@ CommandResult test3g_with_tables() {
   t.components.back().site = 2;
   t.components.back().observed = test::mat({{12, 3, 0}, {8, 6, 1}});
   t.components.back().expected = test::mat({{9.4, 4.5, 0.5}, {10.6, 4.5, 0.5}});
+  t.components.back().row_labels = {"newly marked", "from site 1 + from site 2"};
+  t.components.back().column_labels = {"occasion 4 site 1", "occasion 4 site 2", "occasion 5 site 1 + occasion 6 site 1"};
   t.components.push_back(component(4, 0.5, 1, 0.47, Method::Exact));
   t.components.back().site = 1;
   t.components.back().observed = test::mat({{2, 1}, {0, 3}});
@@ -576,6 +578,11 @@ TEST_F(ResultsWindowTest, SelectedComponentShowsItsObservedAndExpectedTableWithM
   EXPECT_EQ(row_texts(*cells, 1), (QStringList{"8 (10.60)", "6 (4.50)", "1 (0.50)"}));
   EXPECT_DOUBLE_EQ(cells->data(cells->index(1, 0), k_value_role).toDouble(), 8);
   EXPECT_DOUBLE_EQ(cells->data(cells->index(1, 0), k_expected_role).toDouble(), 10.6);
+  // The component's own names; a merged column one name a line, whole in its tooltip.
+  EXPECT_EQ(cells->headerData(1, Qt::Vertical).toString(), "from site 1 + from site 2");
+  EXPECT_EQ(cells->headerData(0, Qt::Horizontal).toString(), "occasion 4 site 1");
+  EXPECT_EQ(cells->headerData(2, Qt::Horizontal).toString(), "occasion 5 site 1 +\noccasion 6 site 1");
+  EXPECT_EQ(cells->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), "occasion 5 site 1 + occasion 6 site 1");
   const QString heading = window->component_heading()->text();
   EXPECT_TRUE(heading.contains("TEST3G, group 1, occasion 3, site 2 — pooled")) << heading.toStdString();
   EXPECT_TRUE(heading.contains("pooled: columns of recapture at occasions 5 to 6 merged"));
