@@ -48,7 +48,7 @@ Data load(const std::string& path) {
 gofms::GroupView view_of(const Data& d, Index group) {
   gofms::GroupView v;
   v.his = d.X;
-  v.eff = d.effX.col(group);
+  v.eff = d.effX.col(group).cast<double>();
   v.ns = d.X.maxCoeff();
   v.nc = static_cast<int>(d.X.cols());
   return v;

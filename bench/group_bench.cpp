@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
 
   for (int run = 0; run < 3; ++run) {
     auto start = std::chrono::steady_clock::now();
-    const transform::Grouped grouped = transform::group_data(X, effX);
+    const transform::Grouped grouped = *transform::group_data(X, effX);
     const double t_group = seconds_since(start);
     start = std::chrono::steady_clock::now();
     const transform::Grouped back = transform::ungroup_data(grouped.Y, grouped.effY);

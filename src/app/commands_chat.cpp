@@ -188,7 +188,7 @@ void single_site(Program& p) {
   std::vector<TestResult> all;  // the four tests of every selected group
   double z3 = 0, df3 = 0, z2 = 0, df2 = 0;
   for (int j : p.selected_groups) {
-    const Vec eff = p.data.effX.col(j - 1);
+    const Vec eff = p.data.effX.col(j - 1).cast<double>();
     const Mat& m = view[static_cast<size_t>(j - 1)];
     // The 2 x K tests' tables say which components were pooled, for the reading below.
     gof::TestedTables sm, cl;

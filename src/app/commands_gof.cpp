@@ -16,7 +16,7 @@ namespace tallix::app {
 
 namespace {
 
-Vec group_counts(const Program& p, int j) { return p.data.effX.col(j - 1); }
+Vec group_counts(const Program& p, int j) { return p.data.effX.col(j - 1).cast<double>(); }
 
 bool single_site_with(const Program& p, Index min_occasions) {
   return p.data.nsite == 1 && p.data.K() >= min_occasions;

@@ -150,7 +150,12 @@ void register_transform_commands(HandlerMap& handlers) {
     store(p, transform::prepagetrap(p.data.X, p.data.effX), "split for age & trap-dep analysis");
   };
   handlers[27] = [](Program& p) {
-    store(p, transform::group_data(p.data.X, p.data.effX), "group capture histories");
+    auto grouped = transform::group_data(p.data.X, p.data.effX);
+    if (!grouped) {
+      p.fail(grouped.error());
+      return;
+    }
+    store(p, std::move(*grouped), "group capture histories");
     p.data.group = 1;
   };
   handlers[28] = [](Program& p) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "common/memory_budget.hpp"
 #include "common/text.hpp"
@@ -12,7 +14,7 @@ namespace tallix::app {
 namespace {
 
 constexpr double k_double = sizeof(double);
-constexpr double k_site = sizeof(std::int32_t);
+constexpr double k_site = sizeof(State);
 constexpr double k_line = 40;  // what a listing line costs beside its characters
 
 std::string plural(double n, const char* one, const char* many) {
@@ -76,7 +78,7 @@ double ungrouped_rows(const data::HistorySet& d) {
   for (Index i = 0; i < d.N(); ++i) {
     double most = 0;
     for (Index l = 0; l < d.g(); ++l) {
-      most = std::max(most, std::abs(d.effX(i, l)));
+      most = std::max(most, std::abs(static_cast<double>(d.effX(i, l))));
     }
     rows += most;
   }
@@ -94,7 +96,38 @@ bool is_test(int code) {
   }
 }
 
+// The commands that add counts up in double precision: the m-array and every table built
+// from sums of counts (the tests, their listings and files, the Korvo tables).
+bool sums_counts(int code) {
+  switch (code) {
+    case 14: case 16: case 31:                    // Korvo and m-array files, M-ARRAY
+    case 32: case 33: case 34: case 35: case 36:  // single-state tests and their sum
+    case 37: case 39: case 48: case 49:           // summaries, c-hats and bootstraps
+    case 41: case 42: case 44: case 46: case 47:  // multisite tests and fits
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+std::optional<std::string> counts_beyond_exact_sums(const data::HistorySet& d) {
+  constexpr std::uint64_t k_exact = std::uint64_t{1} << 53;
+  for (Index l = 0; l < d.g(); ++l) {
+    std::uint64_t total = 0;
+    for (Index i = 0; i < d.N(); ++i) {
+      // A count's magnitude is at most 2^63 - 1 (the readers refuse -2^63).
+      total += static_cast<std::uint64_t>(std::abs(d.effX(i, l)));
+      if (total > k_exact) {
+        return " The counts of group " + std::to_string(l + 1) + " add up to more than " + std::to_string(k_exact) +
+               " animals: this command adds them up in double precision, which holds whole numbers exactly only "
+               "up to there";
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 WorkSize work_size(const Program& p, int code) {
   const data::HistorySet& d = p.data;
@@ -139,6 +172,12 @@ bool refuse_before_work(Program& p, int code) {
   if (is_test(code) && p.loaded && data::max_site(p.data.X) == 0) {
     p.fail(" The data hold no capture: there is nothing to test");
     return true;
+  }
+  if (sums_counts(code) && p.loaded) {
+    if (auto refusal = counts_beyond_exact_sums(p.data)) {
+      p.fail(*refusal);
+      return true;
+    }
   }
   const WorkSize size = work_size(p, code);
   if (auto refusal = refuse_beyond_budget(size.bytes, size.what)) {

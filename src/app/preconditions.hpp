@@ -3,6 +3,7 @@
 // to test, and that the memory the command would take fits the budget of the machine.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/program.hpp"
@@ -25,7 +26,13 @@ WorkSize work_size(const Program& p, int code);
 //    " The data hold no capture: there is nothing to test";
 //  - its work size exceeds memory_budget(): the message gives the figure, what needs it
 //    and the budget.
+//  - it adds counts up in double precision (the m-array, the tests, the Korvo and m-array
+//    files) and the magnitudes of a group's counts add up to more than 2^53, beyond which
+//    a double does not hold every whole number: counts_beyond_exact_sums;
 // True when refused; the data and everything derived from them are left as they were.
 bool refuse_before_work(Program& p, int code);
+
+// The refusal when the magnitudes of some group's counts add up to more than 2^53.
+std::optional<std::string> counts_beyond_exact_sums(const data::HistorySet& d);
 
 }  // namespace tallix::app

@@ -314,7 +314,7 @@ std::string history_line(const data::HistorySet& d, Index line) {
   if (line == 0) {
     return history_header_line(K + g);
   }
-  std::vector<double> row(static_cast<size_t>(K + g));
+  std::vector<Count> row(static_cast<size_t>(K + g));
   const Index i = line - 1;
   for (Index t = 0; t < K; ++t) {
     row[static_cast<size_t>(t)] = d.X(i, t);
@@ -331,14 +331,15 @@ std::string history_header_line(Index columns) {
   return format_values("%4d", header);
 }
 
-std::string history_values_line(std::span<const double> values) {
-  // "%4d" of each value. Whole values of at most four characters (sites, and nearly every
-  // count of animals) are written here, a hundred times faster than a format: a History
-  // listing of a large file is made line by line as it is shown. Others as a format does.
+std::string history_values_line(std::span<const Count> values) {
+  // "%4d" of each value. Values of at most four characters (sites, and nearly every count
+  // of animals) are written here, a hundred times faster than a format: a History
+  // listing of a large file is made line by line as it is shown. Others in full, right
+  // aligned in four characters.
   std::string out;
   out.reserve(4 * values.size());
-  for (const double v : values) {
-    if (v >= -999 && v <= 9999 && v == std::floor(v)) {
+  for (const Count v : values) {
+    if (v >= -999 && v <= 9999) {
       char field[4] = {' ', ' ', ' ', ' '};
       int n = static_cast<int>(v);
       const bool negative = n < 0;
@@ -353,7 +354,7 @@ std::string history_values_line(std::span<const double> values) {
       }
       out.append(field, 4);
     } else {
-      out += format_values("%4d", std::span<const double>(&v, 1));
+      out += std::to_string(v);  // five characters or more: no padding
     }
   }
   return out;

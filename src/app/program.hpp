@@ -148,7 +148,7 @@ std::string history_line(const data::HistorySet& d, Index line);
 // The same made from its parts: the header of K + g columns, and the line of a history
 // from its K sites and g counts.
 std::string history_header_line(Index columns);
-std::string history_values_line(std::span<const double> values);
+std::string history_values_line(std::span<const Count> values);
 
 // Handler registration, one function per subsystem, each in its own commands_*.cpp.
 void register_data_commands(HandlerMap& handlers);

@@ -97,7 +97,7 @@ void simulate_into(const SimulationPlan& plan, ReplicateRng& rng, HistoryMatrix&
     for (int r0 = 0; r0 < s; ++r0) {
       const auto marked = static_cast<long>(std::llround(plan.newly_marked(r0, t0)));
       for (long a = 0; a < marked; ++a, ++row) {
-        std::int32_t* h = X.data() + row * K;
+        State* h = X.data() + row * K;
         h[t0] = r0 + 1;
         double count = 1;
         if (removed_at(plan, rng, r0, t0)) {

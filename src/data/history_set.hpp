@@ -12,7 +12,10 @@ namespace tallix::data {
 // and occasion: the m-array alone holds sites^2 x (occasions - 1)^2 cells per group, so a
 // site number above k_max_site or more than k_max_occasions occasions (a count read as an
 // occasion, a stray digit string) is refused where it is read, before anything is built.
-inline constexpr int k_max_site = 1000;
+// A state is held in one byte (State): 255 sites is far beyond what any analysis can
+// take (the m-array of one group at 20 occasions and 255 sites already holds 23 million
+// cells), and the MARK format itself writes at most 26 states.
+inline constexpr int k_max_site = 255;
 inline constexpr Index k_max_occasions = 10000;
 
 // One data set: histories X (N x K), counts effX (N x g) and what the program derives

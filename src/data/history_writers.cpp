@@ -14,7 +14,7 @@ using detail::append_count;
 using detail::append_int;
 
 // A history as one character per occasion; only valid when every site is below 10.
-bool one_digit_sites(const HistoryMatrix& X) { return X.size() == 0 || (X.minCoeff() >= 0 && X.maxCoeff() <= 9); }
+bool one_digit_sites(const HistoryMatrix& X) { return X.size() == 0 || X.maxCoeff() <= 9; }
 
 void append_digits(std::string& out, const HistoryMatrix& X, Index i) {
   for (Index t = 0; t < X.cols(); ++t) {
@@ -64,7 +64,7 @@ std::string verdane_text(const HistoryMatrix& X, const CountMatrix& effX) {
 Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX, const std::string& letters) {
   assert(X.rows() == effX.rows());
   const bool as_letters =
-      !letters.empty() && (X.size() == 0 || (X.minCoeff() >= 0 && X.maxCoeff() <= static_cast<int>(letters.size())));
+      !letters.empty() && (X.size() == 0 || X.maxCoeff() <= static_cast<int>(letters.size()));
   if (!as_letters && !one_digit_sites(X)) {
     return Error{" MARK format needs site numbers below 10."};
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/text.hpp"
+#include "common/types.hpp"
 
 namespace tallix::data::detail {
 
@@ -18,7 +19,10 @@ inline void append_int(std::string& out, std::int64_t value) {
   out.append(buf, res.ptr);
 }
 
-// A count held as a double, as "%d" writes it. Whole numbers take the fast path; any
+// A count, exactly.
+inline void append_count(std::string& out, Count value) { append_int(out, value); }
+
+// A sum of counts held as a double (the Korvo tables), as "%d" writes it. Whole numbers take the fast path; any
 // other value (never produced by the program, but possible in a hand-made file) is
 // written as the shared format rule does ("%e", "NaN", "Inf").
 inline void append_count(std::string& out, double value) {

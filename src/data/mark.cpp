@@ -119,19 +119,54 @@ struct ValuesScan {
   NumberStatus status = NumberStatus::ok;
 };
 
+// One value after a history: a count of animals or a covariate, known only once the
+// number of covariates is. A value written as a whole number is held exactly as a count;
+// one written with a point or an exponent is a count only when it is whole and below 2^53
+// in magnitude (where the double read is the number written).
+struct Value {
+  std::string_view token;  // as written
+  double number = 0;       // the value as a number (covariates)
+  Count count = 0;    // the value as a count, when `exact`
+  bool exact = false;
+};
+
+Value value_of(std::string_view token, NumberStatus& status) {
+  constexpr double k_exact_doubles = 9007199254740992.0;  // 2^53
+  Value v;
+  v.token = token;
+  const auto whole = detail::parse_integer(token);
+  if (whole.status == NumberStatus::ok) {
+    status = NumberStatus::ok;
+    v.count = whole.value;
+    v.number = static_cast<double>(whole.value);
+    // -2^63 has no 64-bit magnitude.
+    v.exact = whole.value != std::numeric_limits<Count>::min();
+    return v;
+  }
+  const auto number = detail::parse_number(token);
+  status = number.status;
+  v.number = number.value;
+  if (std::isfinite(v.number) && v.number == std::floor(v.number) && std::abs(v.number) < k_exact_doubles) {
+    v.count = static_cast<Count>(v.number);
+    v.exact = true;
+  }
+  return v;
+}
+
 // Reads the blank-separated numbers of `text`, storing the first `keep` in out[0..keep)
 // (out must hold that many) and counting them all; stops at a token that is not a number.
-ValuesScan scan_values(std::string_view text, double* out, Index keep) {
+ValuesScan scan_values(std::string_view text, Value* out, Index keep) {
   ValuesScan r;
   for (std::string_view token = detail::take_token(text); !token.empty(); token = detail::take_token(text)) {
-    const auto v = detail::parse_number(token);
-    if (v.status != NumberStatus::ok) {
+    NumberStatus status = NumberStatus::ok;
+    const Value v = value_of(token, status);
+    if (status != NumberStatus::ok) {
       r.bad = token;
-      r.status = v.status;
+      r.status = status;
       return r;
     }
     if (r.count < keep) {
-      out[r.count] = v.value;
+      out[r.count] = v;
     }
     ++r.count;
   }
@@ -146,15 +181,13 @@ std::string bad_value(Index line, const ValuesScan& v) {
 }
 
 // Why a value of a group column cannot be a count of animals, if it cannot.
-std::optional<std::string> count_problem(double v, Index group) {
-  constexpr double k_max_count = 9007199254740992.0;  // 2^53: whole doubles are exact up to here
-  if (!std::isfinite(v) || v != std::floor(v)) {
-    return "the count " + num2str(v) + " of group " + std::to_string(group) + " is not a whole number";
+std::optional<std::string> count_problem(const Value& v, Index group) {
+  if (v.exact) {
+    return std::nullopt;
   }
-  if (std::abs(v) > k_max_count) {
-    return "the count " + num2str(v) + " of group " + std::to_string(group) + " is too large";
-  }
-  return std::nullopt;
+  const bool whole = std::isfinite(v.number) && v.number == std::floor(v.number);
+  return "the count " + shown(v.token) + " of group " + std::to_string(group) +
+         (whole ? " is too large" : " is not a whole number");
 }
 
 // The single pass over a decoded MARK text that both the reader and the verifier make,
@@ -168,7 +201,7 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
   CommentFilter comments;
   Shape shape;
   bool have_first = false;
-  std::vector<double> values;
+  std::vector<Value> values;
   CodeKinds kinds;
 
   while (!lines.done()) {
@@ -286,6 +319,7 @@ class MarkCollector {
 
   void first(Shape shape) {
     m_file.g0 = shape.g0;
+    m_file.not_a_count.assign(static_cast<std::size_t>(shape.g0), {});
     // Every history line holds K digits, a blank, g0 values with blanks between them and
     // a ";": at least K + 2 g0 + 1 bytes. No more rows than that can fit in the file.
     const auto lines = static_cast<Index>(std::count(m_text.begin(), m_text.end(), '\n')) + 1;
@@ -296,27 +330,36 @@ class MarkCollector {
     m_file.line_of_row.reserve(static_cast<std::size_t>(capacity));
   }
 
-  std::optional<std::string> history(Index line, std::string_view codes, const double* values) {
+  std::optional<std::string> history(Index line, std::string_view codes, const Value* values) {
     if (m_rows == m_file.X.rows()) {  // not reached given the bound; kept for safety
       m_file.X.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
       m_file.counts.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
     }
-    std::int32_t* x = m_file.X.row(m_rows).data();
+    State* x = m_file.X.row(m_rows).data();
     for (std::size_t t = 0; t < codes.size(); ++t) {
       const char c = codes[t];
       if (is_digit(c)) {
-        x[t] = c - '0';
+        x[t] = static_cast<State>(c - '0');
       } else if (c == '.') {
         x[t] = 0;
         ++m_file.unsampled;
       } else {
         // A letter, numbered once every letter of the file is known (take()).
         const int k = c - 'A';
-        x[t] = k_letter_code + k;
+        x[t] = static_cast<State>(k_letter_code + k);
         m_letters_seen |= 1u << k;
       }
     }
-    std::copy(values, values + m_file.g0, m_file.counts.row(m_rows).data());
+    Count* counts = m_file.counts.row(m_rows).data();
+    for (Index j = 0; j < m_file.g0; ++j) {
+      counts[j] = values[j].count;
+      if (!values[j].exact) {
+        auto& first = m_file.not_a_count[static_cast<std::size_t>(j)];
+        if (first.row < 0) {
+          first = {m_rows, line, *count_problem(values[j], j + 1)};
+        }
+      }
+    }
     m_file.line_of_row.push_back(line);
     ++m_rows;
     // Which columns are counts is known once the covariates are: mark_group_counts checks.
@@ -331,14 +374,14 @@ class MarkCollector {
     m_file.counts.conservativeResize(m_rows, Eigen::NoChange);
     if (m_letters_seen != 0) {
       // The letters that occur become sites 1, 2, ... in alphabetical order.
-      std::array<std::int32_t, 26> site{};
+      std::array<State, 26> site{};
       for (int k = 0; k < 26; ++k) {
         if ((m_letters_seen >> k) & 1u) {
           m_file.letters += static_cast<char>('A' + k);
-          site[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(m_file.letters.size());
+          site[static_cast<std::size_t>(k)] = static_cast<State>(m_file.letters.size());
         }
       }
-      for (std::int32_t& x : m_file.X.reshaped()) {
+      for (State& x : m_file.X.reshaped()) {
         if (x >= k_letter_code) {
           x = site[static_cast<std::size_t>(x - k_letter_code)];
         }
@@ -349,7 +392,7 @@ class MarkCollector {
 
  private:
   // Letters are held as k_letter_code + (letter - 'A') until they are numbered.
-  static constexpr std::int32_t k_letter_code = 100;
+  static constexpr int k_letter_code = 100;
   std::uint32_t m_letters_seen = 0;  // bit k: letter 'A' + k occurs
   std::string_view m_text;
   MarkFile m_file;
@@ -364,13 +407,13 @@ class MarkChecker {
  public:
   void first(Shape shape) { m_g0 = shape.g0; }
 
-  std::optional<std::string> history(Index line, std::string_view codes, const double* values) {
+  std::optional<std::string> history(Index line, std::string_view codes, const Value* values) {
     m_unsampled += static_cast<Index>(std::count(codes.begin(), codes.end(), '.'));
     for (Index j = 1; j < std::min(m_g0, m_first_covariate); ++j) {
       if (count_problem(values[j], j + 1)) {
         m_first_covariate = j;
         m_covariate_line = line;
-        m_covariate_value = values[j];
+        m_covariate_value = values[j].number;
         break;
       }
     }
@@ -444,17 +487,18 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
     return Error{" The number of covariates must be between 0 and " + std::to_string(f.g0 - 1)};
   }
   const Index g = f.g0 - covariates;
-  CountMatrix counts = f.counts.leftCols(g);
-  for (Index i = 0; i < counts.rows(); ++i) {
-    for (Index j = 0; j < g; ++j) {
-      if (auto reason = count_problem(counts(i, j), j + 1)) {
-        const Index line =
-            i < static_cast<Index>(f.line_of_row.size()) ? f.line_of_row[static_cast<std::size_t>(i)] : i + 1;
-        return Error{on_line(line) + *reason};
-      }
+  // The first value of the kept columns, line by line, that is not a count.
+  const MarkFile::NotACount* first = nullptr;
+  for (Index j = 0; j < g && j < static_cast<Index>(f.not_a_count.size()); ++j) {
+    const auto& c = f.not_a_count[static_cast<std::size_t>(j)];
+    if (c.row >= 0 && (first == nullptr || c.row < first->row)) {
+      first = &c;
     }
   }
-  return counts;
+  if (first != nullptr) {
+    return Error{on_line(first->line) + first->reason};
+  }
+  return CountMatrix(f.counts.leftCols(g));
 }
 
 VerifyReport verify_mark(const std::filesystem::path& path) {

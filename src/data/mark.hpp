@@ -36,6 +36,15 @@ struct MarkFile {
   HistoryMatrix X;                 // n x K, one row per history line, in file order
   CountMatrix counts;              // n x g0: group counts, possibly followed by covariates
   Index g0 = 0;                    // values per history line
+  // The first value of each of the g0 columns that is not a count of animals (not a whole
+  // number, or beyond what 64 bits hold exactly): a covariate column has one on nearly
+  // every line. row < 0 when every value of the column is a count; counts holds 0 there.
+  struct NotACount {
+    Index row = -1;
+    Index line = 0;
+    std::string reason;
+  };
+  std::vector<NotACount> not_a_count;
   std::vector<Index> line_of_row;  // 1-based file line of each row (for messages)
   // States written as letters: the letters that occur, in alphabetical order; letter
   // letters[s - 1] was read as site s. Empty when the states are digits.
@@ -55,9 +64,10 @@ std::string letters_message(const std::string& letters);
 std::string unsampled_message(Index count);
 
 // Reads a MARK file. Counts and covariates are read as decimal numbers; the first value
-// of a line is a group count whatever the number of covariates and must be a whole
-// number of at most 2^53 in magnitude; whether the other group columns are is checked by
-// mark_group_counts, once the number of covariates is known.
+// of a line is a group count whatever the number of covariates and must be a count: a
+// whole number kept exactly in 64 bits (written with a point or an exponent, below 2^53
+// in magnitude); whether the other group columns are is checked by mark_group_counts,
+// once the number of covariates is known.
 //
 // Fails with a message naming the line (" Error on the line :<n>, <reason>") when the
 // file cannot be read or is not text, holds no history (" FILE is empty"), when its first
@@ -74,8 +84,8 @@ Expected<MarkFile> parse_mark(std::string_view text);
 // The group counts once the last `covariates` columns are dropped: the first
 // g = g0 - covariates columns of f.counts (n x g).
 //
-// Fails when covariates is not in 0..g0-1, or when a kept value is not a whole number or
-// exceeds 2^53 in magnitude (message naming its line and group).
+// Fails when covariates is not in 0..g0-1, or when a kept value is not a count (message
+// naming the first such value's line and group).
 Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates);
 
 // Checks a MARK file line by line without loading it. Every line that is not taken as a

@@ -211,7 +211,6 @@ struct SplitProblem {
 
 // Splits a table at K (1 <= K <= nc) into `out`, or says which row it cannot take.
 std::optional<SplitProblem> split_rows(const VerdaneTable& t, Index K, SplitTable& out) {
-  constexpr std::int64_t k_max_count = std::int64_t{1} << 53;  // largest range of exact whole doubles
   out.X.resize(t.nh, K);
   const bool has_counts = K < t.nc;
   out.effX.resize(t.nh, has_counts ? t.nc - K : 1);
@@ -227,19 +226,21 @@ std::optional<SplitProblem> split_rows(const VerdaneTable& t, Index K, SplitTabl
                                    " is too large for a site number (sites run from 1 to " +
                                    std::to_string(k_max_site) + ")"};
       }
-      out.X(i, j) = static_cast<std::int32_t>(v);
+      out.X(i, j) = static_cast<State>(v);
     }
     if (!has_counts) {
-      out.effX(i, 0) = 1.0;
+      out.effX(i, 0) = 1;
       continue;
     }
     for (Index j = K; j < t.nc; ++j) {
       const std::int64_t v = t.table(i, j);
-      if (v > k_max_count || v < -k_max_count) {
+      // Every count is kept as it is written; only the one 64-bit value whose magnitude
+      // has no 64-bit value is refused (the data summary and the tests take magnitudes).
+      if (v == std::numeric_limits<std::int64_t>::min()) {
         return SplitProblem{
             i, "the count " + std::to_string(v) + " of group " + std::to_string(j - K + 1) + " is too large"};
       }
-      out.effX(i, j - K) = static_cast<double>(v);
+      out.effX(i, j - K) = v;
     }
   }
   return std::nullopt;

@@ -70,7 +70,7 @@ struct SplitTable {
 // Splits the table into K occasion columns and the count columns after them.
 //
 // Fails (message naming the file line) when a history value is negative or above
-// k_max_site, or a count exceeds 2^53 in magnitude (it would not be held exactly), or when
+// k_max_site, or a count is -2^63 (its magnitude has no 64-bit value), or when
 // K is not in 1..nc or above k_max_occasions.
 Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K);
 

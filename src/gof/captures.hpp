@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "common/types.hpp"
+
 namespace tallix::gof {
 
 // Calls f(t) for each occasion t (0-based, increasing) at which the history h of K
@@ -13,7 +15,7 @@ namespace tallix::gof {
 // are gathered into a bit mask first: most histories hold few captures, and testing
 // every occasion one by one would cost a mispredicted branch at each of them.
 template <typename F>
-void for_each_capture(const std::int32_t* h, int K, F&& f) {
+void for_each_capture(const State* h, int K, F&& f) {
   for (int base = 0; base < K; base += 64) {
     const int n = std::min(64, K - base);
     std::uint64_t mask = 0;

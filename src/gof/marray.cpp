@@ -37,8 +37,8 @@ data::MArray marraymsite(const HistoryMatrix& X, const CountMatrix& effX) {
   const size_t m_occ2 = s * s * k;
   const size_t m_grp = s * s * k * k;
   for (Index r = 0; r < X.rows(); ++r) {
-    const std::int32_t* h = X.data() + r * K;  // both matrices are row-major
-    const double* e = effX.data() + r * ng;
+    const State* h = X.data() + r * K;  // both matrices are row-major
+    const Count* e = effX.data() + r * ng;
     int prev = -1;  // occasion of the previous capture of this row, -1 before the first
     for_each_capture(h, K, [&](int t) {
       if (prev >= 0) {
@@ -49,7 +49,7 @@ data::MArray marraymsite(const HistoryMatrix& X, const CountMatrix& effX) {
         const size_t mi = a + m_site2 * b + m_occ * static_cast<size_t>(prev) + m_occ2 * static_cast<size_t>(t - 1);
         for (int l = 0; l < ng; ++l) {
           if (e[l] != 0) {
-            const double ae = std::abs(e[l]);
+            const double ae = static_cast<double>(std::abs(e[l]));
             out.R[ri + r_grp * static_cast<size_t>(l)] += ae;
             out.m[mi + m_grp * static_cast<size_t>(l)] += ae;
           }
@@ -62,7 +62,7 @@ data::MArray marraymsite(const HistoryMatrix& X, const CountMatrix& effX) {
       const size_t ri = static_cast<size_t>(h[prev] - 1) + r_occ * static_cast<size_t>(prev);
       for (int l = 0; l < ng; ++l) {
         if (e[l] > 0) {
-          out.R[ri + r_grp * static_cast<size_t>(l)] += e[l];
+          out.R[ri + r_grp * static_cast<size_t>(l)] += static_cast<double>(e[l]);
         }
       }
     }

@@ -334,7 +334,7 @@ TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const 
   double comp1 = 0;
   double comp2 = 0;
   for (Index l = 0; l < g; ++l) {
-    const Vec eff = effX.col(l);
+    const Vec eff = effX.col(l).cast<double>();
     const Mat& layer = m[static_cast<size_t>(l)];
 
     RowVec tot = column_sums(test3sr(X, eff));

@@ -46,7 +46,7 @@ Mat test3sr(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
     if (w == 0) {
       continue;
     }
-    const std::int32_t* h = X.data() + r * K;  // row-major: one history is contiguous
+    const State* h = X.data() + r * K;  // row-major: one history is contiguous
     int prev = -1;
     bool prev_old = false;
     for_each_capture(h, static_cast<int>(K), [&](int t) {
@@ -91,7 +91,7 @@ Mat test3sm(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
     if (w == 0) {
       continue;
     }
-    const std::int32_t* h = X.data() + r * K;
+    const State* h = X.data() + r * K;
     int prev = -1;
     bool prev_old = false;
     for_each_capture(h, static_cast<int>(K), [&](int t) {

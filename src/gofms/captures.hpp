@@ -37,7 +37,7 @@ void for_each_release(const HistoryMatrix& his, const Vec& eff, F&& f) {
     if (c == 0) {
       continue;
     }
-    const std::int32_t* h = his.row(i).data();
+    const State* h = his.row(i).data();
     std::size_t nc = 0;
     gof::for_each_capture(h, K, [&](int t) {
       occ[nc] = t;

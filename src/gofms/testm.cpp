@@ -47,7 +47,7 @@ Mat multimarray(const HistoryMatrix& his, const Vec& eff) {
     return Mat::Zero(0, 0);
   }
   // The program's m-array of this one group, laid out as Test M reads it.
-  const data::MArray full = gof::marraymsite(his, CountMatrix(eff));
+  const data::MArray full = gof::marraymsite(his, CountMatrix(eff.cast<Count>()));
   const Index n_rec = static_cast<Index>(K - 1) * a;
   Mat marray = Mat::Zero(n_rec, n_rec + 2);
   for (int t = 0; t < K - 1; ++t) {

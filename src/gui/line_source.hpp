@@ -34,9 +34,8 @@ class HeldLines : public LineSource {
 // The History listing of a data set, each line made when asked for. At first it reads
 // the data set it was made from, as long as that does not change: opening a large file
 // copies nothing for its listing. detach() takes its own copy before the data set may
-// change (before the next command), the sites one byte each when they all fit (they do
-// but in files of more than 255 sites): a quarter of the memory to copy. Used on one
-// thread at a time; the data set must outlive it or its release().
+// change (before the next command). Used on one thread at a time; the data set must
+// outlive it or its release().
 class HistoryLines : public LineSource {
  public:
   explicit HistoryLines(const data::HistorySet& data);
@@ -52,8 +51,7 @@ class HistoryLines : public LineSource {
   const data::HistorySet* m_live;  // the data set read until detach() or release()
   Index m_rows = 0;
   Index m_occasions = 0;
-  std::unique_ptr<std::uint8_t[]> m_sites;  // row-major, N x K, after detach(); null when a site needs more than a byte
-  HistoryMatrix m_wide_sites;               // the sites as they are in that case
+  HistoryMatrix m_sites;  // after detach()
   CountMatrix m_counts;
   bool m_copied = false;
 };

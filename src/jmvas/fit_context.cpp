@@ -52,7 +52,7 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
   out.R = Mat::Zero(s, T);
   out.m = Vec::Zero(s2 * C);
   // The program's m-array of this one group, packed as the fit reads it.
-  const data::MArray full = gof::marraymsite(X, CountMatrix(eff));
+  const data::MArray full = gof::marraymsite(X, CountMatrix(eff.cast<Count>()));
   const int sites = std::min(s, full.s);
   for (int t = 0; t < T; ++t) {
     for (int a = 0; a < sites; ++a) {

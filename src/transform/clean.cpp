@@ -48,15 +48,15 @@ Expected<HistoryMatrix> reverse_time(const HistoryMatrix& X, const CountMatrix& 
   return HistoryMatrix(X.rowwise().reverse());
 }
 
-HistoryMatrix to_one_stratum(const HistoryMatrix& X) { return (X.array() > 0).cast<std::int32_t>(); }
+HistoryMatrix to_one_stratum(const HistoryMatrix& X) { return (X.array() > 0).cast<State>(); }
 
 HistoryMatrix recode_strata(const HistoryMatrix& X, const std::vector<int>& new_numbers) {
   HistoryMatrix Y(X.rows(), X.cols());
   for (Index i = 0; i < X.rows(); ++i) {
     for (Index t = 0; t < X.cols(); ++t) {
-      const std::int32_t s = X(i, t);
+      const int s = X(i, t);
       assert(s == 0 || static_cast<size_t>(s) <= new_numbers.size());
-      Y(i, t) = s == 0 ? 0 : new_numbers[static_cast<size_t>(s - 1)];
+      Y(i, t) = static_cast<State>(s == 0 ? 0 : new_numbers[static_cast<size_t>(s - 1)]);
     }
   }
   return Y;

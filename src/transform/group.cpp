@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <string>
 #include <utility>
 
 namespace tallix::transform {
@@ -66,7 +67,7 @@ void radix_sort(std::vector<std::uint64_t>& keys, std::vector<Index>& order, int
 // and as many bits per occasion as the largest site needs, so that comparing the words
 // in turn compares the histories lexicographically; a single word (20 single-site
 // occasions, or 10 occasions of 3 sites...) is radix-sorted in a few linear passes.
-// Preconditions: X has rows and columns, and no negative entry.
+// Preconditions: X has rows and columns.
 SortedHistories sort_packed(const HistoryMatrix& X) {
   const Index N = X.rows();
   const Index K = X.cols();
@@ -77,7 +78,7 @@ SortedHistories sort_packed(const HistoryMatrix& X) {
   const Index W = s.W;
   std::vector<std::uint64_t> keys(static_cast<size_t>(N * W));
   for (Index i = 0; i < N; ++i) {
-    const std::int32_t* row = X.row(i).data();
+    const State* row = X.row(i).data();
     for (Index w = 0; w < W; ++w) {
       std::uint64_t key = 0;
       for (Index t = w * per_word; t < std::min(K, (w + 1) * per_word); ++t) {
@@ -120,26 +121,26 @@ SortedHistories sort_packed(const HistoryMatrix& X) {
 
 std::vector<Index> sorted_history_order(const HistoryMatrix& X) {
   const Index K = X.cols();
-  if (X.rows() >= 2 && K > 0 && X.minCoeff() >= 0) {
+  if (X.rows() >= 2 && K > 0) {
     return sort_packed(X).order;
   }
-  // Too small to sort, or not a history matrix (a negative entry): value by value.
+  // Too small to sort: nothing to pack.
   std::vector<Index> order(static_cast<size_t>(X.rows()));
   std::iota(order.begin(), order.end(), Index{0});
   std::stable_sort(order.begin(), order.end(), [&](Index a, Index b) {
-    const std::int32_t* ra = X.row(a).data();
-    const std::int32_t* rb = X.row(b).data();
+    const State* ra = X.row(a).data();
+    const State* rb = X.row(b).data();
     return std::lexicographical_compare(ra, ra + K, rb, rb + K);
   });
   return order;
 }
 
-Grouped group_data(const HistoryMatrix& X, const CountMatrix& effX) {
+Expected<Grouped> group_data(const HistoryMatrix& X, const CountMatrix& effX) {
   assert(X.rows() == effX.rows());
   const Index K = X.cols();
   const Index g = effX.cols();
   SortedHistories sorted;
-  if (X.rows() >= 2 && K > 0 && X.minCoeff() >= 0) {
+  if (X.rows() >= 2 && K > 0) {
     sorted = sort_packed(X);
   } else {
     sorted.order = sorted_history_order(X);
@@ -157,10 +158,10 @@ Grouped group_data(const HistoryMatrix& X, const CountMatrix& effX) {
 
   // First pass sizes the output, second fills it: no row is copied twice.
   std::vector<Index> out_src;  // source row (first of its run) of each output row
-  std::vector<double> sums;    // g sums per output row
+  std::vector<Count> sums;     // g sums per output row
   out_src.reserve(order.size());
   sums.reserve(order.size() * static_cast<size_t>(g));
-  std::vector<double> pos(static_cast<size_t>(g)), neg(static_cast<size_t>(g));
+  std::vector<Count> pos(static_cast<size_t>(g)), neg(static_cast<size_t>(g));
 
   size_t i = 0;
   while (i < order.size()) {
@@ -168,20 +169,20 @@ Grouped group_data(const HistoryMatrix& X, const CountMatrix& effX) {
     while (j < order.size() && same_at(i, j)) {
       ++j;
     }
-    std::fill(pos.begin(), pos.end(), 0.0);
-    std::fill(neg.begin(), neg.end(), 0.0);
+    std::fill(pos.begin(), pos.end(), 0);
+    std::fill(neg.begin(), neg.end(), 0);
     for (size_t r = i; r < j; ++r) {
       for (Index l = 0; l < g; ++l) {
-        const double c = effX(order[r], l);
-        if (c > 0) {
-          pos[static_cast<size_t>(l)] += c;
-        } else if (c < 0) {
-          neg[static_cast<size_t>(l)] += c;
+        const Count c = effX(order[r], l);
+        Count& sum = c > 0 ? pos[static_cast<size_t>(l)] : neg[static_cast<size_t>(l)];
+        if (__builtin_add_overflow(sum, c, &sum)) {
+          return Error{" The counts of a history of group " + std::to_string(l + 1) +
+                       " add up to more than a whole number of 64 bits holds: the data are left as they were"};
         }
       }
     }
-    const auto nonzero = [](const std::vector<double>& v) {
-      return std::any_of(v.begin(), v.end(), [](double c) { return c != 0; });
+    const auto nonzero = [](const std::vector<Count>& v) {
+      return std::any_of(v.begin(), v.end(), [](Count c) { return c != 0; });
     };
     if (nonzero(pos)) {
       out_src.push_back(order[i]);
@@ -211,7 +212,7 @@ Grouped ungroup_data(const HistoryMatrix& X, const CountMatrix& effX) {
   assert(X.rows() == effX.rows());
   const Index N = X.rows();
   const Index g = effX.cols();
-  const auto animals = [&](Index row, Index l) { return static_cast<Index>(std::llround(std::abs(effX(row, l)))); };
+  const auto animals = [&](Index row, Index l) { return static_cast<Index>(std::abs(effX(row, l))); };
 
   // Blocks of one row or of a pair of equal rows, and the output rows each one needs.
   struct Block {
@@ -248,7 +249,7 @@ Grouped ungroup_data(const HistoryMatrix& X, const CountMatrix& effX) {
     for (Index l = 0; l < g; ++l) {
       Index at = r0;
       for (Index q = b.row; q < b.row + b.size; ++q) {
-        const double sign = effX(q, l) > 0 ? 1.0 : -1.0;
+        const Count sign = effX(q, l) > 0 ? 1 : -1;
         for (Index n = animals(q, l); n > 0; --n) {
           out.effY(at++, l) = sign;
         }

@@ -2,6 +2,7 @@
 #include "transform/group_columns.hpp"
 
 #include <cassert>
+#include <string>
 
 namespace tallix::transform {
 
@@ -28,7 +29,16 @@ Expected<CountMatrix> pool_groups(const CountMatrix& effX, Index first, Index la
   const Index g = effX.cols();
   CountMatrix out(effX.rows(), g - width + 1);
   out.leftCols(first) = effX.leftCols(first);
-  out.col(first) = pooled.rowwise().sum();
+  for (Index i = 0; i < out.rows(); ++i) {
+    Count sum = 0;
+    for (Index l = 0; l < width; ++l) {
+      if (__builtin_add_overflow(sum, pooled(i, l), &sum)) {
+        return Error{" The pooled counts of history " + std::to_string(i + 1) +
+                     " add up to more than a whole number of 64 bits holds."};
+      }
+    }
+    out(i, first) = sum;
+  }
   out.rightCols(g - last - 1) = effX.rightCols(g - last - 1);
   return out;
 }

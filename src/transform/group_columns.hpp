@@ -19,6 +19,7 @@ CountMatrix extract_groups(const CountMatrix& effX, Index first, Index last);
 // Fails with " You must group before pooling." when a row holds both a positive and a
 // negative count among the pooled groups: the sum would cancel animals released again
 // against animals removed (2 and -1 would become 1). Grouping separates the two kinds.
+// Fails too when a row sum would not fit in 64 bits.
 Expected<CountMatrix> pool_groups(const CountMatrix& effX, Index first, Index last);
 
 // effX without columns first..last (0-based, inclusive), the others in order.

@@ -91,7 +91,7 @@ TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
   EXPECT_EQ(view.ns, 2);
   EXPECT_EQ(view.nc, 4);
   EXPECT_EQ(view.his, program.data.X);
-  EXPECT_EQ(view.eff, program.data.effX.col(1));
+  EXPECT_EQ(view.eff, program.data.effX.col(1).cast<double>());
 
   // The command's result: one Test3G per group, its listing and its console lines.
   ASSERT_FALSE(ui.results.empty());

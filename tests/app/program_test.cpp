@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -342,14 +344,19 @@ TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
 }
 
 TEST(HistoryListing, ValuesAreWrittenAsTheFourDigitFormatWritesThem) {
-  // Whole values of up to four characters are written without the format: at its edges,
-  // and beyond them where the format writes them.
-  const std::vector<double> values{0,    -0.0, 1,     9,   10,   999, 1000,  9999,          10000, -1,   -9,    -10,
-                                   -99, -100, -999,  -1000, 2.5, -0.5, 1e9, 123456789012.0, 1e300, -1e20, 0.999, 9999.5};
-  for (const double v : values) {
-    EXPECT_EQ(history_values_line(std::vector<double>{v}), format_values("%4d", {v})) << v;
+  // Values of up to four characters are written without the format: at its edges, and
+  // beyond them where "%4d" writes them in full (counts up to 64 bits, exactly).
+  const std::vector<Count> values{0,    1,     9,     10,    999,  1000, 9999, 10000, -1,
+                                  -9,   -10,   -99,   -100,  -999, -1000, 1000000000, 9007199254740993,
+                                  std::numeric_limits<Count>::max(), std::numeric_limits<Count>::min() + 1};
+  std::string all;
+  for (const Count v : values) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%4lld", static_cast<long long>(v));
+    EXPECT_EQ(history_values_line(std::vector<Count>{v}), expected) << v;
+    all += expected;
   }
-  EXPECT_EQ(history_values_line(values), format_values("%4d", values));
+  EXPECT_EQ(history_values_line(values), all);
 }
 
 TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults) {

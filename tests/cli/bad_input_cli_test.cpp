@@ -86,16 +86,20 @@ TEST_F(BadInput, HugeWorkFromTinyFilesIsRefusedBeforeItStarts) {
       {"site 10^9 in a 30-byte file",
        {file("s.rh", "2 4\n$\n$\n1 1000000000 0 1\n0 1 1 1\n").string(), "m-array"},
        "TALLIX ERROR:  Error on the line :4, the value 1000000000 at occasion 2 is too large for a site number "
-       "(sites run from 1 to 1000)\n"},
+       "(sites run from 1 to 255)\n"},
       {"one history of 20,000 occasions",
        {file("long.inp", long_history + " 1 ;\n").string(), "m-array"},
        "TALLIX ERROR:  Error on the line :1, the history has 20000 occasions, more than the 10000 any analysis can "
        "use\n"},
       {"sites and occasions that fit the reader, not the budget",
-       {file("wide.rh", "1 41\n$\n$\n1000" + zeros + " 1\n").string(),
+       {file("wide.rh", "1 41\n$\n$\n255" + zeros + " 1\n").string(),
         "m-array"},
        "TALLIX ERROR:  This command would need 17 GB of memory for the m-array of 1000 sites, 40 occasions and 1 "
        "group and its listing, more than the 1.0 GB it may use (the setting TALLIX_MEMORY_BUDGET_MB)\n"},
+      {"a count of 2^53 + 1, kept exactly, but not in the sums of a test",
+       {geese_with_count("9007199254740993").string(), "test3sr"},
+       "TALLIX ERROR:  The counts of group 1 add up to more than 9007199254740992 animals: this command adds them up "
+       "in double precision, which holds whole numbers exactly only up to there\n"},
       {"un-grouping a count of 10^9",
        {geese_with_count("1000000000").string(), "ungroup"},
        "TALLIX ERROR:  This command would need 30 GB of memory for un-grouping 1000021373 animals into one history "

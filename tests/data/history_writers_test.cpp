@@ -146,5 +146,24 @@ TEST(RoundTrip, VerdaneAndMarkFilesReadBackAsWritten) {
   EXPECT_EQ(*counts, effX);
 }
 
+TEST(HistoryWriters, CountsBeyondTheWholeNumbersOfADoubleAreWrittenBackAsRead) {
+  // 2^53 + 1 and the 64-bit extremes: a count read is the count written, digit for digit.
+  const std::string verdane = "2 4\n$\n$\n1 0 9007199254740993 -9223372036854775807 \n"
+                              "0 1 9223372036854775807 -9007199254740993 \n";
+  const auto table = parse_verdane(verdane);
+  ASSERT_TRUE(table.ok()) << table.error();
+  const auto split = split_verdane(*table, 2);
+  ASSERT_TRUE(split.ok()) << split.error();
+  EXPECT_EQ(verdane_text(split->X, split->effX), verdane);
+
+  const std::string mark = "10  9007199254740993 -9223372036854775807 ;\r\n"
+                           "01  9223372036854775807 -9007199254740993 ;\r\n";
+  const auto file = parse_mark(mark);
+  ASSERT_TRUE(file.ok()) << file.error();
+  const auto counts = mark_group_counts(*file, 0);
+  ASSERT_TRUE(counts.ok()) << counts.error();
+  EXPECT_EQ(*mark_text(file->X, *counts), mark);
+}
+
 }  // namespace
 }  // namespace tallix::data

@@ -162,7 +162,7 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"crlf.rh", {"", "has no ';'"}},
       {"empty.txt", {" FILE is empty", " FILE is empty"}},
       {"header_only.rh", {"more than the file holds", "has no ';'"}},
-      {"huge_counts.rh", {"the count 9223372036854775807 of group 1 is too large", "has no ';'"}},
+      {"huge_counts.rh", {"", "has no ';'"}},  // the largest 64-bit count is kept
       {"huge_header.rh", {"more than the file holds", "has no ';'"}},
       {"huge_numbers.inp", {"is not an integer", "'1e400' is out of range"}},
       {"huge_numbers.rh", {"'99999999999999999999999' is too large", "has no ';'"}},

@@ -119,7 +119,13 @@ TEST(MarkGroupCounts, DropsTheCovariateColumnsAndWantsWholeGroupCounts) {
     EXPECT_EQ(r.error(), c.message);
   }
   EXPECT_EQ(mark_group_counts(parsed("1 1 1e16 ;\n"), 0).error(),
-            " Error on the line :1, the count 10000000000000000 of group 2 is too large");
+            " Error on the line :1, the count 1e16 of group 2 is too large");
+  // Written with a point, a count is only known exactly below 2^53; written as a whole
+  // number, every 64-bit value but -2^63 is.
+  EXPECT_EQ(mark_group_counts(parsed("1 1 9007199254740993.0 ;\n"), 0).error(),
+            " Error on the line :1, the count 9007199254740993.0 of group 2 is too large");
+  EXPECT_EQ(mark_group_counts(parsed("1 1 -9223372036854775808 ;\n"), 0).error(),
+            " Error on the line :1, the count -9223372036854775808 of group 2 is too large");
 
   // Verify cannot know the answer to the covariate question: values that are not counts
   // after the first make it warn how many columns must be dropped, and pass.
@@ -156,7 +162,7 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
       {"count of group 1 not whole", "0110 1 0.5;\n1000 1.5 2;\n",
        " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
       {"count of group 1 too large", "0110 1e16;\n",
-       " Error on the line :1, the count 10000000000000000 of group 1 is too large"},
+       " Error on the line :1, the count 1e16 of group 1 is too large"},
       {"shorter history", "0110 1;\n011 1;\n",
        " Error on the line :2, the history has 3 digits where the first history line has 4"},
       // One character more than the first line: its counts would be shifted.

@@ -158,14 +158,14 @@ TEST(SplitVerdane, RefusesValuesLaterCodeCannotHold) {
       {"negative site", k_example, 6, " Error on the line :6, the history holds the negative value -2 at occasion 6"},
       {"site beyond int32", "2 2\n$\n$\n0 1\n2147483648 1\n", 1,
        " Error on the line :5, the value 2147483648 at occasion 1 is too large for a site number (sites run from 1 "
-       "to 1000)"},
-      {"site no analysis can use", "2 4\n$\n$\n1 1000000000 0 1\n0 1 1 1\n", 3,
-       " Error on the line :4, the value 1000000000 at occasion 2 is too large for a site number (sites run from 1 "
-       "to 1000)"},
+       "to 255)"},
+      {"site beyond a byte", "2 4\n$\n$\n1 256 0 1\n0 1 1 1\n", 3,
+       " Error on the line :4, the value 256 at occasion 2 is too large for a site number (sites run from 1 "
+       "to 255)"},
       {"occasions no analysis can use", "1 10002\n$\n$\n" + zeros, 10001,
        " Error on the line :1, 10001 occasions are more than the 10000 any analysis can use"},
-      {"count beyond 2^53", "1 2\n$\n$\n1 -9007199254740993\n", 1,
-       " Error on the line :4, the count -9007199254740993 of group 1 is too large"},
+      {"count without a 64-bit magnitude", "1 2\n$\n$\n1 -9223372036854775808\n", 1,
+       " Error on the line :4, the count -9223372036854775808 of group 1 is too large"},
       {"K zero", k_example, 0, " The number of occasions must be between 1 and 7"},
       {"K above nc", k_example, 8, " The number of occasions must be between 1 and 7"},
   };
@@ -175,11 +175,14 @@ TEST(SplitVerdane, RefusesValuesLaterCodeCannotHold) {
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), c.message);
   }
-  // 2^53 itself and the largest site number are held exactly.
-  const auto s = split_verdane(parsed("1 2\n$\n$\n1000 9007199254740992\n"), 1);
+  // Counts beyond the whole numbers a double holds, and the largest site number, are
+  // held exactly.
+  const auto s = split_verdane(parsed("2 3\n$\n$\n255 9007199254740993 -9223372036854775807\n"
+                                      "0 9223372036854775807 -9007199254740993\n"),
+                               1);
   ASSERT_TRUE(s.ok()) << s.error();
-  EXPECT_EQ(s->X(0, 0), 1000);
-  EXPECT_EQ(s->effX(0, 0), 9007199254740992.0);
+  EXPECT_EQ(s->X(0, 0), 255);
+  EXPECT_EQ(s->effX, test::counts({{9007199254740993, -9223372036854775807}, {9223372036854775807, -9007199254740993}}));
 }
 
 TEST(VerifyVerdane, ReportsEachProblemWordForWord) {

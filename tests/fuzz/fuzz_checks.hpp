@@ -38,7 +38,7 @@ inline void build_marray_when_small(const HistoryMatrix& X, const CountMatrix& e
   }
   const data::MArray m = gof::marraymsite(X, effX);
   // Sums of whole numbers are exact below 2^53: only then must never be >= 0 exactly.
-  if (effX.cwiseAbs().sum() * static_cast<double>(X.cols()) < 0x1p52) {
+  if (effX.cast<double>().cwiseAbs().sum() * static_cast<double>(X.cols()) < 0x1p52) {
     for (double v : m.never) {
       check(v >= 0, "never >= 0");
     }

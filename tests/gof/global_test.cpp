@@ -55,7 +55,7 @@ TEST(Strtg, SumsEveryComponentOfEveryGroupWhateverTheSelection) {
   double df = 0;
   double chi2 = 0;
   for (Index l = 0; l < 2; ++l) {
-    const Vec eff = effX.col(l);
+    const Vec eff = effX.col(l).cast<double>();
     for (const Mat& r : {test3sr(X, eff), test2ct(view[static_cast<size_t>(l)])}) {
       df += column_sums(r)(k22_df);
       chi2 += column_sums(r)(k22_chi2);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "test_util.hpp"
 
 namespace tallix::transform {
@@ -38,6 +40,13 @@ TEST(GroupColumns, RefusalsLeaveNothingHalfDone) {
   ASSERT_FALSE(mixed.ok());
   EXPECT_EQ(mixed.error(), " You must group before pooling.");
   EXPECT_EQ(*pool_groups(counts({{2, -1, 0}}), 1, 2), counts({{2, -1}}));
+
+  // Sums are exact to the last 64-bit count, and refused beyond it.
+  constexpr Count big = std::numeric_limits<Count>::max() - 1;
+  EXPECT_EQ(*pool_groups(counts({{big, 1}}), 0, 1), counts({{big + 1}}));
+  auto beyond = pool_groups(counts({{1, 0}, {big, 2}}), 0, 1);
+  ASSERT_FALSE(beyond.ok());
+  EXPECT_EQ(beyond.error(), " The pooled counts of history 2 add up to more than a whole number of 64 bits holds.");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -16,21 +17,34 @@ using tallix::test::counts;
 using tallix::test::hist;
 
 TEST(GroupData, MergesIdenticalHistoriesKeepingPositiveAndNegativeApart) {
-  auto r = group_data(hist({{1, 0}, {0, 1}, {1, 0}}), counts({{2}, {1}, {-1}}));
+  auto r = *group_data(hist({{1, 0}, {0, 1}, {1, 0}}), counts({{2}, {1}, {-1}}));
   EXPECT_EQ(r.Y, hist({{0, 1}, {1, 0}, {1, 0}}));
   EXPECT_EQ(r.effY, counts({{1}, {2}, {-1}}));
 }
 
 TEST(GroupData, SplitsMixedSignsAcrossGroupsAndDropsAllZeroRows) {
-  auto r = group_data(hist({{1, 1}, {0, 1}}), counts({{3, -1}, {0, 0}}));
+  auto r = *group_data(hist({{1, 1}, {0, 1}}), counts({{3, -1}, {0, 0}}));
   EXPECT_EQ(r.Y, hist({{1, 1}, {1, 1}}));
   EXPECT_EQ(r.effY, counts({{3, 0}, {0, -1}}));
 }
 
 TEST(GroupData, SortsLexicographicallyWithTheFirstOccasionFirst) {
-  auto r = group_data(hist({{2, 0, 1}, {1, 2, 0}, {1, 0, 2}, {1, 2, 0}}), counts({{1}, {1}, {1}, {4}}));
+  auto r = *group_data(hist({{2, 0, 1}, {1, 2, 0}, {1, 0, 2}, {1, 2, 0}}), counts({{1}, {1}, {1}, {4}}));
   EXPECT_EQ(r.Y, hist({{1, 0, 2}, {1, 2, 0}, {2, 0, 1}}));
   EXPECT_EQ(r.effY, counts({{1}, {5}, {1}}));
+}
+
+TEST(GroupData, SumsAreExactAndASumBeyond64BitsIsRefused) {
+  constexpr Count big = std::numeric_limits<Count>::max() - 1;
+  auto r = group_data(hist({{1, 0}, {1, 0}, {1, 0}}), counts({{big}, {1}, {-big}}));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->effY, counts({{big + 1}, {-big}}));
+  for (const Count c : {Count{2}, -big}) {
+    const auto refused = group_data(hist({{1, 0}, {1, 0}}), counts({{c, 0}, {c > 0 ? big : -big, 0}}));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), " The counts of a history of group 1 add up to more than a whole number of 64 bits "
+                               "holds: the data are left as they were");
+  }
 }
 
 TEST(UngroupData, ExpandsCountsIntoSingleAnimals) {
@@ -71,10 +85,10 @@ TEST(GroupData, UngroupingThenGroupingAgainGivesTheGroupedData) {
     for (Index t = 0; t < X.cols(); ++t) X(i, t) = site(rng);
     for (Index l = 0; l < effX.cols(); ++l) effX(i, l) = count(rng);
   }
-  const Grouped grouped = group_data(X, effX);
+  const Grouped grouped = *group_data(X, effX);
   const Grouped individuals = ungroup_data(grouped.Y, grouped.effY);
-  EXPECT_LE(individuals.effY.cwiseAbs().maxCoeff(), 1.0);
-  const Grouped again = group_data(individuals.Y, individuals.effY);
+  EXPECT_LE(individuals.effY.cwiseAbs().maxCoeff(), 1);
+  const Grouped again = *group_data(individuals.Y, individuals.effY);
   EXPECT_EQ(again.Y, grouped.Y);
   EXPECT_EQ(again.effY, grouped.effY);
 }

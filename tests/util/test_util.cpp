@@ -89,7 +89,7 @@ HistoryMatrix hist(std::initializer_list<std::initializer_list<int>> rows, Index
   return from_rows<HistoryMatrix>(rows, cols);
 }
 
-CountMatrix counts(std::initializer_list<std::initializer_list<double>> rows, Index cols) {
+CountMatrix counts(std::initializer_list<std::initializer_list<Count>> rows, Index cols) {
   return from_rows<CountMatrix>(rows, cols);
 }
 

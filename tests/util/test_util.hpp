@@ -43,7 +43,7 @@ class TempDir {
 // number of columns of a matrix given no row.
 Mat mat(std::initializer_list<std::initializer_list<double>> rows, Index cols = 0);
 HistoryMatrix hist(std::initializer_list<std::initializer_list<int>> rows, Index cols = 0);
-CountMatrix counts(std::initializer_list<std::initializer_list<double>> rows, Index cols = 0);
+CountMatrix counts(std::initializer_list<std::initializer_list<Count>> rows, Index cols = 0);
 
 // Histories written as digit strings, one per row: histories({"110", "011"}). Every
 // string must have the same length (std::invalid_argument otherwise).
