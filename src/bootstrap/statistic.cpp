@@ -27,7 +27,7 @@ GlobalStatistic single_site_statistic(const gofms::GroupView& view) {
   };
   add(gof::test3sr(view.his, view.eff), gof::k22_df, gof::k22_chi2);
   add(gof::test3sm(view.his, view.eff), gof::k2k_df, gof::k2k_chi2);
-  const CountMatrix effX = view.eff;
+  const CountMatrix effX = view.eff.cast<Count>();
   const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(view.his, effX));
   add(gof::test2ct(m.front()), gof::k22_df, gof::k22_chi2);
   add(gof::test2cl(m.front()), gof::k2k_df, gof::k2k_chi2);

@@ -39,7 +39,7 @@ gofms::GroupView example_group(const std::string& file, Index group) {
   EXPECT_TRUE(f.ok());
   auto c = data::mark_group_counts(*f, 0);
   EXPECT_TRUE(c.ok());
-  return view_of(f->X, c->col(group));
+  return view_of(f->X, c->col(group).cast<double>());
 }
 
 // Data of one group simulated from an AS design (CJS with one site) drawn from seed.
@@ -154,7 +154,7 @@ TEST(GlobalStatistic, IsTheSumTheListingsShow) {
   // one group.
   const gofms::GroupView dipper = example_group("dipper.inp", 1);
   const GlobalStatistic single = global_statistic(Design::SingleSite, dipper);
-  const CountMatrix effX = dipper.eff;
+  const CountMatrix effX = dipper.eff.cast<Count>();
   const Lines g = gof::strtg(dipper.his, effX, gof::single_site_view(gof::marraymsite(dipper.his, effX)));
   EXPECT_EQ(g[1], "df =" + num2str(single.df));
   EXPECT_EQ(g[2], "Quadratic Chi2 =" + num2str(single.chi2));

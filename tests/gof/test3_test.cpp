@@ -14,7 +14,7 @@ using tallix::test::counts;
 using tallix::test::histories;
 using tallix::test::mat;
 
-Vec column(const CountMatrix& c, Index j) { return c.col(j); }
+Vec column(const CountMatrix& c, Index j) { return c.col(j).cast<double>(); }
 
 TEST(Test3sr, BuildsTheOldNewTableOfEachOccasion) {
   // K = 4. At occasion 2: old seen again 3 (1110), old never seen again 1 (1100), new

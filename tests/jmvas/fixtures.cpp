@@ -39,7 +39,7 @@ gofms::GroupView load_inp(const std::filesystem::path& path) {
     return g;
   }
   g.his = file->X;
-  g.eff = file->counts.col(0);
+  g.eff = file->counts.col(0).cast<double>();
   g.ns = data::max_site(g.his);
   g.nc = static_cast<int>(g.his.cols());
   return g;
