@@ -136,6 +136,15 @@ QTextBrowser* show_help(const QString& section) {
   }
   // The same page at another anchor only scrolls, and goes into the history for Back.
   g_browser->setSource(page_url(section));
+  // A window opened while a modal dialog waits is blocked unless it belongs to that dialog:
+  // the help follows the dialog it is asked from (and goes with it).
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == g_window) {
+    modal = nullptr;
+  }
+  if (g_window->parentWidget() != modal) {
+    g_window->setParent(modal, Qt::Window);
+  }
   g_window->show();
   g_window->raise();
   g_window->activateWindow();
