@@ -104,13 +104,16 @@ class HelpKey : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 ||
+        !watched->isWidgetType()) {
       return false;
     }
     QWidget* active = QApplication::activeWindow();
-    // Only once per key press (the filter sees it for every widget it goes through), and
-    // not in the main window, whose Help entry takes F1, nor in the help window itself.
-    if (active == nullptr || watched != active || active == g_main || active == g_window) {
+    // Taken by the first widget of the active window that receives it (the one with the
+    // focus), so that it is handled once; not in the main window, whose Help entry takes
+    // F1, nor in the help window itself.
+    if (active == nullptr || static_cast<QWidget*>(watched)->window() != active || active == g_main ||
+        active == g_window) {
       return false;
     }
     show_help(help_section_for_title(active->windowTitle()));

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -269,8 +271,8 @@ TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
   // Without a help command of the user's, the help is a window of the program.
   window->program().help_command = app::default_help_command();
   window->help_button()->click();
-  QTextBrowser* browser = nullptr;
-  for (int i = 0; i < 100 && browser == nullptr; ++i) {
+  QPointer<QTextBrowser> browser;
+  for (int i = 0; i < 100 && browser.isNull(); ++i) {
     QTest::qWait(20);
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w->objectName() == "helpWindow" && w->isVisible()) {
@@ -278,7 +280,7 @@ TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
       }
     }
   }
-  ASSERT_NE(browser, nullptr);
+  ASSERT_FALSE(browser.isNull());
   EXPECT_TRUE(browser->source().toLocalFile().endsWith("help.html"));
   EXPECT_TRUE(browser->toPlainText().contains("My Test3G is significant: what now?"));
   browser->window()->close();
@@ -297,12 +299,34 @@ TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
   QTest::keyClick(results, Qt::Key_F1);
   EXPECT_TRUE(browser->window()->isVisible());
   EXPECT_EQ(browser->source().fragment(), "test3g-transience");
+  browser->window()->close();
+
+  // F1 in a modal dialog: the help opens at the dialog's subject, in a window that belongs
+  // to the dialog (else the dialog would block it).
+  QDialog dialog(window.get());
+  dialog.setWindowTitle(QStringLiteral("Bootstrap GOF and c-hat"));
+  auto* field = new QLineEdit(&dialog);
+  dialog.setModal(true);
+  dialog.show();
+  dialog.activateWindow();
+  field->setFocus();
+  for (int i = 0; i < 100 && QApplication::activeWindow() != &dialog; ++i) {
+    QTest::qWait(10);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), &dialog);
+  QTest::keyClick(field, Qt::Key_F1);
+  ASSERT_FALSE(browser.isNull());
+  EXPECT_TRUE(browser->window()->isVisible());
+  EXPECT_EQ(browser->window()->parentWidget(), &dialog);
+  EXPECT_EQ(browser->source().fragment(), "bootstrap");
+  browser->window()->close();
+  dialog.close();
+
   // Every results title of the multistate commands has its section.
   for (const char* title : {"Test 3G", "Test3G next capture", "Test M", "Test M immediate", "Test M later", "Test WBWA",
                             "c-hat", "Bootstrap GOF and c-hat", "Test3.SR", "Validation of ranks"}) {
     EXPECT_FALSE(help_section_for_title(QString::fromLatin1(title)).isEmpty()) << title;
   }
-  browser->window()->close();
 }
 
 TEST_F(GuiTest, ARefusedCommandShowsItsBoxWithoutBlocking) {
