@@ -105,6 +105,7 @@ bool sums_counts(int code) {
     case 32: case 33: case 34: case 35: case 36:  // single-state tests and their sum
     case 37: case 39: case 48: case 49:           // summaries, c-hats and bootstraps
     case 41: case 42: case 44: case 46: case 47:  // multisite tests and fits
+    case 421: case 422: case 441: case 442:       // and their directional components
       return true;
     default:
       return false;

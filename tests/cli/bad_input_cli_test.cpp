@@ -58,7 +58,7 @@ class BadInput : public ::testing::Test {
     std::string text = test::read_bytes(test::example("geese.inp"));
     const std::string line = "000011 62 ;";
     text.replace(text.find(line), line.size(), "000011 " + count + " ;");
-    return file("geese_count.inp", text);
+    return file("geese_" + count + ".inp", text);
   }
 
   test::TempDir m_dir;
@@ -94,7 +94,7 @@ TEST_F(BadInput, HugeWorkFromTinyFilesIsRefusedBeforeItStarts) {
       {"sites and occasions that fit the reader, not the budget",
        {file("wide.rh", "1 41\n$\n$\n255" + zeros + " 1\n").string(),
         "m-array"},
-       "TALLIX ERROR:  This command would need 17 GB of memory for the m-array of 1000 sites, 40 occasions and 1 "
+       "TALLIX ERROR:  This command would need 1.1 GB of memory for the m-array of 255 sites, 40 occasions and 1 "
        "group and its listing, more than the 1.0 GB it may use (the setting TALLIX_MEMORY_BUDGET_MB)\n"},
       {"a count of 2^53 + 1, kept exactly, but not in the sums of a test",
        {geese_with_count("9007199254740993").string(), "test3sr"},
@@ -102,7 +102,7 @@ TEST_F(BadInput, HugeWorkFromTinyFilesIsRefusedBeforeItStarts) {
        "in double precision, which holds whole numbers exactly only up to there\n"},
       {"un-grouping a count of 10^9",
        {geese_with_count("1000000000").string(), "ungroup"},
-       "TALLIX ERROR:  This command would need 30 GB of memory for un-grouping 1000021373 animals into one history "
+       "TALLIX ERROR:  This command would need 13 GB of memory for un-grouping 1000021373 animals into one history "
        "each, more than the 1.0 GB it may use (the setting TALLIX_MEMORY_BUDGET_MB)\n"},
   };
   for (const Case& c : cases) {

@@ -259,7 +259,7 @@ TEST(DirectionalIdentity, WithOneSiteTheyAreTest3srAndTest2ct) {
   }
   EXPECT_GE(compared, 4);
 
-  const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(v.his, CountMatrix(v.eff)));
+  const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(v.his, CountMatrix(v.eff.cast<Count>())));
   const Mat ct = gof::test2ct(m[0]);  // rows i = 2..K-2: i, df, z, ..., chi2 (5), low (7)
   const TestmDirectional dm = testm_directional(v, nullptr);
   ASSERT_EQ(dm.immediate.size(), static_cast<size_t>(ct.rows()));

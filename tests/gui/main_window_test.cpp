@@ -873,13 +873,13 @@ TEST(GuiStatusBar, GivesTheCommandsOwnTimeWithoutTheUsersInItsDialogs) {
 }
 
 TEST(HistoryLines, ReadTheDataSetUntilDetachedThenTheirOwnCopy) {
-  // Sites that fit in a byte, and a site of 300 that does not; counts of every sign.
-  for (const int wide_site : {2, 300}) {
+  // Sites up to the largest a byte holds; counts of every sign.
+  for (const int wide_site : {2, 255}) {
     SCOPED_TRACE(wide_site);
     data::HistorySet d;
     d.X = test::hist({{1, 0, 2}, {0, wide_site, 1}, {0, 0, 1}, {1, 1, 1}, {0, 0, 1}, {1, 0, 0}});
-    // Counts written directly (up to four characters) and as a format writes them.
-    d.effX = test::counts({{12, 7}, {3, -1}, {0, -0.0}, {250, 1000}, {-999, 9999}, {-1000, 2.5}});
+    // Counts written directly (up to four characters) and in full beyond.
+    d.effX = test::counts({{12, 7}, {3, -1}, {0, 0}, {250, 1000}, {-999, 9999}, {-1000, 9007199254740993}});
     const Lines expected = app::history_listing(d);
     HistoryLines lines(d);
     EXPECT_EQ(all_lines(lines), expected);
