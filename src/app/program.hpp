@@ -16,6 +16,7 @@
 #include "common/types.hpp"
 #include "data/history_set.hpp"
 #include "data/marray.hpp"
+#include "jmvas/uniform.hpp"
 
 namespace tallix::app {
 
@@ -115,6 +116,7 @@ class Program {
   std::optional<data::MArray> marray;  // R, m and never of the current data, once built
   std::map<int, results::TestResult> overall_results;  // the last "Sum of MultiSite TESTs" of each
                                                         // group on the current data
+  jmvas::Uniform53 uniform;   // uniform numbers of the run (the fits' random restarts), never reseeded
   UndoLog undo_log;           // the data set and log-book before each change, and whether they were written
 
  private:
