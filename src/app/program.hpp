@@ -136,7 +136,8 @@ class Program {
 // one of the source tree.
 std::string help_page();
 
-// Lines of the data summary (six lines) for a data set.
+// Lines of the data summary for a data set: six lines, and a seventh naming the groups
+// when some have names.
 Lines summary_lines(const data::HistorySet& d);
 
 // The History listing: a header line with 1..K+g, then X(i,:) and effX(i,:) per row,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dialogs.hpp"
 
+#include "gui/import_dialog.hpp"
+
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -70,6 +72,15 @@ bool QtDialogs::confirm(QWidget* parent, const std::string& title, const std::st
   // Alt+D as in every other button of the program (the standard text has no mnemonic).
   box.button(QMessageBox::Discard)->setText(QObject::tr("&Discard"));
   return box.exec() == QMessageBox::Discard;
+}
+
+std::optional<Index> QtDialogs::mark_layout(QWidget* parent, app::UiPort& /*port*/,
+                                            const app::MarkLayoutRequest& request) {
+  return ask_mark_layout(parent, request);
+}
+
+bool QtDialogs::load_despite(QWidget* parent, app::UiPort& /*port*/, const std::string& warning) {
+  return ask_load_despite(parent, warning);
 }
 
 InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QDialog(parent) {

@@ -670,6 +670,20 @@ bool MainWindow::confirm(const std::string& title, const std::string& question) 
   });
 }
 
+std::optional<Index> MainWindow::mark_layout(const app::MarkLayoutRequest& request) {
+  return on_gui(this, [this, &request] {
+    const WaitingForUser waiting(*this);
+    return m_dialogs->mark_layout(this, *this, request);
+  });
+}
+
+bool MainWindow::warn_before_loading(const std::string& text) {
+  return on_gui(this, [this, &text] {
+    const WaitingForUser waiting(*this);
+    return m_dialogs->load_despite(this, *this, text);
+  });
+}
+
 MainWindow::WaitingForUser::WaitingForUser(MainWindow& window) : m_window(window) {
   // The command waits for the user, not the other way round: no working window and no
   // busy cursor over the dialog.

@@ -305,7 +305,7 @@ const char* const k_mark_with_covariate =
 
 TEST_F(ProgramTest, OpenMarkDropsTheCovariatesTheUserNames) {
   // 3 is more than g0 - 1 = 2: the question comes back with the last answer.
-  post(110, {fixture("mass.inp", k_mark_with_covariate), "3", "1"});
+  post(110, {fixture("mass.inp", k_mark_with_covariate), "3", "", "1", ""});
   ASSERT_TRUE(program.loaded);
   ASSERT_EQ(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[1].defaults[0], "3");
