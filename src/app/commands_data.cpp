@@ -190,8 +190,7 @@ void store_imported(Program& p, const std::string& path, Expected<data::Imported
   }
   std::string notes;
   for (const auto& note : imported->notes) {
-    notes += (notes.empty() ? "" : "
-") + note;
+    notes += (notes.empty() ? "" : "\n") + note;
   }
   p.maindir = folder_of(path);
   p.ui.message(Caption::Message, notes);
