@@ -211,15 +211,15 @@ void import_table(Program& p) {
     return;
   }
   const data::TextTable& table = file->second;
-  auto answers = p.ui.input(
-      {"Columns of the table",
-       {"Column of the capture histories:", "Column of the counts (- for one animal a row):",
-        "Column of the groups (- for one group):"},
-       {data::guess_column(table, {"ch", "history", "histories", "capture_history"}),
-        data::guess_column(table, {"freq", "frequency", "count", "counts", "n"}),
-        data::guess_column(table, {"group", "groups", "sex", "grp"})},
-       "The table is separated by " + table.separator + ". Every other column is an individual covariate.",
-       ""});
+  auto answers =
+      p.ui.input({"Columns of the table",
+                  {"Column of the capture histories:", "Column of the counts (- for one animal a row):",
+                   "Column of the groups (- for one group):"},
+                  {data::guess_column(table, {"ch", "history", "histories", "capture_history"}),
+                   data::guess_column(table, {"freq", "frequency", "count", "counts", "n"}),
+                   data::guess_column(table, {"group", "groups", "sex", "grp"})},
+                  "The table is separated by " + table.separator + ". Every other column is an individual covariate.",
+                  ""});
   if (!answers || answers->size() != 3) {
     return;
   }
@@ -238,22 +238,22 @@ void import_records(Program& p) {
     return;
   }
   const data::TextTable& table = file->second;
-  auto answers = p.ui.input(
-      {"Columns of the capture records",
-       {"Column of the animals:", "Column of the occasions:", "Column of the sites or states (- for one site):",
-        "Column of the groups (- for one group):",
-        "Occasions that are dates: their dates, or FIRST-DATE every N days (- when they are numbers):"},
-       {data::guess_column(table, {"id", "animal", "individual", "ring", "tag", "band"}),
-        data::guess_column(table, {"occasion", "date", "session", "year", "time"}),
-        data::guess_column(table, {"site", "state", "stratum", "area"}),
-        data::guess_column(table, {"group", "groups", "sex", "grp"}), "-"},
-       "One row per capture, separated by " + table.separator + ". Dates are written YYYY-MM-DD.", ""});
+  auto answers =
+      p.ui.input({"Columns of the capture records",
+                  {"Column of the animals:", "Column of the occasions:",
+                   "Column of the sites or states (- for one site):", "Column of the groups (- for one group):",
+                   "Occasions that are dates: their dates, or FIRST-DATE every N days (- when they are numbers):"},
+                  {data::guess_column(table, {"id", "animal", "individual", "ring", "tag", "band"}),
+                   data::guess_column(table, {"occasion", "date", "session", "year", "time"}),
+                   data::guess_column(table, {"site", "state", "stratum", "area"}),
+                   data::guess_column(table, {"group", "groups", "sex", "grp"}), "-"},
+                  "One row per capture, separated by " + table.separator + ". Dates are written YYYY-MM-DD.",
+                  ""});
   if (!answers || answers->size() != 5) {
     return;
   }
-  data::RecordColumns columns{column_answer((*answers)[0]), column_answer((*answers)[1]),
-                              column_answer((*answers)[2]), column_answer((*answers)[3]),
-                              column_answer((*answers)[4])};
+  data::RecordColumns columns{column_answer((*answers)[0]), column_answer((*answers)[1]), column_answer((*answers)[2]),
+                              column_answer((*answers)[3]), column_answer((*answers)[4])};
   store_imported(p, file->first, data::import_records(table, columns), "Records");
 }
 

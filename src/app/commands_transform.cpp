@@ -134,7 +134,10 @@ void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
   p.data_changed();
 }
 
-const RangeCommand k_extract{" There is only one group to extract.", "Extraction of groups", true, "extract groups",
+const RangeCommand k_extract{" There is only one group to extract.",
+                             "Extraction of groups",
+                             true,
+                             "extract groups",
                              [](const CountMatrix& effX, Index first, Index last) -> Expected<CountMatrix> {
                                return transform::extract_groups(effX, first, last);
                              },
@@ -142,8 +145,12 @@ const RangeCommand k_extract{" There is only one group to extract.", "Extraction
                                return Names(names.begin() + static_cast<NamesIt>(first),
                                             names.begin() + static_cast<NamesIt>(last) + 1);
                              }};
-const RangeCommand k_pool{" There is only one group to pool.", "Pool of groups", false, "pool groups",
-                          transform::pool_groups, [](const Names& names, Index first, Index last) {
+const RangeCommand k_pool{" There is only one group to pool.",
+                          "Pool of groups",
+                          false,
+                          "pool groups",
+                          transform::pool_groups,
+                          [](const Names& names, Index first, Index last) {
                             // The pooled group is named by the names it holds, "males+females".
                             Names out(names.begin(), names.begin() + static_cast<NamesIt>(first));
                             std::string pooled;
@@ -155,8 +162,12 @@ const RangeCommand k_pool{" There is only one group to pool.", "Pool of groups",
                             out.insert(out.end(), names.begin() + static_cast<NamesIt>(last) + 1, names.end());
                             return out;
                           }};
-const RangeCommand k_suppress{" There is only one group to suppress.", "Suppress groups", false, "Supress groups",
-                              transform::suppress_groups, [](const Names& names, Index first, Index last) {
+const RangeCommand k_suppress{" There is only one group to suppress.",
+                              "Suppress groups",
+                              false,
+                              "Supress groups",
+                              transform::suppress_groups,
+                              [](const Names& names, Index first, Index last) {
                                 Names out(names.begin(), names.begin() + static_cast<NamesIt>(first));
                                 out.insert(out.end(), names.begin() + static_cast<NamesIt>(last) + 1, names.end());
                                 return out;

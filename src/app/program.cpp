@@ -254,7 +254,7 @@ void Program::show_display() {
       view.lines = summary_lines(data);
       for (Index j = 1; j <= data.g(); ++j) {
         const std::string name = data::group_name(data, j);
-      view.group_entries.push_back(name.empty() ? std::to_string(j) : std::to_string(j) + " " + name);
+        view.group_entries.push_back(name.empty() ? std::to_string(j) : std::to_string(j) + " " + name);
       }
       view.group_entries.emplace_back("all");
       ui.show_summary(view);

@@ -52,7 +52,7 @@ const char* caption_text(Caption caption);
 
 // The lines of the data summary and the entries of the group pop-up.
 struct SummaryView {
-  Lines lines;                 // the summary lines (summary_lines)
+  Lines lines;                             // the summary lines (summary_lines)
   std::vector<std::string> group_entries;  // "1", ..., "g", "all" (a named group: "1 males")
 };
 

@@ -27,9 +27,8 @@ std::string on_line(Index line) { return " Error on the line :" + std::to_string
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool none(const std::string& column) { return column.empty() || column == "-"; }
@@ -189,7 +188,8 @@ Groups groups_of(const TextTable& table, std::optional<Index> col) {
     }
   }
   if (numbers) {
-    std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) { return *whole(a) < *whole(b); });
+    std::sort(order.begin(), order.end(),
+              [](const std::string& a, const std::string& b) { return *whole(a) < *whole(b); });
   } else {
     g.names = order;
   }
@@ -493,8 +493,7 @@ Expected<ImportedData> import_histories(const TextTable& table, const HistoryCol
   }
   out.group_names = groups.names;
   out.notes.push_back(" Read as a table separated by " + table.separator + ": " + plural(n, "history", "histories") +
-                      " of " + plural(K, "occasion", "occasions") + " from the column '" +
-                      table.header[h] + "'" +
+                      " of " + plural(K, "occasion", "occasions") + " from the column '" + table.header[h] + "'" +
                       (count_col ? ", counts from '" + table.header[static_cast<std::size_t>(*count_col)] + "'"
                                  : ", one animal a row") +
                       ".");
@@ -512,9 +511,10 @@ Expected<ImportedData> import_histories(const TextTable& table, const HistoryCol
     out.notes.push_back(" Not read (individual covariates, which the tests do not use): " + unused + ".");
   }
   if (unsampled > 0) {
-    out.notes.push_back(" " + std::to_string(unsampled) +
-                        (unsampled == 1 ? " entry '.' (occasion not sampled) was" : " entries '.' (occasion not sampled) were") +
-                        " read as not seen: the tests assume that every occasion was sampled");
+    out.notes.push_back(
+        " " + std::to_string(unsampled) +
+        (unsampled == 1 ? " entry '.' (occasion not sampled) was" : " entries '.' (occasion not sampled) were") +
+        " read as not seen: the tests assume that every occasion was sampled");
   }
   return out;
 }

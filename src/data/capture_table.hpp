@@ -29,11 +29,11 @@ namespace tallix::data {
 
 // The fields of a table file.
 struct TextTable {
-  std::string separator;                     // "tabs", "commas", "semicolons" or "blanks"
-  std::vector<std::string> header;           // column names, as written (quotes removed)
+  std::string separator;                       // "tabs", "commas", "semicolons" or "blanks"
+  std::vector<std::string> header;             // column names, as written (quotes removed)
   std::vector<std::vector<std::string>> rows;  // one per non-blank line after the header,
                                                // each with as many fields as the header
-  std::vector<Index> line_of_row;            // 1-based file line of each row
+  std::vector<Index> line_of_row;              // 1-based file line of each row
 };
 
 // Reads a table. The first line that is not blank is the header; lines holding only

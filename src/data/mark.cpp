@@ -321,8 +321,8 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor, std::v
       }
       if (h.size() > K) {
         if (is_code(h[K])) {
-          return Failure{no, on_line(no) + "the history has more digits than the first history line (" +
-                                 std::to_string(K) + ")"};
+          return Failure{
+              no, on_line(no) + "the history has more digits than the first history line (" + std::to_string(K) + ")"};
         }
         return Failure{no, on_line(no) + not_a_code(h.substr(K, 1))};
       }

@@ -58,10 +58,10 @@ std::string letters_message(const std::string& letters);
 // not seen: the tests assume that every occasion was sampled". Precondition: count > 0.
 std::string unsampled_message(Index count);
 
-// Reads a MARK file (one row per history statement, in file order). Counts and covariates are read as decimal numbers; the first value
-// of a line is a group count whatever the number of covariates and must be a whole
-// number of at most 2^53 in magnitude; whether the other group columns are is checked by
-// mark_group_counts, once the number of covariates is known.
+// Reads a MARK file (one row per history statement, in file order). Counts and covariates are read as decimal numbers;
+// the first value of a line is a group count whatever the number of covariates and must be a whole number of at most
+// 2^53 in magnitude; whether the other group columns are is checked by mark_group_counts, once the number of covariates
+// is known.
 //
 // Fails with a message naming the line where the statement begins (" Error on the line
 // :<n>, <reason>") when the file cannot be read or is not text, holds no history

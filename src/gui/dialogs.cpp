@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/dialogs.hpp"
 
-#include "gui/import_dialog.hpp"
-
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+
+#include "gui/import_dialog.hpp"
 
 namespace tallix::gui {
 

@@ -132,9 +132,8 @@ void ImportDialog::refresh() {
   m_preview->setHorizontalHeaderLabels(headers);
   QStringList line_labels;
   for (Index i = 0; i < rows; ++i) {
-    line_labels << QString::number(i < static_cast<Index>(m_file.line_of_row.size())
-                                       ? m_file.line_of_row[static_cast<std::size_t>(i)]
-                                       : i + 1);
+    line_labels << QString::number(
+        i < static_cast<Index>(m_file.line_of_row.size()) ? m_file.line_of_row[static_cast<std::size_t>(i)] : i + 1);
     m_preview->setItem(static_cast<int>(i), 0, new QTableWidgetItem(history_text(m_file, i)));
     for (Index j = 0; j < g0; ++j) {
       auto* item = new QTableWidgetItem(qs(num2str(m_file.counts(i, j))));
@@ -154,9 +153,8 @@ void ImportDialog::refresh() {
     const double total = m_file.counts.col(j).cwiseAbs().sum();
     totals << QStringLiteral("group %1: %2").arg(j + 1).arg(qs(num2str(total)));
   }
-  m_totals->setText(QStringLiteral("%1 histories. Animals per group: %2")
-                        .arg(m_file.n())
-                        .arg(totals.join(QStringLiteral(", "))));
+  m_totals->setText(
+      QStringLiteral("%1 histories. Animals per group: %2").arg(m_file.n()).arg(totals.join(QStringLiteral(", "))));
   const auto warning = data::layout_warning(m_file, c);
   m_warning->setText(warning ? qs(*warning).trimmed() : QString());
   m_warning->setVisible(warning.has_value());

@@ -34,10 +34,10 @@
 #include <set>
 
 #include "common/file_write.hpp"
+#include "gui/listing_view.hpp"
 #include "gui/report.hpp"
 #include "gui/result_export.hpp"
 #include "gui/result_table.hpp"
-#include "gui/listing_view.hpp"
 
 namespace tallix::gui {
 

@@ -88,7 +88,7 @@ TEST_F(ImportTest, TheDefaultLayoutIsWhatTheValuesMakePlainAndMeasurementsWarnBe
             "where the first column holds one animal a line (its values are -1, 0 and 1). If it is an individual "
             "covariate, give 2 covariate column(s).");
   EXPECT_EQ(ui.held_at_warning, std::vector<std::string>{"mass"});  // the data were not loaded yet
-  EXPECT_EQ(program.data.name, "weights");                    // the scripted answer loads all the same
+  EXPECT_EQ(program.data.name, "weights");                          // the scripted answer loads all the same
 
   // Answering Cancel to the warning keeps the data set as it was.
   ui.load_answer = false;
@@ -233,7 +233,8 @@ TEST_F(ImportTest, CaptureRecordsReportDuplicatesAndRefuseConflicts) {
 
   const data::HistorySet before = program.data;
   post(118, {fixture("conflict.csv", records + "b,2,B\n")});
-  EXPECT_EQ(texts(Caption::Error).back(), " The animal 'b' is caught in two sites at occasion 2: lines 4 and 7 of the file");
+  EXPECT_EQ(texts(Caption::Error).back(),
+            " The animal 'b' is caught in two sites at occasion 2: lines 4 and 7 of the file");
   EXPECT_EQ(program.data.X, before.X);
   EXPECT_EQ(program.data.name, "states");
 }

@@ -126,8 +126,8 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
 
     const auto rows = parse_csv(as_csv.out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"test", "group", "occasion", "site", "statistic", "df", "p",
-                                                 "method", "signed", "lor", "note", "group_name"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"test", "group", "occasion", "site", "statistic", "df", "p", "method",
+                                                 "signed", "lor", "note", "group_name"}));
     size_t row = 1;
     for (size_t c = 0; c < commands.size(); ++c) {
       const json& result = results[c];

@@ -73,12 +73,16 @@ TEST(ImportHistories, ReadsHistoriesCountsAndGroupsAndRefusesWhatIsNotAHistory) 
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"ch,freq\n0110,1\n110,1\n", {},
+      {"ch,freq\n0110,1\n110,1\n",
+       {},
        " Error on the line :3, the history '110' has 3 occasions where the first has 4 (a history column saved as "
        "numbers loses its leading zeros: save it as text)"},
-      {"ch,freq\n0110,1\n01x0,1\n", {}, " Error on the line :3, 'x' in the history is not a digit, a capital letter or '.'"},
+      {"ch,freq\n0110,1\n01x0,1\n",
+       {},
+       " Error on the line :3, 'x' in the history is not a digit, a capital letter or '.'"},
       {"ch,freq\n0110,1.5\n", {}, " Error on the line :2, the count '1.5' is not a whole number"},
-      {"ch,freq\n0A10,1\n", {},
+      {"ch,freq\n0A10,1\n",
+       {},
        " Error on the line :2, letters and site numbers 1-9 in the histories: a table writes its states either as "
        "digits or as letters"},
       {"history,n\n0110,1\n", {}, " The table has no column 'ch' (the capture histories); its columns are: history, n"},
@@ -111,16 +115,20 @@ TEST(ImportRecords, OccasionsAreNumbersOrDatesThatTheStatedOccasionsCover) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"id,occasion\nx,2020-05-01\n", {},
+      {"id,occasion\nx,2020-05-01\n",
+       {},
        " Error on the line :2, the occasion '2020-05-01' is a date: give the dates of the occasions (1981-06-01 "
        "1982-06-01 ...) or the first date and an interval (1981-06-01 every 365 days)"},
       {"id,occasion\nx,0\n", {}, " Error on the line :2, the occasion '0' is not a whole number from 1"},
-      {"id,occasion\nx,2020-04-30\n", {"id", "occasion", "-", "-", "2020-05-01 2020-05-15"},
+      {"id,occasion\nx,2020-04-30\n",
+       {"id", "occasion", "-", "-", "2020-05-01 2020-05-15"},
        " Error on the line :2, the date 2020-04-30 is outside every occasion"},
-      {"id,occasion\nx,2020-05-01\n", {"id", "occasion", "-", "-", "2020-05-15 2020-05-01"},
+      {"id,occasion\nx,2020-05-01\n",
+       {"id", "occasion", "-", "-", "2020-05-15 2020-05-01"},
        " Give the occasions as their dates (1981-06-01 1982-06-01 ...) or as the first date and an interval "
        "(1981-06-01 every 365 days): the dates must increase, and '2020-05-01' does not"},
-      {"id,occasion,sex\nx,1,F\nx,2,M\n", {"id", "occasion", "-", "sex", "-"},
+      {"id,occasion,sex\nx,1,F\nx,2,M\n",
+       {"id", "occasion", "-", "sex", "-"},
        " The animal 'x' is given two groups: lines 2 and 3 of the file"},
   };
   for (const Case& c : cases) {

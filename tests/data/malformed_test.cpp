@@ -167,8 +167,7 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"huge_numbers.inp", {"is not an integer", "'1e400' is out of range"}},
       {"huge_numbers.rh", {"'99999999999999999999999' is too large", "has no ';'"}},
       {"lone_cr.inp", {"more than the file holds", ""}},
-      {"long_garbage_line.inp",
-       {"the header announces 110 histories of 1 value,", "'x' is not a capture history"}},
+      {"long_garbage_line.inp", {"the header announces 110 histories of 1 value,", "'x' is not a capture history"}},
       {"long_history.inp",
        {"0 values found where the header announces 1 (1 history of 1 value)",
         "the history has 30000 occasions, more than the 10000 any analysis can use"}},
@@ -181,7 +180,7 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"negative_sites.rh", {"the negative value -1 at occasion 2", "has no ';'"}},
       {"non_integer_counts.inp", {"is not an integer", "the count 1.5 of group 1 is not a whole number"}},
       {"non_integer_sites.inp", {"is not an integer", ""}},  // '.': an occasion not sampled
-      {"no_histories.rh", {"", "has no ';'"}},  // a header of 0 histories: no column to infer from
+      {"no_histories.rh", {"", "has no ';'"}},               // a header of 0 histories: no column to infer from
       {"non_integer_sites.rh", {"'0.5' is not an integer", "has no ';'"}},
       {"nul_bytes.inp", {"is not a text file: it holds a NUL byte on line 1", "it holds a NUL byte on line 1"}},
       {"only_comments.inp", {"is not an integer", " FILE is empty"}},

@@ -107,16 +107,26 @@ TEST(ReadMark, StatementGrammarOpenAndVerifyAgree) {
       {"comment inside a statement", "1111110 /* male */ 1 0;/**/1100000 0 1 ;", {"1111110", "1100000"}, ""},
       {"empty statements", ";\n1111110 1 0;;\n", {"1111110"}, ""},
       {"blanks between occasions", "1 1 1 1 1 1 0 1;\n", {}, " Error on the line :1, " + blanks},
-      {"blanks between occasions later", "1111110 1;\n/* x */\n1 1 0 0 0 0 0 1;\n", {},
+      {"blanks between occasions later",
+       "1111110 1;\n/* x */\n1 1 0 0 0 0 0 1;\n",
+       {},
        " Error on the line :3, " + blanks},
-      {"commas between occasions", "1,1,0,1 2;\n", {},
+      {"commas between occasions",
+       "1,1,0,1 2;\n",
+       {},
        " Error on the line :1, the occasions of the history are separated by commas: write them side by side, as "
        "0110, then the counts after a blank"},
-      {"commas between values", "0110 1;\n0110,1,2;\n", {},
+      {"commas between values",
+       "0110 1;\n0110,1,2;\n",
+       {},
        " Error on the line :2, the values are separated by commas: a MARK statement separates them with blanks"},
-      {"text before a history", "0110 1;\nsecond year\n0011 2;\n", {},
+      {"text before a history",
+       "0110 1;\nsecond year\n0011 2;\n",
+       {},
        " Error on the line :2, 'second' is not a capture history"},
-      {"no ';' after the last statement", "0110 1;\n0011 2\n\n", {},
+      {"no ';' after the last statement",
+       "0110 1;\n0011 2\n\n",
+       {},
        " Error on the line :2, the statement that begins on this line has no ';' at its end"},
   };
   for (const Case& c : cases) {
@@ -137,8 +147,8 @@ TEST(ReadMark, StatementGrammarOpenAndVerifyAgree) {
 }
 
 TEST(ReadMark, GlabelCommentsNameTheGroups) {
-  const MarkFile f = parsed(
-      "/* Dipper\n glabel(2) = females;\n GLABEL(1)=males */\n1111110 1 0;\n/* glabel(x)=no; glabel(3= no */\n");
+  const MarkFile f =
+      parsed("/* Dipper\n glabel(2) = females;\n GLABEL(1)=males */\n1111110 1 0;\n/* glabel(x)=no; glabel(3= no */\n");
   EXPECT_EQ(f.group_labels, (std::vector<std::string>{"males", "females"}));
   EXPECT_TRUE(parsed("0110 1;\n").group_labels.empty());
 }

@@ -17,8 +17,7 @@ namespace {
 TEST(ImportDialog, SplitsTheFirstLinesByTheStatedLayoutAndWarnsAboutMeasurements) {
   test::ensure_application();
   // One animal a line, then weight and length in whole numbers; glabel names group 1.
-  const auto file =
-      data::parse_mark("/* glabel(1)=adults */\n0110 1 23 11;\n1011 1 31 12;\n0011 -1 27 10;\n");
+  const auto file = data::parse_mark("/* glabel(1)=adults */\n0110 1 23 11;\n1011 1 31 12;\n0011 -1 27 10;\n");
   ASSERT_TRUE(file.ok()) << file.error();
   ImportDialog dialog(nullptr, {*file, "weights.inp", data::plain_covariates(*file)});
 
