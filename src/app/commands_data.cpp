@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 
 const FileRequest k_history_dialog_rh{"file with capture histories ", "*.rh", "", ""};
 const FileRequest k_history_dialog_inp{"file with capture histories ", "*.inp", "", ""};
-const FileRequest k_table_dialog{"table of capture histories", "*.*", "", ""};
-const FileRequest k_records_dialog{"table of capture records", "*.*", "", ""};
+// The imports ask with Open's own title: the desktop program names its window and its
+// recent files after the file chosen in that dialog.
+const FileRequest k_table_dialog{"file with capture histories ", "*.*", "", ""};
+const FileRequest k_records_dialog{"file with capture histories ", "*.*", "", ""};
 
 FileRequest in_maindir(FileRequest request, const Program& p) {
   request.start_dir = p.maindir;
