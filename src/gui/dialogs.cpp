@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "gui/import_dialog.hpp"
 
 namespace tallix::gui {
 
@@ -72,15 +71,6 @@ bool QtDialogs::confirm(QWidget* parent, const std::string& title, const std::st
   // Alt+D as in every other button of the program (the standard text has no mnemonic).
   box.button(QMessageBox::Discard)->setText(QObject::tr("&Discard"));
   return box.exec() == QMessageBox::Discard;
-}
-
-std::optional<Index> QtDialogs::mark_layout(QWidget* parent, app::UiPort& /*port*/,
-                                            const app::MarkLayoutRequest& request) {
-  return ask_mark_layout(parent, request);
-}
-
-bool QtDialogs::load_despite(QWidget* parent, app::UiPort& /*port*/, const std::string& warning) {
-  return ask_load_despite(parent, warning);
 }
 
 InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QDialog(parent) {

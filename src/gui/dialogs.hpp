@@ -27,15 +27,10 @@ class DialogSource {
   virtual std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) = 0;
   // A yes-or-no question: true for yes.
   virtual bool confirm(QWidget* parent, const std::string& title, const std::string& question) = 0;
-  // The layout of a MARK file being opened, and the warning before its data are loaded.
-  // By default asked as the terminal asks them (port's own input dialogs and message).
-  virtual std::optional<Index> mark_layout(QWidget* /*parent*/, app::UiPort& port,
-                                           const app::MarkLayoutRequest& request) {
-    return port.app::UiPort::mark_layout(request);
-  }
-  virtual bool load_despite(QWidget* /*parent*/, app::UiPort& port, const std::string& warning) {
-    return port.app::UiPort::warn_before_loading(warning);
-  }
+  // Whether the layout of a MARK file is asked with the preview of the file and the
+  // warning before loading with a box that asks (ImportDialog); otherwise they are asked
+  // as the terminal asks them, through input() and a message.
+  virtual bool shows_previews() const { return false; }
 };
 
 // Modal Qt dialogs: QFileDialog for files, InputDialog for answers.
@@ -45,10 +40,7 @@ class QtDialogs : public DialogSource {
   std::optional<std::string> save_file(QWidget* parent, const app::FileRequest& request) override;
   std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) override;
   bool confirm(QWidget* parent, const std::string& title, const std::string& question) override;
-  // The preview of the file split by the layout (ImportDialog), and a warning box that
-  // asks before loading.
-  std::optional<Index> mark_layout(QWidget* parent, app::UiPort& port, const app::MarkLayoutRequest& request) override;
-  bool load_despite(QWidget* parent, app::UiPort& port, const std::string& warning) override;
+  bool shows_previews() const override { return true; }
 };
 
 // The name filter a file dialog gets for a request's filter: "*.*" means every file

@@ -38,6 +38,7 @@
 #include "app/command_table.hpp"
 #include "common/stop.hpp"
 #include "gui/cpu_state.hpp"
+#include "gui/import_dialog.hpp"
 #include "gui/help_browser.hpp"
 #include "gui/results_window.hpp"
 
@@ -678,16 +679,22 @@ bool MainWindow::confirm(const std::string& title, const std::string& question) 
 }
 
 std::optional<Index> MainWindow::mark_layout(const app::MarkLayoutRequest& request) {
+  if (!m_dialogs->shows_previews()) {
+    return UiPort::mark_layout(request);  // its input dialogs wait for the user themselves
+  }
   return on_gui(this, [this, &request] {
     const WaitingForUser waiting(*this);
-    return m_dialogs->mark_layout(this, *this, request);
+    return ask_mark_layout(this, request);
   });
 }
 
 bool MainWindow::warn_before_loading(const std::string& text) {
+  if (!m_dialogs->shows_previews()) {
+    return UiPort::warn_before_loading(text);
+  }
   return on_gui(this, [this, &text] {
     const WaitingForUser waiting(*this);
-    return m_dialogs->load_despite(this, *this, text);
+    return ask_load_despite(this, text);
   });
 }
 
