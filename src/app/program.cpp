@@ -177,11 +177,21 @@ void Program::run_per_group(const std::string& listing_title, const std::functio
 }
 
 void Program::data_changed() {
+  // Commands that make new groups (the trap-dependence splits) leave names that no
+  // longer fit; those that keep, drop or pool groups carry the names along.
+  if (!data.group_names.empty() && static_cast<Index>(data.group_names.size()) != data.g()) {
+    data.group_names.clear();
+  }
   marray.reset();
   overall_results.clear();
 }
 
-void Program::add_test(results::TestResult test) { m_result.tests.push_back(std::move(test)); }
+void Program::add_test(results::TestResult test) {
+  if (test.group > 0 && test.group_name.empty()) {
+    test.group_name = data::group_name(data, test.group);
+  }
+  m_result.tests.push_back(std::move(test));
+}
 
 void Program::console(const std::string& line) {
   m_result.details.push_back(line);
@@ -245,7 +255,8 @@ void Program::show_display() {
       SummaryView view;
       view.lines = summary_lines(data);
       for (Index j = 1; j <= data.g(); ++j) {
-        view.group_entries.push_back(std::to_string(j));
+        const std::string name = data::group_name(data, j);
+        view.group_entries.push_back(name.empty() ? std::to_string(j) : std::to_string(j) + " " + name);
       }
       view.group_entries.emplace_back("all");
       ui.show_summary(view);
@@ -300,7 +311,7 @@ void Program::change_output_device() {
 }
 
 Lines summary_lines(const data::HistorySet& d) {
-  return {
+  Lines lines{
       join_trimmed({"Name of the file => ", d.name}),
       join_trimmed({"File of type : ", d.kind_file}),
       join_trimmed({"Number of occasions = ", std::to_string(d.K())}),
@@ -308,6 +319,18 @@ Lines summary_lines(const data::HistorySet& d) {
       join_trimmed({"Number of sites = ", std::to_string(d.nsite)}),
       d.group == 1 ? "Grouped is on" : "Grouped is off",
   };
+  // Named groups: one more line, "Groups : 1 = males, 2 = females".
+  std::string names;
+  for (Index j = 1; j <= d.g(); ++j) {
+    const std::string name = data::group_name(d, j);
+    if (!name.empty()) {
+      names += (names.empty() ? "" : ", ") + std::to_string(j) + " = " + name;
+    }
+  }
+  if (!names.empty()) {
+    lines.push_back("Groups : " + names);
+  }
+  return lines;
 }
 
 std::string history_line(const data::HistorySet& d, Index line) {

@@ -152,7 +152,8 @@ std::string help_page();
 // help window when the command is this default one without the setting.
 std::string default_help_command();
 
-// Lines of the data summary (six lines) for a data set.
+// Lines of the data summary for a data set: six lines, and a seventh naming the groups
+// when some have names.
 Lines summary_lines(const data::HistorySet& d);
 
 // The History listing: a header line with 1..K+g, then X(i,:) and effX(i,:) per row,

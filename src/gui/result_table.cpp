@@ -269,7 +269,7 @@ QVariant ComponentTableModel::data(const QModelIndex& index, int role) const {
         case ComponentColumn::Test:
           return plain(test.test);
         case ComponentColumn::Group:
-          return test.group == 0 ? QStringLiteral("all") : QString::number(test.group);
+          return group_cell(test);
         case ComponentColumn::Method:
           return method_text(c.method);
         case ComponentColumn::Note:
@@ -345,7 +345,22 @@ QString group_name(int group) {
   return group == 0 ? QStringLiteral("all groups") : QStringLiteral("group %1").arg(group);
 }
 
-QString test_heading(const TestResult& test) { return plain(test.test) + QStringLiteral(", ") + group_name(test.group); }
+QString group_name(const TestResult& test) {
+  const QString number = group_name(test.group);
+  return test.group == 0 || test.group_name.empty()
+             ? number
+             : number + QStringLiteral(" (") + QString::fromStdString(test.group_name) + QStringLiteral(")");
+}
+
+QString group_cell(const TestResult& test) {
+  if (test.group == 0) {
+    return QStringLiteral("all");
+  }
+  const QString number = QString::number(test.group);
+  return test.group_name.empty() ? number : number + QStringLiteral(" ") + QString::fromStdString(test.group_name);
+}
+
+QString test_heading(const TestResult& test) { return plain(test.test) + QStringLiteral(", ") + group_name(test); }
 
 QString footnotes_html(const QStringList& notes) {
   if (notes.isEmpty()) {

@@ -79,6 +79,12 @@ QString column_title(ComponentColumn column);
 // "group 2"; "all groups" for a test over all groups (group 0).
 QString group_name(int group);
 
+// The same for the group of a test, with its name when it has one: "group 2 (females)".
+QString group_name(const results::TestResult& test);
+
+// A group in a table cell: "2", "2 females" for a named group, "all" for group 0.
+QString group_cell(const results::TestResult& test);
+
 // "TEST3.SR, group 1": how a test of a result is named above its sums.
 QString test_heading(const results::TestResult& test);
 

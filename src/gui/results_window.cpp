@@ -30,13 +30,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "common/file_write.hpp"
+#include "gui/listing_view.hpp"
 #include "gui/report.hpp"
 #include "gui/result_export.hpp"
 #include "gui/result_table.hpp"
-#include "gui/listing_view.hpp"
 
 namespace tallix::gui {
 
@@ -51,13 +52,13 @@ QString groups_text(const SessionEntry& entry) {
   if (!entry.result) {
     return {};
   }
-  std::set<int> groups;
+  std::map<int, QString> groups;  // by number, each with its name when it has one
   for (const auto& test : entry.result->tests) {
-    groups.insert(test.group);
+    groups.emplace(test.group, group_cell(test));
   }
   QStringList out;
-  for (int g : groups) {
-    out << (g == 0 ? QStringLiteral("all") : QString::number(g));
+  for (const auto& [g, text] : groups) {
+    out << text;
   }
   return out.join(QStringLiteral(", "));
 }

@@ -30,8 +30,8 @@ void add_row(std::string& out, const std::vector<std::string>& fields) {
 }  // namespace
 
 const std::vector<std::string>& csv_columns() {
-  static const std::vector<std::string> columns{"test",   "group", "occasion", "site", "statistic", "df",
-                                                "p",      "method", "signed",  "lor",  "note"};
+  static const std::vector<std::string> columns{"test", "group",  "occasion", "site", "statistic", "df",
+                                                "p",    "method", "signed",   "lor",  "note",      "group_name"};
   return columns;
 }
 
@@ -58,13 +58,13 @@ std::string csv_table(const std::vector<CommandResult>& commands) {
       const std::string group = std::to_string(test.group);
       for (const auto& c : test.components) {
         add_row(out, {test.test, group, std::to_string(c.occasion), c.site ? std::to_string(*c.site) : "",
-                      number(c.statistic), number(c.df), number(c.p), method_name(c.method),
-                      number(c.signed_statistic), number(c.lor), c.note});
+                      number(c.statistic), number(c.df), number(c.p), method_name(c.method), number(c.signed_statistic),
+                      number(c.lor), c.note, test.group_name});
       }
       // Test-level figures: the method column holds the statistic's key, the note its label.
       for (const auto& s : test.statistics) {
-        add_row(out, {test.test, group, "", "", number(s.value), number(s.df), number(s.p), s.name, "", "",
-                      s.label});
+        add_row(out, {test.test, group, "", "", number(s.value), number(s.df), number(s.p), s.name, "", "", s.label,
+                      test.group_name});
       }
     }
   }

@@ -63,7 +63,8 @@ json fit(const Fit& f) {
 }
 
 json test_result(const TestResult& t) {
-  json out = {{"test", t.test}, {"group", t.group}};
+  json out = {
+      {"test", t.test}, {"group", t.group}, {"group_name", t.group_name.empty() ? json(nullptr) : json(t.group_name)}};
   json& components = out["components"] = json::array();
   for (const auto& c : t.components) {
     components.push_back(component(c));

@@ -101,6 +101,7 @@ struct TestResult {
   std::string test;                 // "M-ARRAY", "TEST3.SR", "TEST3.SM", "TEST2.CT", "TEST2.CL",
                                     // "TEST3G", "WBWA", "TESTM", "LRT JMV-AS", "GLOBAL", "C-HAT", ...
   int group = 0;                    // 1-based; 0 for a result over all groups
+  std::string group_name;           // the name of that group, empty when it has none
   std::vector<Component> components;
   std::vector<Statistic> statistics;  // sums and directional statistics, in listing order
   std::vector<Fit> fits;

@@ -348,7 +348,7 @@ const char* const k_mark_with_covariate =
 
 TEST_F(ProgramTest, OpenMarkDropsTheCovariatesTheUserNames) {
   // 3 is more than g0 - 1 = 2: the question comes back with the last answer.
-  post(110, {fixture("mass.inp", k_mark_with_covariate), "3", "1"});
+  post(110, {fixture("mass.inp", k_mark_with_covariate), "3", "", "1", ""});
   ASSERT_TRUE(program.loaded);
   ASSERT_EQ(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[1].defaults[0], "3");
@@ -437,16 +437,16 @@ TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults)
   EXPECT_TRUE(program.logbook.empty());
 }
 
-TEST_F(ProgramTest, VerifyMarkWarnsAboutEachSkippedLineThenReports) {
-  post(116, {fixture("notes.inp", "0110 1 ;\nnote\n0011 2 ;\n")});
+TEST_F(ProgramTest, VerifyMarkReportsWhatOpenWouldRefuse) {
+  post(116, {fixture("notes.inp", "0110 1 ;\n/* note */\n0011 2 ;\n")});
+  post(116, {fixture("text.inp", "0110 1 ;\nnote\n0011 2 ;\n")});
   post(116, {fixture("bad.inp", "0110 1 ;\n\n01101 1 ;\n0011 2 ;\n")});
   // A count of 1.5: Verify and Open refuse it alike.
   post(116, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
   post(110, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
   const std::vector<std::pair<Caption, std::string>> expected = {
-      {Caption::WarningUpper, " Ligne incomplete :2"},
       {Caption::Message, " FILE seems OK "},
-      {Caption::WarningUpper, " Ligne incomplete :2"},
+      {Caption::Error, " Error on the line :2, 'note' is not a capture history"},
       {Caption::Error, " Error on the line :3, the history has more digits than the first history line (4)"},
       {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
       {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},

@@ -126,8 +126,8 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
 
     const auto rows = parse_csv(as_csv.out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"test", "group", "occasion", "site", "statistic", "df", "p",
-                                                 "method", "signed", "lor", "note"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"test", "group", "occasion", "site", "statistic", "df", "p", "method",
+                                                 "signed", "lor", "note", "group_name"}));
     size_t row = 1;
     for (size_t c = 0; c < commands.size(); ++c) {
       const json& result = results[c];
@@ -281,7 +281,7 @@ TEST(CliFormats, RefusalsStayOnStandardErrorWithTheirStatus) {
   const CliRun r = run_cli({"--format", "csv", test::example("geese.inp").string(), "test3sr"});
   EXPECT_EQ(r.status, k_exit_error_box);
   EXPECT_NE(r.err.find("TALLIX ERROR: "), std::string::npos);
-  EXPECT_EQ(r.out, "test,group,occasion,site,statistic,df,p,method,signed,lor,note\r\n");
+  EXPECT_EQ(r.out, "test,group,occasion,site,statistic,df,p,method,signed,lor,note,group_name\r\n");
   EXPECT_EQ(run_cli({"--format", "xml", test::example("geese.inp").string()}).status, k_exit_usage);
 }
 
