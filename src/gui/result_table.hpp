@@ -77,10 +77,17 @@ class ComponentTableModel : public QAbstractTableModel {
 QString column_title(ComponentColumn column);
 
 // "group 2"; "all groups" for a test over all groups (group 0).
-QString group_name(int group);
+QString group_name(const results::TestResult& test);
+
+// ", stopped after 128 of 1000 replicates" for a bootstrap that was stopped, else empty.
+QString stopped_mark(const results::TestResult& test);
 
 // "TEST3.SR, group 1": how a test of a result is named above its sums.
 QString test_heading(const results::TestResult& test);
+
+// A fit in plain words: "converged", or "did not converge: <what stopped it>; its figures
+// are not a result".
+QString fit_in_words(const results::Fit& fit);
 
 // The footnotes of a table as HTML ("1. reason"), empty when none.
 QString footnotes_html(const QStringList& notes);

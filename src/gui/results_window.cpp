@@ -51,13 +51,16 @@ QString groups_text(const SessionEntry& entry) {
   if (!entry.result) {
     return {};
   }
+  // A sum over groups counts the groups it holds, never a vague "all".
   std::set<int> groups;
   for (const auto& test : entry.result->tests) {
-    groups.insert(test.group);
+    for (int g : results::groups_of(test)) {
+      groups.insert(g);
+    }
   }
   QStringList out;
   for (int g : groups) {
-    out << (g == 0 ? QStringLiteral("all") : QString::number(g));
+    out << (g == 0 ? QStringLiteral("selected") : QString::number(g));
   }
   return out.join(QStringLiteral(", "));
 }
