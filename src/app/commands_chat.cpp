@@ -4,7 +4,8 @@
 // c-hat, and the directional tests, read together by results::read (reading.hpp) into
 // what they mean and the model to fit next. Single-site data read TEST3.SR, TEST3.SM,
 // TEST2.CT and TEST2.CL; multisite data Test3G, Test M, WBWA and the JMV-AS
-// likelihood-ratio test.
+// likelihood-ratio test, with the transience component of Test3G and the immediate
+// component of Test M.
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -19,6 +20,7 @@
 #include "gof/result.hpp"
 #include "gof/test2.hpp"
 #include "gof/test3.hpp"
+#include "gofms/directional.hpp"
 #include "gofms/result.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
@@ -104,8 +106,8 @@ Lines render(const TestResult& r) {
       line += ", df =" + num2str(s.df);
     }
     if (!std::isnan(s.p)) {
-      line += ", P-level" + (s.p_kind.empty() || s.p_kind == "upper-tail" ? std::string() : " " + s.p_kind) +
-              " =" + num2str(s.p);
+      line += ", P-level" + (s.p_kind.empty() || s.p_kind == "upper-tail" ? std::string() : " " + s.p_kind) + " =" +
+              num2str(s.p);
     }
     lines.push_back(line);
     if (!s.reading.empty()) {
@@ -246,20 +248,57 @@ void single_site(Program& p) {
   p.display = Display::Result;
 }
 
+// A directional component summed over the groups: its share of the global statistic and
+// its signed statistics combined as each test combines them (their sum over sqrt(count)).
+struct DirectionalSum {
+  Sum share;
+  double z_sum = 0;
+  double n = 0;
+  void add(const TestResult& t) {
+    const Sum s = sum_of({&t});
+    share.chi2 += s.chi2;
+    share.df += s.df;
+    for (const auto& c : t.components) {
+      if (c.signed_statistic && std::isfinite(*c.signed_statistic)) {
+        z_sum += *c.signed_statistic;
+        n += 1;
+      }
+    }
+  }
+  gof::CombinedZ z() const { return gof::combined_z(z_sum, n); }
+};
+
 // The multisite tests of a group or of groups summed.
 struct MultisiteSums {
   Sum jmv;  // Test3G + Test M
   Sum lrt;  // JMV-AS likelihood-ratio tests
   Sum wbwa;
+  DirectionalSum transience;  // the transience component of Test3G
+  DirectionalSum immediate;   // the immediate component of Test M
   bool lrt_computable = true;
   std::vector<const TestResult*> tests;  // Test3G and Test M, for their components
+  // Adds one group's tests as multisite_tests gives them.
+  void add(const std::vector<TestResult>& t) {
+    const Sum j = sum_of({&t[0], &t[1]});
+    const Sum w = sum_of({&t[2]});
+    jmv.chi2 += j.chi2;
+    jmv.df += j.df;
+    wbwa.chi2 += w.chi2;
+    wbwa.df += w.df;
+    transience.add(t[3]);
+    immediate.add(t[4]);
+    tests.push_back(&t[0]);
+    tests.push_back(&t[1]);
+  }
 };
 
 // The evidence of the multisite global test. The AS model is the model of the multisite
 // tests; its global test is JMV's (Test3G + Test M) plus the likelihood-ratio test of JMV
 // against AS, read as a directional component whose effect is the JMV structure. Without
-// that test, the JMV model's global test alone. WBWA re-reads the Test3G tables by the
-// site of the next capture; a model with memory accounts for its share.
+// that test, the JMV model's global test alone. The directional components: transience
+// from Test3G's transience component (one-sided), trap-dependence from Test M's immediate
+// component (two-sided), memory from WBWA; each accounts for its share of the global test
+// (whole minus part, as the components of an unpooled table add up).
 Evidence multisite_evidence(const MultisiteSums& m) {
   const Sum as{m.jmv.chi2 + m.lrt.chi2, m.jmv.df + m.lrt.df};
   const ComponentCount n = count_components(m.tests);
@@ -271,6 +310,14 @@ Evidence multisite_evidence(const MultisiteSums& m) {
   e.p = gof::pchi2(global.chi2, global.df);
   e.components = n.total;
   e.not_computable = n.missing;
+  const gof::CombinedZ zt = m.transience.z();
+  const gof::CombinedZ zi = m.immediate.z();
+  e.directional.push_back({Effect::Transience, "Test3G transience component",
+                           m.transience.n > 0 ? gof::one_sided(zt.z, zt.p_two_sided) : k_nan, m.transience.share.chi2,
+                           m.transience.share.df, "", results::Tail::OneSidedZ});
+  e.directional.push_back({Effect::TrapDependence, "Test M immediate component",
+                           m.immediate.n > 0 ? zi.p_two_sided : k_nan, m.immediate.share.chi2, m.immediate.share.df,
+                           trap_side(zi.z), results::Tail::TwoSidedZ});
   e.directional.push_back(
       {Effect::Memory, "WBWA", m.wbwa.df > 0 ? gof::pchi2(m.wbwa.chi2, m.wbwa.df) : k_nan, m.wbwa.chi2, m.wbwa.df, ""});
   if (m.lrt_computable) {
@@ -296,18 +343,39 @@ TestResult multisite_summary(const MultisiteSums& m) {
   r.statistics.push_back(make_statistic("wbwa", "Test WBWA (memory of the previous site)",
                                         m.wbwa.df > 0 ? m.wbwa.chi2 : k_nan, m.wbwa.df,
                                         m.wbwa.df > 0 ? gof::pchi2(m.wbwa.chi2, m.wbwa.df) : k_nan, "upper-tail"));
+  const gof::CombinedZ zt = m.transience.z();
+  const gof::CombinedZ zi = m.immediate.z();
+  r.statistics.push_back(make_statistic("z-transience",
+                                        "Transience, N(0,1) statistic of the Test3G transience component", zt.z, k_nan,
+                                        gof::one_sided(zt.z, zt.p_two_sided), "one-sided (transience)"));
+  const double q = zi.p_two_sided;
+  const std::string label = "Trap-dependence, N(0,1) statistic of the Test M immediate component";
+  r.statistics.push_back(make_statistic("z-trap-happiness", label, zi.z, k_nan,
+                                        std::isnan(q) ? k_nan : (zi.z < 0 ? q / 2 : 1 - q / 2),
+                                        "one-sided (happiness)"));
+  r.statistics.push_back(make_statistic("z-trap-shyness", label, zi.z, k_nan,
+                                        std::isnan(q) ? k_nan : (zi.z > 0 ? q / 2 : 1 - q / 2), "one-sided (shyness)"));
+  const Sum without{m.jmv.chi2 - m.transience.share.chi2 - m.immediate.share.chi2,
+                    m.jmv.df - m.transience.share.df - m.immediate.share.df};
+  r.statistics.push_back(
+      make_statistic("c-hat-jmv-without-structural",
+                     "c-hat = chi2/df (Test3G + Test M without the transience and immediate components, JMV model)",
+                     without.df > 0 ? std::max(without.chi2, 0.0) / without.df : k_nan, without.df));
   add_components_figure(r, count_components(m.tests));
   add_reading(r, multisite_evidence(m));
   return r;
 }
 
-// The multisite tests of group j that need no fit: Test3G, Test M, WBWA.
+// The multisite tests of group j that need no fit: Test3G, Test M, WBWA, and the
+// transience component of Test3G and the immediate component of Test M.
 std::vector<TestResult> multisite_tests(Program& p, int j) {
   const gofms::Console console = [&p](const std::string& line) { p.console(line); };
   const gofms::GroupView view = view_of(p.data, j);
   return {gofms::components_result("TEST3G", j, gofms::test3gbis(view, console).test3g),
           gofms::testm_result(j, gofms::testmbis(view, console)),
-          gofms::components_result("WBWA", j, gofms::test3g(view, console).wbwa)};
+          gofms::components_result("WBWA", j, gofms::test3g(view, console).wbwa),
+          gofms::transience_result(j, gofms::test3g_directional(view, console).transience),
+          gofms::immediate_result(j, gofms::testm_directional(view, console).immediate)};
 }
 
 void multisite(Program& p) {
@@ -326,28 +394,22 @@ void multisite(Program& p) {
     kept.push_back(std::move(tests));
     const std::vector<TestResult>& t = kept.back();
     MultisiteSums one;
-    one.jmv = sum_of({&t[0], &t[1]});
-    one.wbwa = sum_of({&t[2]});
-    const Statistic* as = results::find_statistic(t[3], "as");
-    const Statistic* jmv = results::find_statistic(t[3], "jmv");
+    one.add(t);
+    all.add(t);
+    const Statistic* as = results::find_statistic(t[5], "as");
+    const Statistic* jmv = results::find_statistic(t[5], "jmv");
     one.lrt_computable = as != nullptr && jmv != nullptr && std::isfinite(as->value) && as->df > jmv->df;
     if (one.lrt_computable) {
       one.lrt = {as->value - jmv->value, as->df - jmv->df};
     }
-    one.tests = {&t[0], &t[1]};
-    all.jmv.chi2 += one.jmv.chi2;
-    all.jmv.df += one.jmv.df;
-    all.wbwa.chi2 += one.wbwa.chi2;
-    all.wbwa.df += one.wbwa.df;
     all.lrt.chi2 += one.lrt.chi2;
     all.lrt.df += one.lrt.df;
     all.lrt_computable = all.lrt_computable && one.lrt_computable;
-    all.tests.insert(all.tests.end(), one.tests.begin(), one.tests.end());
 
     TestResult r = multisite_summary(one);
     r.group = j;
     r.all_groups = groups.size() == 1;
-    r.fits = t[3].fits;
+    r.fits = t[5].fits;
     Lines block = render(r);
     lines.insert(lines.end(), block.begin(), block.end());
     lines.emplace_back(k_group_separator);
@@ -397,10 +459,8 @@ results::Evidence global_evidence(Program& p, int j) {
   }
   const std::vector<TestResult> tests = multisite_tests(p, j);
   MultisiteSums m;
-  m.jmv = sum_of({&tests[0], &tests[1]});
-  m.wbwa = sum_of({&tests[2]});
+  m.add(tests);
   m.lrt_computable = false;
-  m.tests = {&tests[0], &tests[1]};
   return multisite_evidence(m);
 }
 

@@ -310,6 +310,16 @@ std::optional<Evidence> evidence_of(const TestResult& t) {
                              : z->value < 0                       ? "trap-happiness"
                                                                   : "trap-shyness",
                              Tail::TwoSidedZ});
+  } else if (t.test == "TEST3G-TRANSIENCE") {
+    e.directional.push_back(
+        {Effect::Transience, t.test, p_of(find_statistic(t, "z-transience")), own_chi2, own_df, "", Tail::OneSidedZ});
+  } else if (t.test == "TESTM-IMMEDIATE") {
+    const Statistic* z = find_statistic(t, "z");
+    e.directional.push_back({Effect::TrapDependence, t.test, p_of(z), own_chi2, own_df,
+                             z == nullptr || std::isnan(z->value) ? ""
+                             : z->value < 0                       ? "trap-happiness"
+                                                                  : "trap-shyness",
+                             Tail::TwoSidedZ});
   } else if (t.test == "WBWA") {
     e.directional.push_back({Effect::Memory, t.test, p_of(chi2), own_chi2, own_df, ""});
   } else if (t.test == "GLOBAL") {
@@ -340,7 +350,8 @@ std::optional<Evidence> evidence_of(const TestResult& t) {
       e.directional.push_back(
           {Effect::SiteDependence, "LRT JMV-AS", lrt >= 0 ? stats::chi2_upper_tail(lrt, df) : k_nan, lrt, df, ""});
     }
-  } else if (t.test != "TEST3.SM" && t.test != "TEST2.CL" && t.test != "TEST3G" && t.test != "TESTM") {
+  } else if (t.test != "TEST3.SM" && t.test != "TEST2.CL" && t.test != "TEST3G" && t.test != "TESTM" &&
+             t.test != "TEST3G-NEXT" && t.test != "TESTM-LATER") {
     return std::nullopt;
   }
   return e;

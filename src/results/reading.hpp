@@ -2,8 +2,8 @@
 // What a goodness-of-fit result means and what to do next: one rule, used by every c-hat
 // (chi2/df of the single-site and of the multisite global test, the bootstrap's
 // observed/mean) and by the own result of each test (TEST3.SR, TEST3.SM, TEST2.CT,
-// TEST2.CL, the global test over groups, Test3G, WBWA, Test M, the JMV-AS likelihood-ratio
-// test, the overall multisite test). It decides from the evidence taken together: the
+// TEST2.CL, the global test over groups, Test3G, WBWA, Test M and their directional
+// components, the JMV-AS likelihood-ratio test, the overall multisite test). It decides from the evidence taken together: the
 // global test's P and df, the directional tests, c-hat, and how many components could be
 // computed, never from c-hat alone.
 //
@@ -15,9 +15,9 @@
 //  2. Under overdispersion the directional statistics are overdispersed too: each is judged
 //     on its statistic divided by the c-hat of the components that name no effect, when that
 //     c-hat is above 1 (the quasi-likelihood scaling of Burnham and Anderson 2002). Then a
-//     directional test is significant (transience: TEST3.SR one-sided; trap-dependence:
-//     TEST2.CT two-sided; memory: WBWA; the JMV-AS test, whose effect is a site-dependent
-//     structure): the effect is named with the model to fit next, and its components are
+//     directional test is significant (transience: TEST3.SR or the transience component of
+//     Test3G, one-sided; trap-dependence: TEST2.CT or the immediate component of Test M,
+//     two-sided; memory: WBWA; the JMV-AS test, whose effect is a site-dependent structure): the effect is named with the model to fit next, and its components are
 //     set aside: c-hat for that model = (chi2 - their chi2) / (df - their df).
 //     Above 3 the rest still shows a structural lack of fit (`structural`); else the code
 //     of the most significant effect, with c-hat used = max(1, c-hat for that model).
