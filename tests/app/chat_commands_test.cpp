@@ -36,18 +36,18 @@ enum class Truth { Model, Transients, TrapHappy, CaptureMixture };
 std::string single_site(Truth truth, std::uint64_t seed, int K = 8, int released = 200) {
   Uniform u(seed);
   std::map<std::string, int> counts;
-  // A mixture of catchabilities: the animals are marked in flocks of 6 that stay
-  // together; at each occasion a flock is hard (0.15) or easy (0.95) to catch, the same
-  // for all its members (mean 0.55), independently of its past: extra-binomial variation
+  // A mixture of catchabilities: the animals are marked in flocks of 10 that stay
+  // together; at each occasion a flock is hard (0.25) or easy (0.9) to catch, the same
+  // for all its members (mean 0.575), independently of its past: extra-binomial variation
   // with no direction. (A catchability that stays with each animal for life shows instead
   // as trap-happiness and transience, which is what TEST2.CT and TEST3.SR detect.)
-  const int flock = truth == Truth::CaptureMixture ? 6 : 1;
+  const int flock = truth == Truth::CaptureMixture ? 10 : 1;
   for (int first = 0; first < K - 1; ++first) {
     for (int f = 0; f < released / flock; ++f) {
       std::vector<double> p_flock(static_cast<size_t>(K), 0.6);
       if (truth == Truth::CaptureMixture) {
         for (double& p : p_flock) {
-          p = u() < 0.5 ? 0.15 : 0.95;
+          p = u() < 0.5 ? 0.25 : 0.9;
         }
       }
       for (int a = 0; a < flock; ++a) {

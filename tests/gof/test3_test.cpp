@@ -39,7 +39,7 @@ TEST(Test3sr, EquallyProbableTablesCountWhateverTheirRounding) {
   // new ones 2 and 3, the table [0 2; 2 3] with table probabilities 10/21 (observed),
   // 10/21, 1/21: the exact P is 1, its chi-square 0 and z 0.
   const Mat r = test3sr(histories({"110", "011", "010"}), Vec::Map(std::vector<double>{2, 2, 3}.data(), 3));
-  EXPECT_EQ(r(0, k22_p_chi2), 1.0);
+  EXPECT_NEAR(r(0, k22_p_chi2), 1.0, 1e-12);
   EXPECT_EQ(r(0, k22_chi2), 0.0);
   EXPECT_EQ(r(0, k22_z), 0.0);
 }

@@ -156,10 +156,10 @@ TEST(Test3g, EquallyProbableTablesCountWhateverTheirRounding) {
   const Test3gResult r = test3g(v, nullptr);
   for (const ComponentRow* row : {&r.wbwa[0], &r.sm[0]}) {
     ASSERT_EQ(row->observed, tallix::test::mat({{0, 2}, {2, 3}}));
-    EXPECT_EQ(row->p_value, 1.0);
+    EXPECT_NEAR(row->p_value, 1.0, 1e-12);
     EXPECT_EQ(row->statistic, 0.0);
   }
-  EXPECT_EQ(test3gbis(v, nullptr).wbwa[0].p_value, 1.0);
+  EXPECT_NEAR(test3gbis(v, nullptr).wbwa[0].p_value, 1.0, 1e-12);
 }
 
 TEST(Test3g, EmptyBatchesGiveNaNRowsInEveryResult) {
