@@ -42,8 +42,12 @@ ValidatedFits fit_and_validate(Program& p, const gofms::GroupView& view) {
     auto answers = p.ui.input({std::string(jmvas::k_rank_dialog_title),
                                {std::string(jmvas::k_rank_prompt_jmv), std::string(jmvas::k_rank_prompt_as)},
                                defaults,
-                               "The ranks found for the two fits; correct them when you know the numbers of "
-                               "estimable parameters.",
+                               "The rank of a fit is the number of its parameters that the data can "
+                               "estimate, read from its Hessian at the optimum; the df of the test is the "
+                               "JMV rank minus the AS rank. Keep the ranks found unless you know from the "
+                               "model and the data that a parameter cannot be estimated (a survival or "
+                               "capture at 0 or 1, a last survival confounded with its capture) and the "
+                               "numerical rank missed it, or counted one too few.",
                                refusal});
     refusal = "Type two ranks, numbers of 0 or more.";
     return answers;

@@ -153,7 +153,11 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
       ++at_or_above;
     }
   }
-  out.p_value = computable > 0 ? static_cast<double>(at_or_above) / computable : k_nan;
+  // The observed data count as one more draw from the model: P = (k + 1) / (B + 1), which is
+  // never 0 (with none of B replicates as large, the p-value is below 1 / (B + 1), not 0).
+  out.computable = computable;
+  out.at_or_above = at_or_above;
+  out.p_value = computable > 0 ? (at_or_above + 1.0) / (computable + 1.0) : k_nan;
   out.mean = computable > 0 ? sum / computable : k_nan;
   out.mean_df = computable > 0 ? df_sum / computable : k_nan;
   if (options.progress) {
@@ -230,6 +234,10 @@ Lines bootstrap_lines(const GroupBootstrap& r) {
   }
   lines.push_back(labelled("Replicates not computable =", d.not_computable));
   lines.push_back(labelled("Bootstrap P-level =", d.p_value));
+  if (d.computable > 0) {
+    lines.push_back("  P-level = (k + 1)/(B + 1), k =" + num2str(d.at_or_above) + " of the B =" +
+                    num2str(d.computable) + " computable replicates at or above the observed statistic");
+  }
   lines.push_back(labelled("Mean of the replicates =", d.mean));
   lines.push_back(labelled("Mean df of the replicates =", d.mean_df));
   lines.push_back(labelled("c-hat (observed/mean) =", r.chat_bootstrap()));

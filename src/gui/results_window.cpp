@@ -52,9 +52,19 @@ QString groups_text(const SessionEntry& entry) {
   if (!entry.result) {
     return {};
   }
-  std::map<int, QString> groups;  // by number, each with its name when it has one
+  // A sum over groups counts the groups it holds, never a vague "all"; a group with a name
+  // shows it.
+  std::map<int, QString> groups;
   for (const auto& test : entry.result->tests) {
-    groups.emplace(test.group, group_cell(test));
+    for (int g : results::groups_of(test)) {
+      if (g == 0) {
+        groups.emplace(0, QStringLiteral("selected"));
+      } else if (g == test.group) {
+        groups.insert_or_assign(g, group_cell(test));
+      } else {
+        groups.emplace(g, QString::number(g));
+      }
+    }
   }
   QStringList out;
   for (const auto& [g, text] : groups) {

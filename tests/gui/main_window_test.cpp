@@ -218,9 +218,10 @@ TEST_F(GuiTest, OpenFillsTheSummaryPanelAndTheHistoryListing) {
 
   // dipper.inp: 7 occasions, 2 groups, one site, every count 1 (examples/README.md).
   ASSERT_NE(window->summary_list(), nullptr);
-  EXPECT_EQ(items(window->summary_list()),
-            (QStringList{"Name of the file =>dipper", "File of type :Mark", "Number of occasions =7",
-                         "Number of groups =2", "Number of sites =1", "Grouped is off"}));
+  EXPECT_EQ(
+      items(window->summary_list()),
+      (QStringList{"Name of the file =>dipper", "File of type :Mark", "Number of occasions =7", "Number of groups =2",
+                   "Number of sites =1", "Grouped is off", "Number of histories =294", "Number of animals =294"}));
   EXPECT_TRUE(window->summary_list()->selectedItems().isEmpty());
   QComboBox* groups = window->group_popup();
   ASSERT_NE(groups, nullptr);
