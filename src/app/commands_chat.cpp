@@ -328,8 +328,10 @@ void multisite(Program& p) {
     const TestResult overall = it != p.overall_results.end() ? it->second : overall_of_group(p, j);
     const Statistic* as = results::find_statistic(overall, "as");
     const double c_as = as->df > 0 ? as->value / as->df : k_nan;
+    // Not computable when a fit did not converge: the overall test's reason says why.
+    const std::string as_reading = std::isnan(as->value) && !as->reading.empty() ? as->reading : chat_reading(c_as);
     r.statistics.push_back(make_statistic("c-hat-as", "c-hat = chi2/df (Test3G + Test M + LRT JMV-AS, AS model)", c_as,
-                                          as->df, k_nan, "", chat_reading(c_as)));
+                                          as->df, k_nan, "", as_reading));
     r.fits = overall.fits;
     const Statistic* w = results::find_statistic(wbwa, "chi2");
     std::string reading;

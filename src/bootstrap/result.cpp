@@ -7,12 +7,28 @@ namespace tallix::bootstrap {
 
 using results::make_statistic;
 
+namespace {
+
+results::Fit fit_of(const GroupBootstrap& r) {
+  results::Fit fit;
+  fit.model = r.design == Design::SingleSite ? "CJS" : "AS";
+  fit.deviance = r.model.deviance;
+  fit.parameters = r.model.parameters;
+  fit.rank = r.model.rank;
+  fit.iterations = r.model.iterations;
+  fit.stop_reason = r.model.stop_reason;
+  fit.converged = r.model.converged;
+  return fit;
+}
+
+}  // namespace
+
 results::TestResult bootstrap_result(const GroupBootstrap& r) {
   results::TestResult out;
   out.test = "BOOTSTRAP";
   out.group = r.group;
-  const std::string sum = r.design == Design::SingleSite ? "TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL"
-                                                         : "Test3G + Test M";
+  const std::string sum =
+      r.design == Design::SingleSite ? "TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL" : "Test3G + Test M";
   if (!r.observed.computable()) {
     results::Statistic observed =
         make_statistic("observed", "Observed Chi2 (" + sum + ")", results::k_nan, r.observed.df);
@@ -22,6 +38,13 @@ results::TestResult bootstrap_result(const GroupBootstrap& r) {
   }
   const Distribution& d = r.distribution;
   out.statistics.push_back(make_statistic("observed", "Observed Chi2 (" + sum + ")", r.observed.chi2, r.observed.df));
+  if (!r.model.converged) {
+    results::Statistic p = make_statistic("p-bootstrap", "Bootstrap P-level", results::k_nan);
+    p.reading = "Not computable: the " + r.model.name + " fit did not converge (" + r.model.stop_reason + ")" + ".";
+    out.statistics.push_back(std::move(p));
+    out.fits.push_back(fit_of(r));
+    return out;
+  }
 
   results::Statistic p = make_statistic("p-bootstrap", "Bootstrap P-level", d.p_value);
   p.p = d.p_value;
@@ -42,20 +65,13 @@ results::TestResult bootstrap_result(const GroupBootstrap& r) {
   out.statistics.push_back(make_statistic("replicates", "Replicates run", d.run()));
   results::Statistic nc = make_statistic("not-computable", "Replicates not computable", d.not_computable);
   if (d.not_computable > 0) {
-    nc.reading = "These replicates had no testable component or no finite statistic; they are left out of the "
-                 "P-level and the mean.";
+    nc.reading =
+        "These replicates had no testable component or no finite statistic; they are left out of the "
+        "P-level and the mean.";
   }
   out.statistics.push_back(std::move(nc));
 
-  results::Fit fit;
-  fit.model = r.design == Design::SingleSite ? "CJS" : "AS";
-  fit.deviance = r.model.deviance;
-  fit.parameters = r.model.parameters;
-  fit.rank = r.model.rank;
-  fit.iterations = r.model.iterations;
-  fit.stop_reason = r.model.stop_reason;
-  fit.converged = r.model.converged;
-  out.fits.push_back(std::move(fit));
+  out.fits.push_back(fit_of(r));
 
   out.replicates = d.replicates;
   return out;

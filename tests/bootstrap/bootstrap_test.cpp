@@ -386,7 +386,11 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
   r.model.converged = false;
   r.model.stop_reason = "maximum number of iterations reached";
   const Lines limit = bootstrap_lines(r);
-  EXPECT_EQ(limit[3], "The fit stopped before convergence: maximum number of iterations reached");
+  // A fit that did not converge gives no bootstrap: the reason instead of the figures.
+  EXPECT_EQ(limit, (Lines{"BOOTSTRAP GOF, group =2", "Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL",
+                          "Model fitted: CJS phi(t) p(t)",
+                          "Not computable: the CJS phi(t) p(t) fit did not converge (maximum number of iterations "
+                          "reached)"}));
   r.design = Design::Multisite;
   r.observed = {0, 0};
   EXPECT_EQ(bootstrap_lines(r), (Lines{"BOOTSTRAP GOF, group =2", "Global test: Test3G + Test M",

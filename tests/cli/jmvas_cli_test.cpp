@@ -19,7 +19,7 @@ TEST(CliJmvas, RanksComeFromTheCommandLineOrStayAsComputed) {
   EXPECT_NE(typed.find("  0.000  3.000\n", at), std::string::npos) << typed;
   // The fits' diagnostics go to standard error.
   EXPECT_NE(err.find("Calcul des m-array effectue"), std::string::npos);
-  EXPECT_NE(err.find("Optimization terminated successfully:"), std::string::npos);
+  EXPECT_NE(err.find("Fit converged after "), std::string::npos);
 
   const std::string computed = run_cli_ok({"--quiet", test::example("geese.inp").string(), "lrt-jmv-as"});
   EXPECT_NE(computed.find("#### LRT between JMV & AS\n"), std::string::npos) << computed;
