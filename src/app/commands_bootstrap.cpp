@@ -89,7 +89,12 @@ void bootstrap_chat(Program& p) {
     const bootstrap::Distribution& d = result.distribution;
     if (result.observed.computable() && d.computable > 0) {
       // The bootstrap's P and c-hat read with the directional tests of the same data.
-      results::Evidence evidence = global_evidence(p, j);
+      // The directional tests of the observed data run whole even after a Cancel: the
+      // replicates done are listed with their reading, as the Cancel promises.
+      results::Evidence evidence = [&] {
+        const StopScope whole(nullptr);
+        return global_evidence(p, j);
+      }();
       evidence.bootstrap = results::BootstrapEvidence{
           d.p_value, result.chat_bootstrap(), d.mean_df, d.computable, d.run(), d.requested, d.stopped};
       test.reading = results::read(evidence);
