@@ -300,20 +300,13 @@ std::optional<Evidence> evidence_of(const TestResult& t) {
   set_global(e, chi2);
   const double own_chi2 = chi2 != nullptr ? chi2->value : k_nan;
   const double own_df = chi2 != nullptr ? chi2->df : k_nan;
-  if (t.test == "TEST3.SR") {
+  // The directional components: transience (one-sided) and trap-dependence (two-sided, its
+  // side from the sign), single-site and multisite alike.
+  if (t.test == "TEST3.SR" || t.test == "TEST3G-TRANSIENCE") {
+    const char* key = t.test == "TEST3.SR" ? "z-one-sided" : "z-transience";
     e.directional.push_back(
-        {Effect::Transience, t.test, p_of(find_statistic(t, "z-one-sided")), own_chi2, own_df, "", Tail::OneSidedZ});
-  } else if (t.test == "TEST2.CT") {
-    const Statistic* z = find_statistic(t, "z");
-    e.directional.push_back({Effect::TrapDependence, t.test, p_of(z), own_chi2, own_df,
-                             z == nullptr || std::isnan(z->value) ? ""
-                             : z->value < 0                       ? "trap-happiness"
-                                                                  : "trap-shyness",
-                             Tail::TwoSidedZ});
-  } else if (t.test == "TEST3G-TRANSIENCE") {
-    e.directional.push_back(
-        {Effect::Transience, t.test, p_of(find_statistic(t, "z-transience")), own_chi2, own_df, "", Tail::OneSidedZ});
-  } else if (t.test == "TESTM-IMMEDIATE") {
+        {Effect::Transience, t.test, p_of(find_statistic(t, key)), own_chi2, own_df, "", Tail::OneSidedZ});
+  } else if (t.test == "TEST2.CT" || t.test == "TESTM-IMMEDIATE") {
     const Statistic* z = find_statistic(t, "z");
     e.directional.push_back({Effect::TrapDependence, t.test, p_of(z), own_chi2, own_df,
                              z == nullptr || std::isnan(z->value) ? ""
