@@ -36,7 +36,7 @@ class ProgressWindow {
 };
 
 void bootstrap_chat(Program& p) {
-  const bool single_site = data::max_site(p.data.X) <= 1;
+  const bool single_site = p.data.max_site() <= 1;
   if (single_site && p.data.K() < 3) {
     p.fail(" You can not make Bootstrap GOF and c-hat if number of occasion <3");
     return;

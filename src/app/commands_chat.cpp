@@ -430,7 +430,7 @@ void multisite(Program& p) {
 }
 
 void summary_and_chat(Program& p) {
-  if (data::max_site(p.data.X) <= 1) {
+  if (p.data.max_site() <= 1) {
     if (p.data.K() < 3) {
       p.fail(" You can not make Summary and c-hat if number of occasion <3");
       return;
@@ -448,7 +448,7 @@ void summary_and_chat(Program& p) {
 }  // namespace
 
 results::Evidence global_evidence(Program& p, int j) {
-  if (data::max_site(p.data.X) <= 1) {
+  if (p.data.max_site() <= 1) {
     const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
     const std::vector<TestResult> tests = single_site_tests(p, view, j);
     SingleSiteTests t;

@@ -91,7 +91,7 @@ void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string nam
   p.data.effX = std::move(effX);
   p.data.name = std::move(name);
   p.data.kind_file = kind;
-  p.data.nsite = data::max_site(p.data.X);
+  p.data.nsite = p.data.max_site();
   p.data.group = 0;
   p.logbook.clear();
   p.undo_log.opened();
@@ -142,16 +142,16 @@ void open_mark(Program& p) {
   if (!covariates) {
     return;
   }
-  auto counts = data::mark_group_counts(*file, *covariates);
+  // Columns that look like measurements are said before anything is loaded (worked out
+  // before the counts are taken out of the file).
+  const auto warning = data::layout_warning(*file, *covariates);
+  auto counts = data::mark_group_counts(std::move(*file), *covariates);
   if (!counts) {
     p.ui.message(Caption::Error, counts.error());
     return;
   }
-  // Columns that look like measurements are said before anything is loaded.
-  if (auto warning = data::layout_warning(*file, *covariates)) {
-    if (!p.ui.warn_before_loading(*warning)) {
-      return;
-    }
+  if (warning && !p.ui.warn_before_loading(*warning)) {
+    return;
   }
   p.maindir = folder_of(*path);
   if (!file->letters.empty()) {

@@ -19,7 +19,7 @@ gofms::Console console_of(Program& p) {
 }
 
 void test_wbwa(Program& p) {
-  if (data::max_site(p.data.X) <= 1) {
+  if (p.data.max_site() <= 1) {
     p.fail(" You can not make TESTWBWA for one site");
     return;
   }

@@ -62,7 +62,7 @@ void lrt_jmv_as(Program& p) {
     return;
   }
   // With one site the two models are the same model: there is nothing to test.
-  if (data::max_site(p.data.X) <= 1) {
+  if (p.data.max_site() <= 1) {
     p.fail(" You can not make LRT between JMV and AS for one site");
     return;
   }
@@ -89,7 +89,7 @@ void sum_multisite(Program& p) {
     p.fail(" You can not make TEST M if number of occasion <4");
     return;
   }
-  if (data::max_site(p.data.X) <= 1) {
+  if (p.data.max_site() <= 1) {
     p.fail(" You can not make Sum of MultiSite TESTs for one site");
     return;
   }

@@ -60,7 +60,7 @@ void one_stratum(Program& p) {
 // histories ("not seen"). Cancel at any stratum ends the command with the data and the
 // log-book as they were.
 void recode(Program& p) {
-  const int S = data::max_site(p.data.X);
+  const int S = p.data.max_site();
   std::vector<int> new_numbers(static_cast<size_t>(S), 0);
   for (int s = 1; s <= S; ++s) {
     auto answer = ask_whole_number(
@@ -75,7 +75,7 @@ void recode(Program& p) {
     new_numbers[static_cast<size_t>(s - 1)] = static_cast<int>(*answer);
   }
   store_histories(p, transform::recode_strata(p.data.X, new_numbers), "recode strata");
-  p.data.nsite = data::max_site(p.data.X);
+  p.data.nsite = p.data.max_site();
   // The new numbers are no longer those the letters were read as.
   p.data.state_letters.clear();
 }

@@ -5,9 +5,9 @@ namespace tallix::app {
 
 gofms::GroupView view_of(const data::HistorySet& d, int j) {
   gofms::GroupView view;
-  view.his = d.X;
+  view.borrowed = &d.X;
   view.eff = d.effX.col(j - 1).cast<double>();
-  view.ns = data::max_site(d.X);
+  view.ns = d.max_site();
   view.nc = static_cast<int>(d.K());
   return view;
 }

@@ -7,9 +7,9 @@
 
 namespace tallix::app {
 
-// The view of group j (1-based, 1 <= j <= g) of the data set: his = X, eff = effX(:, j),
-// ns = max(max(X)), nc = K. Computed afresh for each group; nothing keeps it between
-// commands.
+// The view of group j (1-based, 1 <= j <= g) of the data set: the histories X read in
+// place (borrowed, not copied: the view must not outlive d or a change of d), eff =
+// effX(:, j) as the statistics take it, ns = max(max(X)) from the data set's facts, nc = K.
 gofms::GroupView view_of(const data::HistorySet& d, int j);
 
 }  // namespace tallix::app

@@ -133,16 +133,12 @@ bool sums_counts(int code) {
 
 std::optional<std::string> counts_beyond_exact_sums(const data::HistorySet& d) {
   constexpr std::uint64_t k_exact = std::uint64_t{1} << 53;
-  for (Index l = 0; l < d.g(); ++l) {
-    std::uint64_t total = 0;
-    for (Index i = 0; i < d.N(); ++i) {
-      // A count's magnitude is at most 2^63 - 1 (the readers refuse -2^63).
-      total += static_cast<std::uint64_t>(std::abs(d.effX(i, l)));
-      if (total > k_exact) {
-        return " The counts of group " + std::to_string(l + 1) + " add up to more than " + std::to_string(k_exact) +
-               " animals: this command adds them up in double precision, which holds whole numbers exactly only "
-               "up to there";
-      }
+  const auto facts = d.facts();
+  for (std::size_t l = 0; l < facts->magnitude.size(); ++l) {
+    if (facts->magnitude[l] > k_exact) {
+      return " The counts of group " + std::to_string(l + 1) + " add up to more than " + std::to_string(k_exact) +
+             " animals: this command adds them up in double precision, which holds whole numbers exactly only "
+             "up to there";
     }
   }
   return std::nullopt;
@@ -150,7 +146,7 @@ std::optional<std::string> counts_beyond_exact_sums(const data::HistorySet& d) {
 
 WorkSize work_size(const Program& p, int code) {
   const data::HistorySet& d = p.data;
-  const double s = data::max_site(d.X);
+  const double s = d.max_site();
   const double K = static_cast<double>(d.K());
   const double g = static_cast<double>(d.g());
   const double selected = static_cast<double>(std::max<size_t>(p.selected_groups.size(), 1));
@@ -193,7 +189,7 @@ WorkSize work_size(const Program& p, int code) {
 }
 
 bool refuse_before_work(Program& p, int code) {
-  if (is_test(code) && p.loaded && data::max_site(p.data.X) == 0) {
+  if (is_test(code) && p.loaded && p.data.max_site() == 0) {
     p.fail(" The data hold no capture: there is nothing to test");
     return true;
   }

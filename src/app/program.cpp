@@ -179,6 +179,7 @@ void Program::run_per_group(const std::string& listing_title, const std::functio
 }
 
 void Program::data_changed() {
+  data.forget_facts();
   // Commands that make new groups (the trap-dependence splits) leave names that no
   // longer fit; those that keep, drop or pool groups carry the names along.
   if (!data.group_names.empty() && static_cast<Index>(data.group_names.size()) != data.g()) {

@@ -87,7 +87,7 @@ struct FittedModel {
 // the usual start (every phi(r, u, t) at 0.5 / s, every p at 0.5), with its own fresh
 // generator for the minimiser's random restarts so that the fit does not depend on what
 // ran before. Console lines of the fit go to console (may be empty).
-// Preconditions: view.nc >= 2, view.ns = max(max(view.his)) >= 1.
+// Preconditions: view.nc >= 2, view.ns = max(max(view.histories())) >= 1.
 FittedModel fit_group_model(Design design, const gofms::GroupView& view, const jmvas::ConsoleFn& console);
 
 // Everything the bootstrap of one group reports.

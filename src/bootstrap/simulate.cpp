@@ -21,7 +21,7 @@ Index SimulationPlan::animals() const {
 }
 
 SimulationPlan make_plan(const gofms::GroupView& data, const Vec& B) {
-  assert(data.nc >= 2 && data.his.cols() == data.nc && data.eff.size() == data.his.rows());
+  assert(data.nc >= 2 && data.histories().cols() == data.nc && data.eff.size() == data.histories().rows());
   const int s = data.ns;
   const int K = data.nc;
   SimulationPlan plan;
@@ -31,7 +31,7 @@ SimulationPlan make_plan(const gofms::GroupView& data, const Vec& B) {
   plan.newly_marked = Mat::Zero(s, K);
   Mat caught = Mat::Zero(s, K);
   Mat removed = Mat::Zero(s, K);
-  for (Index i = 0; i < data.his.rows(); ++i) {
+  for (Index i = 0; i < data.histories().rows(); ++i) {
     const double c = data.eff(i);
     if (c == 0) {
       continue;
@@ -40,7 +40,7 @@ SimulationPlan make_plan(const gofms::GroupView& data, const Vec& B) {
     int first = -1;
     int last = -1;
     for (int t = 0; t < K; ++t) {
-      const int site = data.his(i, t);
+      const int site = data.histories()(i, t);
       if (site == 0) {
         continue;
       }
@@ -53,9 +53,9 @@ SimulationPlan make_plan(const gofms::GroupView& data, const Vec& B) {
     if (first < 0) {
       continue;  // no capture: no animal of the study
     }
-    plan.newly_marked(data.his(i, first) - 1, first) += w;
+    plan.newly_marked(data.histories()(i, first) - 1, first) += w;
     if (c < 0) {
-      removed(data.his(i, last) - 1, last) += w;
+      removed(data.histories()(i, last) - 1, last) += w;
     }
   }
   plan.removal_share = Mat::Zero(s, K);

@@ -25,10 +25,10 @@ GlobalStatistic single_site_statistic(const gofms::GroupView& view) {
       out.chi2 += tot(chi2_col);
     }
   };
-  add(gof::test3sr(view.his, view.eff), gof::k22_df, gof::k22_chi2);
-  add(gof::test3sm(view.his, view.eff), gof::k2k_df, gof::k2k_chi2);
+  add(gof::test3sr(view.histories(), view.eff), gof::k22_df, gof::k22_chi2);
+  add(gof::test3sm(view.histories(), view.eff), gof::k2k_df, gof::k2k_chi2);
   const CountMatrix effX = view.eff.cast<Count>();
-  const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(view.his, effX));
+  const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(view.histories(), effX));
   add(gof::test2ct(m.front()), gof::k22_df, gof::k22_chi2);
   add(gof::test2cl(m.front()), gof::k2k_df, gof::k2k_chi2);
   return out;
@@ -37,7 +37,7 @@ GlobalStatistic single_site_statistic(const gofms::GroupView& view) {
 GlobalStatistic multisite_statistic(const gofms::GroupView& view) {
   GlobalStatistic out;
   const gofms::Console none;
-  const gofms::ReleaseTables rt = gofms::release_tables(view.his, view.eff);
+  const gofms::ReleaseTables rt = gofms::release_tables(view.histories(), view.eff);
   for (int t = 2; t <= rt.K - 1; ++t) {
     for (int s = 1; s <= rt.a; ++s) {
       if (!rt.has_batch(t, s)) {

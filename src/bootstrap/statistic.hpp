@@ -17,7 +17,7 @@ struct GlobalStatistic {
 };
 
 // Single-site data: the sums of the Pearson (or exact-equivalent) statistics and of the df
-// of TEST3.SR, TEST3.SM, TEST2.CT and TEST2.CL of the group in view (view.his with the
+// of TEST3.SR, TEST3.SM, TEST2.CT and TEST2.CL of the group in view (view.histories() with the
 // counts view.eff), as "Sum of TESTs over groups" adds them for one group.
 GlobalStatistic single_site_statistic(const gofms::GroupView& view);
 

@@ -1,12 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/history_set.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tallix::data {
 
 std::string group_name(const HistorySet& d, Index j) {
   const auto k = static_cast<std::size_t>(j - 1);
   return j >= 1 && static_cast<Index>(d.group_names.size()) == d.g() && k < d.group_names.size() ? d.group_names[k]
                                                                                                  : std::string();
+}
+
+DataFacts compute_facts(const HistoryMatrix& X, const CountMatrix& effX) {
+  DataFacts f;
+  f.x_data = X.data();
+  f.eff_data = effX.data();
+  f.N = X.rows();
+  f.K = X.cols();
+  f.g = effX.cols();
+  // The largest byte of X, a plain loop the compiler turns into vector code.
+  State most = 0;
+  const State* x = X.data();
+  const Index n = X.size();
+  for (Index k = 0; k < n; ++k) {
+    most = std::max(most, x[k]);
+  }
+  f.max_site = most;
+  f.magnitude.assign(static_cast<std::size_t>(effX.cols()), 0);
+  for (Index i = 0; i < effX.rows(); ++i) {
+    for (Index l = 0; l < effX.cols(); ++l) {
+      const Count c = effX(i, l);
+      // The readers refuse -2^63, the only count without a 64-bit magnitude.
+      const auto m = static_cast<std::uint64_t>(c < 0 ? -c : c);
+      std::uint64_t& total = f.magnitude[static_cast<std::size_t>(l)];
+      if (__builtin_add_overflow(total, m, &total)) {
+        total = UINT64_MAX;
+      }
+    }
+  }
+  return f;
+}
+
+std::shared_ptr<const DataFacts> HistorySet::facts() const {
+  auto held = m_facts.get();
+  if (!held || held->x_data != X.data() || held->eff_data != effX.data() || held->N != X.rows() ||
+      held->K != X.cols() || held->g != effX.cols()) {
+    held = std::make_shared<const DataFacts>(compute_facts(X, effX));
+    m_facts.set(held);
+  }
+  return held;
 }
 
 int max_site(const HistoryMatrix& X) { return X.size() == 0 ? 0 : X.maxCoeff(); }

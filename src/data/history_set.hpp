@@ -2,6 +2,9 @@
 // The capture-history data set that the program holds.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,38 @@ namespace tallix::data {
 // cells), and the MARK format itself writes at most 26 states.
 inline constexpr int k_max_site = 255;
 inline constexpr Index k_max_occasions = 10000;
+
+// What every command asks of the data before it works, computed in one pass over the data
+// set and kept with it until the data change.
+struct DataFacts {
+  int max_site = 0;  // max(max(X)), 0 when no history holds a capture
+  // Per group, the sum of the counts' magnitudes, held at 2^64 - 1 when it is larger.
+  std::vector<std::uint64_t> magnitude;
+  // The data the facts were computed from (their matrices' storage and shapes).
+  const void* x_data = nullptr;
+  const void* eff_data = nullptr;
+  Index N = 0, K = 0, g = 0;
+};
+
+// The facts of a data set, computed on first use. A copy of the data set works its own out.
+class FactsCache {
+ public:
+  FactsCache() = default;
+  FactsCache(const FactsCache&) noexcept {}
+  FactsCache& operator=(const FactsCache&) noexcept {
+    forget();
+    return *this;
+  }
+  std::shared_ptr<const DataFacts> get() const { return m_facts.load(std::memory_order_acquire); }
+  void set(std::shared_ptr<const DataFacts> facts) const { m_facts.store(std::move(facts), std::memory_order_release); }
+  void forget() { m_facts.store(nullptr, std::memory_order_release); }
+
+ private:
+  mutable std::atomic<std::shared_ptr<const DataFacts>> m_facts;
+};
+
+// The facts of histories X and counts effX, in one pass.
+DataFacts compute_facts(const HistoryMatrix& X, const CountMatrix& effX);
 
 // One data set: histories X (N x K), counts effX (N x g) and what the program derives
 // and keeps beside them. Invariants: X.rows() == effX.rows(); X holds whole numbers >= 0.
@@ -43,6 +78,16 @@ struct HistorySet {
   Index K() const { return X.cols(); }
   Index g() const { return effX.cols(); }
   bool empty() const { return X.size() == 0; }
+
+  // max(max(X)) and the group totals, worked out once per change of X and effX: a
+  // command asks for them without a pass over the data. facts() notices new matrices by
+  // their storage and shape; a change in place is announced with forget_facts().
+  std::shared_ptr<const DataFacts> facts() const;
+  int max_site() const { return facts()->max_site; }
+  void forget_facts() { m_facts.forget(); }
+
+ private:
+  FactsCache m_facts;
 };
 
 // The name of group j (1-based), empty when it has none.

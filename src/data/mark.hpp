@@ -100,6 +100,9 @@ Expected<MarkFile> parse_mark(std::string_view text);
 // Fails when covariates is not in 0..g0-1, or when a kept value is not a count (message
 // naming the first such value's line and group).
 Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates);
+// The same, taking f's counts without a copy when there is no covariate (f.counts is
+// empty afterwards; the rest of f is left as it was).
+Expected<CountMatrix> mark_group_counts(MarkFile&& f, Index covariates);
 
 // The number of covariate columns that the values make plain: every column from the
 // leftmost one (after the first, always a count) that holds a value which is not a whole

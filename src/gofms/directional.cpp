@@ -166,7 +166,7 @@ Mat later_table(const Mat& testm, int a) { return testm.rightCols(testm.cols() -
 
 Test3gDirectional test3g_directional(const GroupView& view, const Console& console) {
   Test3gDirectional res;
-  const ReleaseTables rt = release_tables(view.his, view.eff);
+  const ReleaseTables rt = release_tables(view.histories(), view.eff);
   for (int t = 2; t <= rt.K - 1; ++t) {
     for (int s = 1; s <= rt.a; ++s) {
       if (!rt.has_batch(t, s)) {
@@ -215,8 +215,8 @@ Test3gDirectional test3g_directional(const GroupView& view, const Console& conso
 
 TestmDirectional testm_directional(const GroupView& view, const Console& console) {
   TestmDirectional res;
-  const int K = static_cast<int>(view.his.cols());
-  const int a = view.his.size() == 0 ? 0 : static_cast<int>(view.his.maxCoeff());
+  const int K = static_cast<int>(view.histories().cols());
+  const int a = view.histories().size() == 0 ? 0 : static_cast<int>(view.histories().maxCoeff());
   if (K < 4) {
     return res;
   }
@@ -232,7 +232,7 @@ TestmDirectional testm_directional(const GroupView& view, const Console& console
     }
     return res;
   }
-  const Mat marray = multimarray(view.his, view.eff);
+  const Mat marray = multimarray(view.histories(), view.eff);
   for (int t = 2; t <= K - 2; ++t) {
     const Mat table = testm_table(marray, t, a);
 

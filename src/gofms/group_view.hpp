@@ -6,13 +6,20 @@
 
 namespace tallix::gofms {
 
-// Computed by the command loop for each selected group j of the data set: his = X (all
-// histories), eff = effX(:, j), ns = max(max(X)), nc = K. One group, one cohort.
+// Computed by the command loop for each selected group j of the data set: the histories
+// X (all of them), eff = effX(:, j), ns = max(max(X)), nc = K. One group, one cohort.
+//
+// The command loop's view borrows the data set's histories (no copy per command and
+// group; the data set outlives the command); simulated data and tests own theirs in his.
+// Code that reads a view reads histories(), whichever it is.
 struct GroupView {
-  HistoryMatrix his;  // n x K histories: 0 = not seen, s >= 1 = seen in site s
-  Vec eff;            // n counts of the group (negative: removed at the last capture)
-  int ns = 0;         // number of sites
-  int nc = 0;         // number of occasions K
+  HistoryMatrix his;  // owned n x K histories: 0 = not seen, s >= 1 = seen in site s
+  const HistoryMatrix* borrowed = nullptr;  // the histories of a data set, read in place of his
+  Vec eff;     // n counts of the group (negative: removed at the last capture)
+  int ns = 0;  // number of sites
+  int nc = 0;  // number of occasions K
+
+  const HistoryMatrix& histories() const { return borrowed != nullptr ? *borrowed : his; }
 };
 
 }  // namespace tallix::gofms

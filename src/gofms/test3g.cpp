@@ -237,8 +237,8 @@ PooledTable pooled_wbwa(const Mat& table, int a, int t, int s, const Console& co
 // order t = 2..K-1, s = 1..a.
 template <typename OnBatch, typename OnEmpty>
 void for_each_batch(const GroupView& view, OnBatch on_batch, OnEmpty on_empty) {
-  assert(view.nc == view.his.cols());
-  const ReleaseTables rt = release_tables(view.his, view.eff);
+  assert(view.nc == view.histories().cols());
+  const ReleaseTables rt = release_tables(view.histories(), view.eff);
   for (int t = 2; t <= rt.K - 1; ++t) {
     for (int s = 1; s <= rt.a; ++s) {
       if (rt.has_batch(t, s)) {

@@ -89,7 +89,7 @@ struct Test3gbisResult {
   ComponentTable wbwa;    // WBWA, as in test3g
 };
 
-// 3G.Sm, 3G.SR and WBWA components of the group in view (K = view.nc = view.his.cols()).
+// 3G.Sm, 3G.SR and WBWA components of the group in view (K = view.nc = view.histories().cols()).
 // For each (t, s) the console receives, in order: for an empty batch "empty batch. So,
 // skipping"; else the pooling notes and "component testWBWA, occasion:<t> sites:<s>" with
 // the matrix compoWBWA; "component test3G SR (transients), occasion:<t> sites:<s>" with

@@ -556,10 +556,10 @@ TestMRow test_mixture_table(const Mat& table, int a, int t, TableLabels labels, 
 TestMRow unavailable_occasion(int t, std::string why) { return unavailable(t, std::move(why)); }
 
 TestMTable testmbis(const GroupView& view, const Console& console) {
-  assert(view.nc == view.his.cols());
+  assert(view.nc == view.histories().cols());
   TestMTable sta;
-  const int K = static_cast<int>(view.his.cols());
-  const int a = view.his.size() == 0 ? 0 : static_cast<int>(view.his.maxCoeff());
+  const int K = static_cast<int>(view.histories().cols());
+  const int a = view.histories().size() == 0 ? 0 : static_cast<int>(view.histories().maxCoeff());
   if (K < 4) {
     return sta;
   }
@@ -571,7 +571,7 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
     }
     return sta;
   }
-  const Mat marray = multimarray(view.his, view.eff);
+  const Mat marray = multimarray(view.histories(), view.eff);
   for (int t = 2; t <= K - 2; ++t) {
     const Mat table = testm_table(marray, t, a);
     if (basis_missing(table, a)) {

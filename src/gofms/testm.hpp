@@ -151,7 +151,7 @@ TestMRow test_mixture_table(const Mat& table, int a, int t, TableLabels labels, 
 TestMRow unavailable_occasion(int t, std::string why);
 
 // Test M of the group in view, one row per occasion t = 2..K-2 (none when K < 4), with
-// a = max(max(view.his)) sites. Per occasion the console receives either "unavailable,
+// a = max(max(view.histories())) sites. Per occasion the console receives either "unavailable,
 // at least one basis is missing, at occasion <t>" (some site released at t has no animal
 // seen again), or the pooling notes, "occasion :<t>, last column : 1 for basis and 0 for
 // mixture" with the pooled table (last column 1 on base rows) under the name "data",

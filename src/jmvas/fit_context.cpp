@@ -108,13 +108,13 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
 }
 
 FitContext make_fit_context(const gofms::GroupView& data, Model types, const ConsoleFn& console) {
-  assert(data.ns >= 0 && data.nc >= 2 && data.his.cols() == data.nc);
+  assert(data.ns >= 0 && data.nc >= 2 && data.histories().cols() == data.nc);
   FitContext ctx;
   ctx.ns = data.ns;
   ctx.nc = data.nc;
   ctx.types = types;
   ctx.counts = initvar(data.ns, data.nc, types);
-  ctx.data = marraygenter(data.his, data.eff, data.ns, console);
+  ctx.data = marraygenter(data.histories(), data.eff, data.ns, console);
   for (Index k = 0; k < ctx.data.m.size(); ++k) {
     if (ctx.data.m(k) != 0) {
       ctx.counted_cells.push_back(k);

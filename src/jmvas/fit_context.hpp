@@ -95,8 +95,8 @@ struct FitContext {
 };
 
 // Sets up the fit of one model on one group: counts, observed m-array (with its console
-// line). Uses his, eff (one group), ns and nc of the view (one group, one cohort).
-// Preconditions: data.nc >= 2 == data.his.cols(); data.ns = max(max(data.his)) (0 gives a
+// line). Uses the histories, eff (one group), ns and nc of the view (one group, one cohort).
+// Preconditions: data.nc >= 2 == data.histories().cols(); data.ns = max(max(data.histories())) (0 gives a
 // model without parameters).
 FitContext make_fit_context(const gofms::GroupView& data, Model types, const ConsoleFn& console);
 

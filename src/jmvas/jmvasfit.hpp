@@ -97,7 +97,7 @@ ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, 
 
 // Both fits of one group (`jmvasfit` up to the rank dialog): AS from as_start, then JMV from
 // the AS estimates (jmv_link_start). Preconditions: data.nc >= 2, data.ns =
-// max(max(data.his)). Without any capture (ns = 0) both models have no parameter: deviances
+// max(max(data.histories())). Without any capture (ns = 0) both models have no parameter: deviances
 // 0, ranks 0.
 JmvasFits jmvasfit(const gofms::GroupView& data, const FitHooks& hooks, const Options& options = {});
 

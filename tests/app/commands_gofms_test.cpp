@@ -93,7 +93,7 @@ TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
   const gofms::GroupView view = view_of(program.data, 2);
   EXPECT_EQ(view.ns, 2);
   EXPECT_EQ(view.nc, 4);
-  EXPECT_EQ(view.his, program.data.X);
+  EXPECT_EQ(view.histories().data(), program.data.X.data());  // read in place, not copied
   EXPECT_EQ(view.eff, program.data.effX.col(1).cast<double>());
 
   // The command's result: one Test3G per group, its listing and its console lines.
