@@ -32,8 +32,9 @@ void add_row(std::string& out, const std::vector<std::string>& fields) {
 }  // namespace
 
 const std::vector<std::string>& csv_columns() {
-  static const std::vector<std::string> columns{"test",   "group", "occasion", "site", "statistic", "df",
-                                                "p",      "method", "signed",  "lor",  "note"};
+  static const std::vector<std::string> columns{"command", "data_file",      "test",   "group",     "occasion",
+                                                "site",    "statistic_name", "label",  "statistic", "df",
+                                                "p",       "method",         "signed", "lor",       "note"};
   return columns;
 }
 
@@ -58,15 +59,16 @@ std::string csv_table(const std::vector<CommandResult>& commands) {
   for (const auto& command : commands) {
     for (const auto& test : command.tests) {
       const std::string group = std::to_string(test.group);
+      // Component rows leave the statistic's name and label empty; test-level rows leave
+      // the occasion, site, method and the component's own figures empty.
       for (const auto& c : test.components) {
-        add_row(out, {test.test, group, std::to_string(c.occasion), c.site ? std::to_string(*c.site) : "",
-                      number(c.statistic), number(c.df), number(c.p), method_name(c.method),
-                      number(c.signed_statistic), number(c.lor), c.note});
+        add_row(out, {command.command, command.data_file, test.test, group, std::to_string(c.occasion),
+                      c.site ? std::to_string(*c.site) : "", "", "", number(c.statistic), number(c.df), number(c.p),
+                      method_name(c.method), number(c.signed_statistic), number(c.lor), c.note});
       }
-      // Test-level figures: the method column holds the statistic's key, the note its label.
       for (const auto& s : test.statistics) {
-        add_row(out, {test.test, group, "", "", number(s.value), number(s.df), number(s.p), s.name, "", "",
-                      s.label});
+        add_row(out, {command.command, command.data_file, test.test, group, "", "", s.name, s.label, number(s.value),
+                      number(s.df), number(s.p), "", "", "", ""});
       }
     }
   }
