@@ -31,12 +31,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <type_traits>
 
 #include "app/command_table.hpp"
 #include "common/stop.hpp"
 #include "gui/cpu_state.hpp"
+#include "gui/help_browser.hpp"
 #include "gui/results_window.hpp"
 
 namespace tallix::gui {
@@ -184,6 +186,7 @@ MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
   build_menus();
   build_help_menu();
   build_controls();
+  install_help_key(this);
   statusBar()->showMessage(QString::fromLatin1(k_empty_hint));
 
   m_working_timer = new QTimer(this);
@@ -345,7 +348,8 @@ void MainWindow::build_controls() {
     connect(b, &QPushButton::clicked, this, [this, code] { post(code); });
     return b;
   };
-  m_help_button = button(app::k_code_help, QStringLiteral("Open the help page in a web browser (F1)"));
+  m_help_button =
+      button(app::k_code_help, QStringLiteral("Open the help: what each test checks and what to do next (F1)"));
   m_logbook_button = button(app::k_code_logbook, QStringLiteral("List the transformations done since the last Open"));
   m_used_controls = used;
 
@@ -894,6 +898,12 @@ void MainWindow::progress_close() {
 
 void MainWindow::run_help(const std::string& command_line) {
   on_gui(this, [this, &command_line] {
+    // The help browser of the program, unless the help command was set to something else.
+    const char* setting = std::getenv("TALLIX_HELP_COMMAND");
+    if ((setting == nullptr || *setting == '\0') && command_line == app::default_help_command()) {
+      show_help();
+      return;
+    }
     // A help that cannot start says where the page is, so that it can be opened by hand.
     const QString page = qs(app::help_page());
     // Not a child of the window: a browser still open when the program ends is left alone.
