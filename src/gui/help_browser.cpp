@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "app/program.hpp"
+#include "gui/results_window.hpp"
 
 namespace tallix::gui {
 
@@ -94,9 +95,26 @@ constexpr Section k_sections[] = {
     {"M-ARRAY", "m-array"},
 };
 
-// F1 in a window other than the main one opens the help about that window.
-QPointer<QWidget> g_main;  // the main window: its Help entry takes F1 there
+// F1 opens the help about what has the focus: the result shown by a results browser (a
+// window of its own or a part of the main window), else the window's subject.
+QPointer<QWidget> g_main;  // the main window: elsewhere in it, its Help entry takes F1
 QPointer<QObject> g_key;   // the filter, installed once
+
+// The results browser that holds w, if any.
+const ResultsWindow* results_of(const QWidget* w) {
+  for (; w != nullptr; w = w->parentWidget()) {
+    if (const auto* r = dynamic_cast<const ResultsWindow*>(w)) {
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+bool is_f1(const QEvent* event) {
+  return (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+         static_cast<const QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+         static_cast<const QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+}
 
 class HelpKey : public QObject {
  public:
@@ -104,19 +122,26 @@ class HelpKey : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 ||
-        !watched->isWidgetType()) {
+    if (!is_f1(event) || !watched->isWidgetType()) {
       return false;
     }
+    const auto* widget = static_cast<QWidget*>(watched);
     QWidget* active = QApplication::activeWindow();
     // Taken by the first widget of the active window that receives it (the one with the
-    // focus), so that it is handled once; not in the main window, whose Help entry takes
-    // F1, nor in the help window itself.
-    if (active == nullptr || static_cast<QWidget*>(watched)->window() != active || active == g_main ||
-        active == g_window) {
+    // focus), so that it is handled once; not in the help window itself.
+    if (active == nullptr || widget->window() != active || active == g_window) {
       return false;
     }
-    show_help(help_section_for_title(active->windowTitle()));
+    const ResultsWindow* results = results_of(widget);
+    // In the main window, F1 is its Help entry's but in the results it holds.
+    if (active == g_main && results == nullptr) {
+      return false;
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+      event->accept();  // the key press comes to this filter instead of the Help entry
+      return true;
+    }
+    show_help(help_section_for_title(results != nullptr ? results->windowTitle() : active->windowTitle()));
     return true;
   }
 };

@@ -23,8 +23,10 @@ QTextBrowser* show_help(const QString& section = {});
 // the help has no section about it.
 QString help_section_for_title(const QString& title);
 
-// F1 in any window but main_window (whose Help entry already takes F1) opens the help at
-// help_section_for_title of the active window's title. Installed once on the application.
+// F1 opens the help at help_section_for_title of the title of the results browser that
+// has the focus (a window of its own or a part of main_window), else of the active window;
+// elsewhere in main_window its Help entry takes F1 (the contents). Installed once on the
+// application; main_window is the latest one given.
 void install_help_key(QWidget* main_window);
 
 }  // namespace tallix::gui

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "gof/marray.hpp"
+#include "gof/test2.hpp"
+#include "gof/test3.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
 #include "gofms/tools.hpp"
@@ -232,6 +235,43 @@ TEST(DirectionalIdentity, TestMIsImmediatePlusLaterWithOneSite) {
     ASSERT_TRUE(margins_positive(whole) && margins_positive(imm) && margins_positive(lat));
     EXPECT_EQ(chi2(whole).df, chi2(imm).df + chi2(lat).df);
   }
+}
+
+TEST(DirectionalIdentity, WithOneSiteTheyAreTest3srAndTest2ct) {
+  // One site: the transience table is TEST3.SR's and the immediate table TEST2.CT's, built
+  // here from the histories and the m-array by the single-site tests.
+  Simulation s;
+  s.p = {0.5};
+  s.released = 40;
+  s.transients = 0.2;
+  const GroupView v = simulate(s, 21);
+  const Mat sr = gof::test3sr(v.his, v.eff);  // rows j = 2..K-1: j, df, z, ..., chi2 (column 5)
+  const Test3gDirectional d = test3g_directional(v, nullptr);
+  ASSERT_EQ(d.transience.size(), static_cast<size_t>(sr.rows()));
+  int compared = 0;
+  for (Index i = 0; i < sr.rows(); ++i) {
+    if (sr(i, 1) == 1) {
+      ASSERT_TRUE(d.transience[static_cast<size_t>(i)].signed_statistic.has_value()) << i;
+      EXPECT_NEAR(*d.transience[static_cast<size_t>(i)].signed_statistic, sr(i, 2), 1e-9) << i;
+      EXPECT_NEAR(d.transience[static_cast<size_t>(i)].statistic, sr(i, 5), 1e-9) << i;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 4);
+
+  const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(v.his, CountMatrix(v.eff)));
+  const Mat ct = gof::test2ct(m[0]);  // rows i = 2..K-2: i, df, z, ..., chi2 (5), low (7)
+  const TestmDirectional dm = testm_directional(v, nullptr);
+  ASSERT_EQ(dm.immediate.size(), static_cast<size_t>(ct.rows()));
+  compared = 0;
+  for (Index i = 0; i < ct.rows(); ++i) {
+    if (ct(i, 1) == 1 && ct(i, 7) == 0) {  // TEST2.CT tests low tables exactly, Test M never
+      EXPECT_NEAR(*dm.immediate[static_cast<size_t>(i)].signed_statistic, ct(i, 2), 1e-6) << i;
+      EXPECT_NEAR(dm.immediate[static_cast<size_t>(i)].statistic, ct(i, 5), 1e-6) << i;
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 2);
 }
 
 // P of the sum of each component over a data set.

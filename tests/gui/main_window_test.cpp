@@ -322,6 +322,24 @@ TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
   browser->window()->close();
   dialog.close();
 
+  // A results browser inside the main window: F1 there is about its result, not the
+  // main window's Help entry (which opens the contents).
+  auto* inside = new ResultsWindow(window.get(), [] {});
+  inside->setWindowFlags(Qt::Widget);
+  inside->show_listing("Test M later", Lines{"TEST M LATER, group =1"});
+  inside->show();
+  window->activateWindow();
+  for (int i = 0; i < 100 && QApplication::activeWindow() != window.get(); ++i) {
+    QTest::qWait(10);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), window.get());
+  QTest::keyClick(inside, Qt::Key_F1);
+  ASSERT_FALSE(browser.isNull());
+  EXPECT_TRUE(browser->window()->isVisible());
+  EXPECT_EQ(browser->source().fragment(), "testm-later");
+  browser->window()->close();
+  delete inside;
+
   // Every results title of the multistate commands has its section.
   for (const char* title : {"Test 3G", "Test3G next capture", "Test M", "Test M immediate", "Test M later", "Test WBWA",
                             "c-hat", "Bootstrap GOF and c-hat", "Test3.SR", "Validation of ranks"}) {
