@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.hpp"
 
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -12,6 +18,7 @@
 #include "app/command_table.hpp"
 #include "app/program.hpp"
 #include "app/scripted_ui.hpp"
+#include "common/stop.hpp"
 #include "results/export.hpp"
 
 namespace tallix::cli {
@@ -19,6 +26,30 @@ namespace tallix::cli {
 namespace {
 
 using app::Caption;
+
+// Raised by SIGINT or SIGTERM: the stop flag every command runs under. The signal's
+// number tells which one came.
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void on_stop_signal(int number) {
+  g_signal = number;
+  g_stop.store(true, std::memory_order_relaxed);
+}
+
+const char* signal_name(int number) { return number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal"; }
+
+// Flushes a stream; the reason when it (or an earlier write to it) failed: the errno of
+// the failure when it is known (`known`, or the one the flush leaves).
+std::optional<std::string> flush_failure(std::ostream& os, int known = 0) {
+  errno = 0;
+  os.flush();
+  if (os) {
+    return std::nullopt;
+  }
+  const int err = known != 0 ? known : errno;
+  return err != 0 ? std::string(std::strerror(err)) : std::string("write error");
+}
 
 // The scripted port with its output sent to the terminal.
 class TerminalUi : public app::ScriptedUi {
@@ -28,6 +59,8 @@ class TerminalUi : public app::ScriptedUi {
 
   bool error_shown = false;
   std::string first_error;                      // the text of the first "TALLIX ERROR" message
+  // Why a write of a listing to standard output failed, when it did.
+  int out_errno = 0;
   std::vector<results::CommandResult> results;  // with --format json or csv
 
   void show_result(const results::CommandResult& result) override {
@@ -46,14 +79,18 @@ class TerminalUi : public app::ScriptedUi {
     }
   }
   void show_listing(const std::string& title, const Lines& lines) override {
-    if (m_format != Format::Text) {
+    if (m_format != Format::Text || !m_out) {
       return;  // standard output holds the document alone
     }
+    errno = 0;
     m_out << "#### " << title << '\n';
     for (const auto& line : lines) {
       m_out << line << '\n';
     }
     m_out.flush();
+    if (!m_out && out_errno == 0) {
+      out_errno = errno;
+    }
   }
   // A script cannot be asked again: an answer that the dialog refuses, or a dialog that
   // runs out of answers and would be cancelled, abandons the command with the reason.
@@ -103,9 +140,9 @@ class TerminalUi : public app::ScriptedUi {
 };
 
 void print_usage(std::ostream& os) {
-  os << "Usage: tallix-cli [--quiet] [--history] [--format text|json|csv] FILE [COMMAND [ANSWER ...] ...]\n"
-        "       tallix-cli [--quiet] [--history] [--format text|json|csv] --script SCRIPT   (SCRIPT '-' reads "
-        "standard input)\n"
+  os << "Usage: tallix-cli [OPTIONS] FILE [COMMAND [ANSWER ...] ...]\n"
+        "       tallix-cli [OPTIONS] --script SCRIPT   (SCRIPT '-' reads standard input)\n"
+        "       OPTIONS: [--quiet] [--history] [--format text|json|csv] [--no-limits]\n"
         "       tallix-cli --help | --version\n"
         "\n"
         "FILE is opened first (\".rh\" as a Verdane file with the occasions it shows, any other as a MARK\n"
@@ -118,8 +155,12 @@ void print_usage(std::ostream& os) {
         "\n"
         "Listings go to standard output after a line '#### <title>'; message boxes to standard error as\n"
         "'<caption>: <text>'; diagnostics to standard error (--quiet drops them). --history also prints\n"
-        "the History listing of every data summary. Exit status: 0; 1 when a command ended on a\n"
-        "\"TALLIX ERROR\" message; 2 for a usage error or an unknown command.\n"
+        "the History listing of every data summary. A command estimated to run for a minute or more\n"
+        "is refused with its estimate unless --no-limits is given. SIGINT (Ctrl+C) or SIGTERM abandons\n"
+        "the command running (data unchanged, nothing of it written) and runs no other.\n"
+        "Exit status: 0; 1 when a command ended on a \"TALLIX ERROR\" message or a write to standard\n"
+        "output or standard error failed; 2 for a usage error or an unknown command; 130 (SIGINT) or\n"
+        "143 (SIGTERM) when stopped by that signal.\n"
         "--format json or csv puts the results of every test command on standard output instead, as one\n"
         "JSON document or one CSV table written at the end; a failed run's JSON document has an\n"
         "\"error\" object with the exit status. The formats: " TALLIX_FORMATS_DOC "\n"
@@ -195,14 +236,23 @@ bool takes_answers(const Step& step) {
 class Runner {
  public:
   Runner(std::ostream& out, std::ostream& err, bool quiet, bool history, Format format)
-      : m_out(out), m_err(err), m_format(format), m_ui(out, err, quiet, history, format), m_program(m_ui) {}
+      : m_out(out), m_err(err), m_format(format), m_ui(out, err, quiet, history, format), m_program(m_ui) {
+    m_program.abandon_when_stopped = true;
+  }
 
   const app::Program& program() const { return m_program; }
+
+  // Commands estimated to run for a minute or more: refused, or (--no-limits) run.
+  void allow_long_work(bool allowed) { m_program.long_work = allowed ? app::LongWork::Run : app::LongWork::Refuse; }
 
   // Runs the steps; returns the exit status.
   int run(const std::vector<Step>& steps) {
     for (const auto& step : steps) {
-      if (!run_step(step)) {
+      const bool went_on = run_step(step);
+      if (interrupted(step.name) || !streams_ok()) {
+        return finish();
+      }
+      if (!went_on) {
         return m_usage_error ? k_exit_usage : finish();
       }
     }
@@ -213,8 +263,8 @@ class Runner {
   bool open(const std::string& file) {
     const bool verdane = file.size() > 3 && file.compare(file.size() - 3, 3, ".rh") == 0;
     m_ui.set_answers({file});
-    m_program.post(verdane ? 11 : 110);
-    if (!m_program.loaded) {
+    post(verdane ? 11 : 110);
+    if (interrupted("reading " + file) || !m_program.loaded) {
       return false;
     }
     m_ui.select_group(static_cast<int>(m_program.data.g()) + 1);
@@ -229,14 +279,64 @@ class Runner {
     if (!error && m_ui.error_shown) {
       error = results::SessionError{"command", m_ui.first_error, k_exit_error_box};
     }
-    write_document(error);
-    return error ? error->exit_status : k_exit_ok;
+    if (m_signal == 0 && streams_ok()) {
+      write_document(error);
+    }
+    streams_ok();
+    if (m_signal != 0) {
+      return k_exit_signal_base + m_signal;
+    }
+    if (error) {
+      return error->exit_status;
+    }
+    return m_stream_failed ? k_exit_error_box : k_exit_ok;
   }
 
+  bool stopped_by_signal() const { return m_signal != 0; }
+
  private:
+  // Performs one command code under the stop flag of the signals.
+  bool post(int code) {
+    const StopScope scope(&g_stop);
+    return m_program.post(code);
+  }
+
+  // True when a signal stopped the work: says which command it abandoned (once).
+  bool interrupted(const std::string& what) {
+    if (!g_stop.load(std::memory_order_relaxed)) {
+      return false;
+    }
+    if (m_signal == 0) {
+      m_signal = g_signal != 0 ? static_cast<int>(g_signal) : SIGINT;
+      m_err << app::caption_text(Caption::Error) << ":  Stopped by " << signal_name(m_signal) << ": "
+            << (m_program.last_stopped ? what + " was abandoned, the data are unchanged and nothing of it was written"
+                                       : "no command after " + what + " was run")
+            << '\n';
+      m_err.flush();
+    }
+    return true;
+  }
+
+  // Flushes standard output and standard error; false (after a "TALLIX ERROR" line on
+  // standard error when it still works) when a write to either failed.
+  bool streams_ok() {
+    if (m_stream_failed) {
+      return false;
+    }
+    if (auto reason = flush_failure(m_out, m_ui.out_errno)) {
+      m_stream_failed = true;
+      m_err << app::caption_text(Caption::Error) << ":  Cannot write the standard output: " << *reason << '\n';
+    }
+    if (flush_failure(m_err)) {
+      m_stream_failed = true;
+    }
+    return !m_stream_failed;
+  }
+
   // With --format json or csv: the session's results as one document on standard output.
   // A JSON document also says why a failed run failed; a CSV table has no place for it.
   void write_document(const std::optional<results::SessionError>& error) {
+    errno = 0;
     if (m_format == Format::Csv) {
       m_out << results::csv_table(m_ui.results);
     } else if (m_format == Format::Json) {
@@ -251,6 +351,9 @@ class Runner {
       m_out << results::json_document(session);
     }
     m_out.flush();
+    if (!m_out && m_ui.out_errno == 0) {
+      m_ui.out_errno = errno;
+    }
   }
 
   // A usage error in the middle of the commands: the run stops with status 2; a JSON
@@ -277,10 +380,10 @@ class Runner {
       return usage(step, step.name + " needs data: open a file first");
     }
     m_ui.set_answers(step.answers);
-    if (!m_program.post(step.code)) {
+    if (!post(step.code)) {
       return false;  // exit
     }
-    if (m_ui.answers_left() > 0) {
+    if (m_ui.answers_left() > 0 && !g_stop.load(std::memory_order_relaxed)) {
       m_err << "tallix-cli: " << step.name << ": " << m_ui.answers_left() << " answer(s) not used\n";
     }
     return true;
@@ -318,7 +421,7 @@ class Runner {
       if (step.answers[0] == word) {
         m_ui.select_output_device(device);
         m_ui.set_answers({step.answers.begin() + 1, step.answers.end()});
-        m_program.post(app::k_code_output_device);
+        post(app::k_code_output_device);
         return true;
       }
     }
@@ -331,6 +434,8 @@ class Runner {
   TerminalUi m_ui;
   app::Program m_program;
   bool m_usage_error = false;
+  bool m_stream_failed = false;  // a write to standard output or standard error failed
+  int m_signal = 0;              // the signal that stopped the run, or 0
 };
 
 // The format asked for by the options before the first word, read before anything else so
@@ -416,7 +521,7 @@ std::vector<ScriptLine> parse_script(std::istream& in) {
 }
 
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-  bool quiet = false, history = false;
+  bool quiet = false, history = false, no_limits = false;
   const Format asked = requested_format(argc, argv);
   const auto fail = [&](const std::string& message) { return usage_error(out, err, asked, message); };
   Format format = Format::Text;
@@ -451,6 +556,8 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
       } else {
         return fail("--format takes text, json or csv, not '" + std::string(value) + "'");
       }
+    } else if (words.empty() && arg == "--no-limits") {
+      no_limits = true;
     } else if (words.empty() && arg == "--quiet") {
       quiet = true;
     } else if (words.empty() && arg == "--history") {
@@ -470,6 +577,7 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
   }
 
   Runner runner(out, err, quiet, history, format);
+  runner.allow_long_work(no_limits);
   std::vector<Step> steps;
   if (script) {
     if (!words.empty()) {
@@ -513,11 +621,25 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     }
   }
   if (!runner.open(words.front())) {
+    if (runner.stopped_by_signal()) {
+      return runner.finish();
+    }
     const std::string message = "no history was read from " + words.front();
     err << "tallix-cli: " << message << '\n';
     return runner.finish(results::SessionError{"data", message, k_exit_error_box});
   }
   return runner.run(steps);
+}
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  // The second signal takes its default action: a command that does not stop can still
+  // be ended.
+  action.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace tallix::cli

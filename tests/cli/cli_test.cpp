@@ -93,7 +93,7 @@ TEST(Cli, ManualPageNamesEveryCommandAndOption) {
         << "the manual page does not document the command " << name;
   }
   const std::string usage = run_cli({"--help"}).out;
-  for (const char* option : {"--quiet", "--history", "--format", "--script", "--help", "--version"}) {
+  for (const char* option : {"--quiet", "--history", "--format", "--no-limits", "--script", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
     std::string roff;
     for (const char* c = option; *c != '\0'; ++c) {
