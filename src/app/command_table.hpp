@@ -35,6 +35,7 @@ const CommandInfo* find_command(std::string_view cli_name);
 inline constexpr int k_code_exit = 1;
 inline constexpr int k_code_append = 112;
 inline constexpr int k_code_undo = 50;
+inline constexpr int k_code_redo = 51;
 inline constexpr int k_code_results_closed = 1000;
 inline constexpr int k_code_logbook = 1002;
 inline constexpr int k_code_help = 1003;
