@@ -3,7 +3,9 @@
 // group and over them, its c-hat, and the directional tests, each with what it means and
 // the usual next step. Single-site data read TEST3.SR, TEST3.SM, TEST2.CT and TEST2.CL;
 // multisite data Test3G, Test M, WBWA and the overall multisite test.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "gof/result.hpp"
 #include "gof/test2.hpp"
 #include "gof/test3.hpp"
+#include "gofms/directional.hpp"
 #include "gofms/result.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
@@ -159,6 +162,68 @@ Lines render(const TestResult& r) {
   return lines;
 }
 
+// The directional readings of multisite data: transience from the transience component of
+// Test3G, trap-dependence from the immediate component of Test M (their one-sided tests),
+// and the c-hat of the JMV model once the model accounts for what was detected. A
+// component's share of the global test is taken out as the components of an unpooled
+// table add up (whole minus part); see gofms/directional.hpp for where that is exact.
+void add_multisite_directional(TestResult& r, const Sum& jmv, const TestResult& transience,
+                               const TestResult& immediate) {
+  const Statistic* zt = results::find_statistic(transience, "z-transience");
+  const Statistic* st = results::find_statistic(transience, "chi2");
+  const Statistic* happy = results::find_statistic(immediate, "z-trap-happiness");
+  const Statistic* shy = results::find_statistic(immediate, "z-trap-shyness");
+  const Statistic* si = results::find_statistic(immediate, "chi2");
+  auto c_hat_without = [&](std::initializer_list<const Statistic*> parts) {
+    double chi2 = jmv.chi2, df = jmv.df;
+    for (const Statistic* s : parts) {
+      chi2 -= s->value;
+      df -= s->df;
+    }
+    return df > 0 ? std::max(chi2, 0.0) / df : k_nan;
+  };
+
+  std::string reading;
+  if (std::isnan(zt->p)) {
+    reading = "Transience cannot be tested: no transience component of Test3G was computable.";
+  } else if (zt->p < k_level) {
+    reading =
+        "Transience detected (newly marked animals are seen again less often than those marked before): "
+        "fit a multistate model with an age effect on survival over the first interval after marking; "
+        "its c-hat is then taken from Test3G + Test M without the transience component: " +
+        num2str(c_hat_without({st})) + ".";
+  } else {
+    reading = "No transience detected.";
+  }
+  r.statistics.push_back(make_statistic("z-transience",
+                                        "Transience, N(0,1) statistic of the Test3G transience component", zt->value,
+                                        k_nan, zt->p, "one-sided (transience)", reading));
+
+  if (std::isnan(happy->p)) {
+    reading = "Trap-dependence cannot be tested: no immediate component of Test M was computable.";
+  } else if (happy->p < k_level || shy->p < k_level) {
+    reading = std::string("Trap-dependence detected (") + (happy->p < k_level ? "trap-happiness" : "trap-shyness") +
+              "): fit a multistate model with trap-dependent capture (capture probability depending on capture "
+              "at the occasion before); its c-hat is then taken from Test3G + Test M without the immediate "
+              "component: " +
+              num2str(c_hat_without({si})) + ".";
+  } else {
+    reading = "No trap-dependence detected.";
+  }
+  const std::string label = "Trap-dependence, N(0,1) statistic of the Test M immediate component";
+  r.statistics.push_back(
+      make_statistic("z-trap-happiness", label, happy->value, k_nan, happy->p, "one-sided (happiness)", reading));
+  r.statistics.push_back(
+      make_statistic("z-trap-shyness", label, shy->value, k_nan, shy->p, "one-sided (shyness)", reading));
+
+  const double without = c_hat_without({st, si});
+  r.statistics.push_back(make_statistic(
+      "c-hat-jmv-without-structural",
+      "c-hat = chi2/df (Test3G + Test M without the transience and immediate components, JMV model)", without,
+      jmv.df - st->df - si->df, k_nan, "",
+      "The c-hat to use with a model that has both the age effect after marking and trap-dependent capture."));
+}
+
 const TestResult* stat_source(const std::vector<TestResult>& tests, const char* name) {
   for (const auto& t : tests) {
     if (t.test == name) return &t;
@@ -252,7 +317,8 @@ void multisite(Program& p) {
     r.test = "C-HAT";
     r.group = j;
     // Test3G + Test M is the goodness-of-fit test of the JMV model.
-    add_global(r, "Test3G + Test M, JMV model", sum_of({&g3, &tm}), "c-hat-jmv");
+    const Sum jmv = sum_of({&g3, &tm});
+    add_global(r, "Test3G + Test M, JMV model", jmv, "c-hat-jmv");
     // The AS model adds the likelihood-ratio test of JMV against AS: from the overall test
     // when it has been run on these data, else it is run now.
     auto it = p.overall_results.find(j);
@@ -274,6 +340,9 @@ void multisite(Program& p) {
     }
     r.statistics.push_back(make_statistic("wbwa", "Test WBWA (memory of the previous site)", w->value, w->df, w->p,
                                           "upper-tail", reading));
+    const TestResult transience = gofms::transience_result(j, gofms::test3g_directional(view, console).transience);
+    const TestResult immediate = gofms::immediate_result(j, gofms::testm_directional(view, console).immediate);
+    add_multisite_directional(r, jmv, transience, immediate);
     add_components_reading(r, {&g3, &tm});
     Lines lines = render(r);
     p.add_test(std::move(r));

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Commands of the "GOODNESS-OF-FIT for Multistate" menu: Test WBWA, TEST3G and TESTM.
+// Commands of the "GOODNESS-OF-FIT for Multistate" menu: Test WBWA, TEST3G and TESTM, and
+// the directional components of Test3G (transience, next capture) and Test M (immediate,
+// later).
 #include "app/group_view.hpp"
 #include "app/program.hpp"
 #include "data/history_set.hpp"
+#include "gofms/directional.hpp"
 #include "gofms/result.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
@@ -63,12 +66,62 @@ void testm(Program& p) {
   });
 }
 
+// Runs one directional component for every selected group: `make` computes the result of
+// group j. The preconditions are those of the whole test it splits, and the later
+// component needs one occasion more (its first table is about occasions t + 2 and after).
+template <typename Make>
+void directional(Program& p, int min_occasions, const char* refusal, const char* title, Make make) {
+  if (p.data.K() < min_occasions) {
+    p.fail(refusal);
+    return;
+  }
+  const auto console = console_of(p);
+  p.run_per_group(title, [&](int j) {
+    results::TestResult r = make(view_of(p.data, j), j, console);
+    Lines lines = gofms::render_directional(r);
+    p.add_test(std::move(r));
+    return lines;
+  });
+}
+
+void test3g_transience(Program& p) {
+  directional(p, 3, " You can not make TEST3G if the number of occasion <3", "Test3G transience",
+              [](const gofms::GroupView& v, int j, const gofms::Console& c) {
+                return gofms::transience_result(j, gofms::test3g_directional(v, c).transience);
+              });
+}
+
+void test3g_next(Program& p) {
+  directional(p, 3, " You can not make TEST3G if the number of occasion <3", "Test3G next capture",
+              [](const gofms::GroupView& v, int j, const gofms::Console& c) {
+                return gofms::next_capture_result(j, gofms::test3g_directional(v, c).next);
+              });
+}
+
+void testm_immediate(Program& p) {
+  directional(p, 4, " You can not make TEST M if number of occasion <4", "Test M immediate",
+              [](const gofms::GroupView& v, int j, const gofms::Console& c) {
+                return gofms::immediate_result(j, gofms::testm_directional(v, c).immediate);
+              });
+}
+
+void testm_later(Program& p) {
+  directional(p, 5, " You can not make TEST M later if number of occasion <5", "Test M later",
+              [](const gofms::GroupView& v, int j, const gofms::Console& c) {
+                return gofms::later_result(j, gofms::testm_directional(v, c).later);
+              });
+}
+
 }  // namespace
 
 void register_gofms_commands(HandlerMap& handlers) {
   handlers[41] = test_wbwa;
   handlers[42] = test3g;
+  handlers[421] = test3g_transience;
+  handlers[422] = test3g_next;
   handlers[44] = testm;
+  handlers[441] = testm_immediate;
+  handlers[442] = testm_later;
 }
 
 }  // namespace tallix::app

@@ -87,6 +87,7 @@ bool is_test(int code) {
   switch (code) {
     case 32: case 33: case 34: case 35: case 36:  // single-state tests and their sum
     case 41: case 42: case 44:                    // Test WBWA, TEST3G, TESTM
+    case 421: case 422: case 441: case 442:       // their directional components
     case 46: case 47:                             // LRT JMV/AS, sum of multisite tests
       return true;
     default:
@@ -115,9 +116,9 @@ WorkSize work_size(const Program& p, int code) {
     case 14:  // Korvo: three (K-1) g x (K-1) tables
       return {3 * k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
               "the Korvo tables of " + dimensions(s, K, g)};
-    case 41: case 42:
+    case 41: case 42: case 421: case 422:
       return {test3g_bytes(s, K), "the Test3G tables of " + dimensions(s, K, 1)};
-    case 44:
+    case 44: case 441: case 442:
       return {testm_bytes(s, K), "the Test M tables of " + dimensions(s, K, 1)};
     case 46:
       return {fit_bytes(s, K), "the JMV and AS fits of " + dimensions(s, K, 1)};

@@ -45,10 +45,6 @@ std::string help_page() {
   return std::string(TALLIX_DOC_DIR) + "/help.html";
 }
 
-namespace {
-
-// The help command line: the setting TALLIX_HELP_COMMAND, else the desktop's opener on
-// the help page shipped with the program.
 std::string default_help_command() {
   if (const char* setting = std::getenv("TALLIX_HELP_COMMAND"); setting != nullptr && *setting != '\0') {
     return setting;
@@ -60,8 +56,6 @@ std::string default_help_command() {
   }
   return "xdg-open " + quoted + "'";
 }
-
-}  // namespace
 
 Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) {
   register_data_commands(m_handlers);

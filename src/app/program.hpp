@@ -138,6 +138,11 @@ class Program {
 // one of the source tree.
 std::string help_page();
 
+// The help command line: the setting TALLIX_HELP_COMMAND, else the desktop's opener on
+// the help page shipped with the program. The desktop program shows the page in its own
+// help window when the command is this default one without the setting.
+std::string default_help_command();
+
 // Lines of the data summary (six lines) for a data set.
 Lines summary_lines(const data::HistorySet& d);
 

@@ -30,6 +30,7 @@ Component component_of(const Row& row) {
   c.expected = row.expected;
   c.row_labels = row.rows;
   c.column_labels = row.cols;
+  c.signed_statistic = row.signed_statistic;
   return c;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct ComponentRow {
   bool pooled = false;              // some rows or columns were merged
   std::vector<std::string> rows{};  // what each row and column of `observed` holds
   std::vector<std::string> cols{};
+  std::optional<double> signed_statistic{};  // N(0,1) statistic of the directional components
 };
 using ComponentTable = std::vector<ComponentRow>;
 
@@ -43,6 +45,7 @@ struct TestMRow {
   bool pooled = false;
   std::vector<std::string> rows{};  // what each row and column of `observed` holds
   std::vector<std::string> cols{};
+  std::optional<double> signed_statistic{};  // N(0,1) statistic of the immediate component
 };
 using TestMTable = std::vector<TestMRow>;
 

@@ -500,6 +500,61 @@ TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, con
   return row;
 }
 
+Mat testm_table(const Mat& marray, int t, int a) {
+  const Index n_rec = marray.cols() - 2;
+  const int K = static_cast<int>(n_rec / a) + 1;
+  // Releases at occasions 1..t recaptured after t: rows of occasion t are the bases,
+  // the other occasions are added together into the mixtures.
+  Mat table = Mat::Zero(Index{2} * a, Index{K - t} * a);
+  for (int r = 1; r <= t; ++r) {
+    const Mat block = marray.block(static_cast<Index>(r - 1) * a, 1 + static_cast<Index>(t - 1) * a, a,
+                                   n_rec - static_cast<Index>(t - 1) * a);
+    if (r < t) {
+      table.topRows(a) += block;
+    } else {
+      table.bottomRows(a) = block;
+    }
+  }
+  return table;
+}
+
+bool basis_missing(const Mat& table, int a) { return (table.bottomRows(a).rowwise().sum().array() == 0).any(); }
+
+TestMRow test_mixture_table(const Mat& table, int a, int t, TableLabels labels, const Console& console) {
+  const TestMPooled pooled = pool_testm(table, a, console, k_max_testm_pooling_passes, std::move(labels));
+  if (pooled.stopped) {
+    return unavailable(t, "unavailable: pooling reached its bound of passes");
+  }
+  const Mat& T = pooled.table;
+  const Index nk = T.rows();
+  const Index ni = T.cols();
+  say(console, join_trimmed({"occasion :", num2str(t), ", last column : 1 for basis and 0 for mixture "}));
+  Mat data(nk, ni + 1);
+  data.leftCols(ni) = T;
+  data.col(ni).setZero();
+  data.col(ni).tail(a).setOnes();
+  show_matrix(console, "data", data);
+
+  // Groups as columns, the bases first.
+  Mat M(ni, nk);
+  M.leftCols(a) = T.bottomRows(a).transpose();
+  M.rightCols(nk - a) = T.topRows(nk - a).transpose();
+  TestMRow row = testm_component(M, a, best_mixture_fit(M, a), t, console);
+  if (row.observed.size() == 0) {
+    row.observed = T;  // not computable: the table still shows why
+  }
+  row.rows = pooled.labels.rows;
+  row.cols = pooled.labels.cols;
+  const std::string merged = pooled.labels.note();
+  if (!merged.empty()) {
+    row.pooled = true;
+    row.note = row.note.empty() ? merged : merged + "; " + row.note;
+  }
+  return row;
+}
+
+TestMRow unavailable_occasion(int t, std::string why) { return unavailable(t, std::move(why)); }
+
 TestMTable testmbis(const GroupView& view, const Console& console) {
   assert(view.nc == view.his.cols());
   TestMTable sta;
@@ -517,56 +572,14 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
     return sta;
   }
   const Mat marray = multimarray(view.his, view.eff);
-  const Index n_rec = static_cast<Index>(K - 1) * a;
   for (int t = 2; t <= K - 2; ++t) {
-    // Releases at occasions 1..t recaptured after t: rows of occasion t are the bases,
-    // the other occasions are added together into the mixtures.
-    Mat table = Mat::Zero(Index{2} * a, Index{K - t} * a);
-    for (int r = 1; r <= t; ++r) {
-      const Mat block = marray.block(static_cast<Index>(r - 1) * a, 1 + static_cast<Index>(t - 1) * a, a,
-                                     n_rec - static_cast<Index>(t - 1) * a);
-      if (r < t) {
-        table.topRows(a) += block;
-      } else {
-        table.bottomRows(a) = block;
-      }
-    }
-    if ((table.bottomRows(a).rowwise().sum().array() == 0).any()) {
+    const Mat table = testm_table(marray, t, a);
+    if (basis_missing(table, a)) {
       say(console, "unavailable, at least one basis is missing, at occasion " + num2str(t));
       sta.push_back(unavailable(t, k_missing_basis));
       continue;
     }
-    const TestMPooled pooled = pool_testm(table, a, console, k_max_testm_pooling_passes, testm_labels(table, t, a));
-    if (pooled.stopped) {
-      sta.push_back(unavailable(t, "unavailable: pooling reached its bound of passes"));
-      continue;
-    }
-    const Mat& T = pooled.table;
-    const Index nk = T.rows();
-    const Index ni = T.cols();
-    say(console, join_trimmed({"occasion :", num2str(t), ", last column : 1 for basis and 0 for mixture "}));
-    Mat data(nk, ni + 1);
-    data.leftCols(ni) = T;
-    data.col(ni).setZero();
-    data.col(ni).tail(a).setOnes();
-    show_matrix(console, "data", data);
-
-    // Groups as columns, the bases first.
-    Mat M(ni, nk);
-    M.leftCols(a) = T.bottomRows(a).transpose();
-    M.rightCols(nk - a) = T.topRows(nk - a).transpose();
-    TestMRow row = testm_component(M, a, best_mixture_fit(M, a), t, console);
-    if (row.observed.size() == 0) {
-      row.observed = T;  // not computable: the table still shows why
-    }
-    row.rows = pooled.labels.rows;
-    row.cols = pooled.labels.cols;
-    const std::string merged = pooled.labels.note();
-    if (!merged.empty()) {
-      row.pooled = true;
-      row.note = row.note.empty() ? merged : merged + "; " + row.note;
-    }
-    sta.push_back(std::move(row));
+    sta.push_back(test_mixture_table(table, a, t, testm_labels(table, t, a), console));
   }
   return sta;
 }

@@ -131,6 +131,25 @@ std::optional<ZeroExpectedCell> zero_expected_cell(const Mat& M, const Mat& Q);
 // p-value 1 - chisquared_prob(X2, df).
 TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, const Console& console);
 
+// The Test M table of occasion t (2 <= t <= K-2) from the multisite m-array: 2a rows,
+// the mixtures (released at 1..t-1 in site u, next seen after t; rows 0..a-1) then the
+// bases (released at t in site u; rows a..2a-1); (K - t) a columns, the occasion t + d and
+// site v of the next capture, column (d - 1) a + (v - 1).
+Mat testm_table(const Mat& marray, int t, int a);
+
+// Some base row (the last a rows of a mixture table) has no animal: the mixture model
+// has nothing to mix.
+bool basis_missing(const Mat& table, int a);
+
+// A mixture table (mixture rows, then the a base rows last) pooled by pool_testm, fitted
+// by best_mixture_fit and tested by testm_component, with the console lines of testmbis
+// ("occasion :<t>, last column ..." and the pooled table under the name "data"). The row
+// carries the pooled table's labels and what pooling merged.
+TestMRow test_mixture_table(const Mat& table, int a, int t, TableLabels labels, const Console& console);
+
+// The row of an occasion that is not tested: {NaN, NaN, 0, t} with the reason.
+TestMRow unavailable_occasion(int t, std::string why);
+
 // Test M of the group in view, one row per occasion t = 2..K-2 (none when K < 4), with
 // a = max(max(view.his)) sites. Per occasion the console receives either "unavailable,
 // at least one basis is missing, at occasion <t>" (some site released at t has no animal

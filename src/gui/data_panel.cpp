@@ -107,7 +107,7 @@ DataPanel::DataPanel(QWidget* parent, QString used) : QWidget(parent) {
     b->setToolTip(tip);
     return b;
   };
-  m_help_button = button(app::k_code_help, QStringLiteral("Open the help page (F1)"));
+  m_help_button = button(app::k_code_help, QStringLiteral("Open the help: what each test checks and what to do next (F1)"));
   m_logbook_button = button(app::k_code_logbook, QStringLiteral("List the transformations done since the last Open"));
   bottom->addWidget(m_output_device_text, 0, 0, 1, 2);
   bottom->addWidget(m_output_device, 1, 0, 1, 2);

@@ -29,6 +29,7 @@
 #include <algorithm>
 
 #include "app/command_table.hpp"
+#include "gui/help_browser.hpp"
 #include "gui/on_gui.hpp"
 #include "gui/results_window.hpp"
 
@@ -112,6 +113,7 @@ MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
   build_workspace();
   build_view_menu();
   build_help_menu();
+  install_help_key(this);
   statusBar()->showMessage(QString::fromLatin1(k_empty_hint));
 
   m_working_timer = new QTimer(this);

@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/command_table.hpp"
+#include "gui/help_browser.hpp"
 #include "gui/main_window.hpp"
 #include "gui/on_gui.hpp"
 
@@ -214,6 +216,12 @@ void MainWindow::progress_close() {
 
 void MainWindow::run_help(const std::string& command_line) {
   on_gui(this, [this, &command_line] {
+    // The help browser of the program, unless the help command was set to something else.
+    const char* setting = std::getenv("TALLIX_HELP_COMMAND");
+    if ((setting == nullptr || *setting == '\0') && command_line == app::default_help_command()) {
+      show_help();
+      return;
+    }
     // A help that cannot start says where the page is, so that it can be opened by hand.
     const QString page = qs(app::help_page());
     // Not a child of the window: a browser still open when the program ends is left alone.

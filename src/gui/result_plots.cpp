@@ -136,19 +136,27 @@ QWidget* signed_statistic_plot(const std::vector<const TestResult*>& tests, QWid
   double low = -2.5, high = 2.5;
   const Naming naming = naming_of(tests);
   for (const TestResult* test : tests) {
-    auto* series = new QLineSeries;
-    series->setName(series_name(*test, naming.with_test, naming.with_group, std::nullopt));
-    series->setPointsVisible(true);
+    // One line per site for the tests that have sites (a line through the sites of one
+    // occasion would mean nothing), else one for the test.
+    std::map<int, QLineSeries*> by_site;
     for (const Component& c : test->components) {
       if (c.signed_statistic && std::isfinite(*c.signed_statistic)) {
+        QLineSeries*& series = by_site[c.site.value_or(0)];
+        if (series == nullptr) {
+          series = new QLineSeries;
+          series->setName(series_name(*test, naming.with_test, naming.with_group, c.site));
+          series->setPointsVisible(true);
+        }
         series->append(c.occasion, *c.signed_statistic);
         low = std::min(low, *c.signed_statistic);
         high = std::max(high, *c.signed_statistic);
       }
     }
-    chart->addSeries(series);
-    series->attachAxis(x);
-    series->attachAxis(y);
+    for (auto& [site, series] : by_site) {
+      chart->addSeries(series);
+      series->attachAxis(x);
+      series->attachAxis(y);
+    }
   }
   const double margin = 0.1 * (high - low);
   y->setRange(std::floor(low - margin), std::ceil(high + margin));

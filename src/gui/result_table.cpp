@@ -585,6 +585,38 @@ TableAxes table_axes(const std::string& test) {
             QStringLiteral("Rows: the animals caught at the occasion and seen again, by the site of their "
                            "previous capture. Columns: the site of their next capture.")};
   }
+  if (test == "TEST3G-TRANSIENCE") {
+    return {{QStringLiteral("newly marked"), QStringLiteral("marked before")},
+            {QStringLiteral("seen again later"), QStringLiteral("never seen again")},
+            QStringLiteral("Rows: the animals released at the occasion in the site, newly marked or marked "
+                           "before (every previous site together). Columns: seen again later (any occasion, "
+                           "any site), never seen again. z > 0: the newly marked are seen again less often "
+                           "(transience).")};
+  }
+  if (test == "TEST3G-NEXT") {
+    return {{},
+            {},
+            QStringLiteral("Rows: the animals released at the occasion in the site and seen again, the newly "
+                           "marked first, then by the site of their previous capture. Columns: the occasion "
+                           "and site of their next capture (merged ones after pooling).")};
+  }
+  if (test == "TESTM-IMMEDIATE") {
+    return {{},
+            {},
+            QStringLiteral("Rows: the animals released before the occasion and missed at it (every site "
+                           "together), then those released at it, by site. Columns: next caught at the next "
+                           "occasion, by site, or later. Expected counts from the fitted mixture model. z < 0: "
+                           "animals missed at the occasion come back at the next one less often "
+                           "(trap-happiness); z > 0 trap-shyness.")};
+  }
+  if (test == "TESTM-LATER") {
+    return {{},
+            {},
+            QStringLiteral("Rows: the animals missed at the next occasion that were released before the "
+                           "occasion and missed at it, by site, then those released at it, by site. Columns: "
+                           "the occasion and site of their next capture after the next occasion. Expected "
+                           "counts from the fitted mixture model.")};
+  }
   if (test == "TESTM") {
     return {{}, {},
             QStringLiteral("Rows: the animals released before the occasion, by site, then those released at it, "

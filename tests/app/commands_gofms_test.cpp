@@ -57,6 +57,9 @@ TEST_F(GofmsCommandsTest, PreconditionsRefuseWithTheirMessages) {
       {"12 1 ;\n21 1 ;\n", 41, " You can not make TESTWBWA if the number of occasion <3"},
       {"12 1 ;\n21 1 ;\n", 42, " You can not make TEST3G if the number of occasion <3"},
       {"121 1 ;\n211 1 ;\n", 44, " You can not make TEST M if number of occasion <4"},
+      {"12 1 ;\n21 1 ;\n", 421, " You can not make TEST3G if the number of occasion <3"},
+      {"121 1 ;\n211 1 ;\n", 441, " You can not make TEST M if number of occasion <4"},
+      {"1212 1 ;\n2121 1 ;\n", 442, " You can not make TEST M later if number of occasion <5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

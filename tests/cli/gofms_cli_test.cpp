@@ -3,6 +3,10 @@
 // standard error unless --quiet.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+
 #include "cli/cli.hpp"
 #include "cli_run.hpp"
 #include "test_util.hpp"
@@ -23,6 +27,59 @@ TEST(GofmsCli, CommandNamesListingsAndConsole) {
   const CliRun quiet = run_cli({"--quiet", geese, "test-wbwa", "test3g", "testm"});
   EXPECT_EQ(quiet.out, loud.out);
   EXPECT_EQ(quiet.err, "");
+}
+
+// The four directional components on the example multisite files: they list, their sums
+// are computed, and "Summary and c-hat" takes them out of the JMV c-hat as it says.
+TEST(GofmsCli, DirectionalComponentsOnGeeseAndTitis) {
+  using nlohmann::json;
+  for (const char* name : {"geese.inp", "titis.inp"}) {
+    SCOPED_TRACE(name);
+    const std::string file = test::example(name).string();
+    const CliRun text =
+        run_cli({"--quiet", file, "test3g-transience", "test3g-next", "testm-immediate", "testm-later"});
+    EXPECT_EQ(text.status, k_exit_ok);
+    EXPECT_NE(text.out.find("#### Test3G transience\nTEST3G TRANSIENCE, group =1\n"), std::string::npos);
+    EXPECT_NE(text.out.find("#### Test3G next capture\nTEST3G NEXT CAPTURE, group =1\n"), std::string::npos);
+    EXPECT_NE(text.out.find("#### Test M immediate\nTEST M IMMEDIATE, group =1\n"), std::string::npos);
+    EXPECT_NE(text.out.find("#### Test M later\nTEST M LATER, group =1\n"), std::string::npos);
+    EXPECT_NE(text.out.find("P-level, one-sided test for transience ="), std::string::npos);
+    EXPECT_NE(text.out.find("P-level, one-sided test for trap-happiness ="), std::string::npos);
+
+    const CliRun run = run_cli({"--quiet", "--format", "json", file, "test3g-transience", "test3g-next",
+                                "testm-immediate", "testm-later", "test3g", "testm", "chat"});
+    ASSERT_EQ(run.status, k_exit_ok);
+    const json all = json::parse(run.out);
+    std::map<std::string, std::map<std::string, json>> stats;  // test -> statistic name -> statistic
+    for (const auto& command : all["commands"]) {
+      for (const auto& t : command["tests"]) {
+        int tested = 0;
+        for (const auto& c : t["components"]) {
+          tested += c["method"] != "not-computable" ? 1 : 0;
+        }
+        if (t["test"] != "C-HAT") {
+          EXPECT_GT(tested, 0) << t["test"];
+        }
+        for (const auto& st : t["statistics"]) {
+          stats[t["test"]][st["name"]] = st;
+        }
+      }
+    }
+    for (const char* test : {"TEST3G-TRANSIENCE", "TEST3G-NEXT", "TESTM-IMMEDIATE", "TESTM-LATER"}) {
+      ASSERT_TRUE(stats.count(test)) << test;
+      EXPECT_GT(stats[test]["chi2"]["df"].get<double>(), 0) << test;
+    }
+    auto value = [&](const char* test, const char* stat, const char* field) {
+      return stats[test][stat][field].get<double>();
+    };
+    const double chi2 = value("TEST3G", "chi2", "value") + value("TESTM", "chi2", "value") -
+                        value("TEST3G-TRANSIENCE", "chi2", "value") - value("TESTM-IMMEDIATE", "chi2", "value");
+    const double df = value("TEST3G", "chi2", "df") + value("TESTM", "chi2", "df") -
+                      value("TEST3G-TRANSIENCE", "chi2", "df") - value("TESTM-IMMEDIATE", "chi2", "df");
+    EXPECT_NEAR(value("C-HAT", "c-hat-jmv-without-structural", "value"), std::max(chi2, 0.0) / df, 1e-9);
+    EXPECT_EQ(value("C-HAT", "z-transience", "p"), value("TEST3G-TRANSIENCE", "z-transience", "p"));
+    EXPECT_EQ(value("C-HAT", "z-trap-happiness", "p"), value("TESTM-IMMEDIATE", "z-trap-happiness", "p"));
+  }
 }
 
 TEST(GofmsCli, RefusalIsAnErrorBox) {

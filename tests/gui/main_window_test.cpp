@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QTreeWidget>
@@ -22,13 +23,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -39,6 +42,7 @@
 #include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
 #include "gui/dialogs.hpp"
+#include "gui/help_browser.hpp"
 #include "gui/line_source.hpp"
 #include "gui/listing_view.hpp"
 #include "gui/results_window.hpp"
@@ -174,7 +178,8 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
       {"M-ARRAY #31 off", "----", "TEST3.SR #32 off", "TEST3.SM #33 off", "TEST2.CT #34 off", "TEST2.CL #35 off",
        "----", "Sum of TESTs over groups #36 off", "----", "Summary and c-hat #37 off",
        "Bootstrap GOF and c-hat #39 off"},
-      {"Test WBWA #41 off", "----", "TEST3G #42 off", "TESTM #44 off", "LRT BETWEEN JMV && AS #46 off", "----",
+      {"Test WBWA #41 off", "----", "TEST3G #42 off", "Test3G transience #421 off", "Test3G next capture #422 off",
+       "TESTM #44 off", "Test M immediate #441 off", "Test M later #442 off", "LRT BETWEEN JMV && AS #46 off", "----",
        "Sum of MultiSite TESTs  #47 off", "----", "Summary and c-hat #48 off", "Bootstrap GOF and c-hat #49 off"},
   };
   for (size_t m = 0; m < before.size(); ++m) {
@@ -263,6 +268,88 @@ TEST_F(GuiTest, HelpRunsTheHelpCommandThroughTheShell) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
+  // Without a help command of the user's, the help is a window of the program.
+  window->program().help_command = app::default_help_command();
+  window->help_button()->click();
+  QPointer<QTextBrowser> browser;
+  for (int i = 0; i < 100 && browser.isNull(); ++i) {
+    QTest::qWait(20);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "helpWindow" && w->isVisible()) {
+        browser = w->findChild<QTextBrowser*>();
+      }
+    }
+  }
+  ASSERT_FALSE(browser.isNull());
+  EXPECT_TRUE(browser->source().toLocalFile().endsWith("help.html"));
+  EXPECT_TRUE(browser->toPlainText().contains("My Test3G is significant: what now?"));
+  browser->window()->close();
+
+  // F1 in the results window of a test opens the help at that test's section.
+  choose(110, {test::example("geese.inp").string(), "0"});
+  choose(421);
+  ResultsWindow* results = window->results_window();
+  ASSERT_NE(results, nullptr);
+  ASSERT_EQ(results->windowTitle(), "Test3G transience");
+  window->set_results_detached(true);  // the results in a window of their own
+  results->activateWindow();
+  for (int i = 0; i < 100 && QApplication::activeWindow() != results; ++i) {
+    QTest::qWait(10);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), results);
+  QTest::keyClick(results, Qt::Key_F1);
+  EXPECT_TRUE(browser->window()->isVisible());
+  EXPECT_EQ(browser->source().fragment(), "test3g-transience");
+  browser->window()->close();
+  window->set_results_detached(false);
+
+  // F1 in a modal dialog: the help opens at the dialog's subject, in a window that belongs
+  // to the dialog (else the dialog would block it).
+  QDialog dialog(window.get());
+  dialog.setWindowTitle(QStringLiteral("Bootstrap GOF and c-hat"));
+  auto* field = new QLineEdit(&dialog);
+  dialog.setModal(true);
+  dialog.show();
+  dialog.activateWindow();
+  field->setFocus();
+  for (int i = 0; i < 100 && QApplication::activeWindow() != &dialog; ++i) {
+    QTest::qWait(10);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), &dialog);
+  QTest::keyClick(field, Qt::Key_F1);
+  ASSERT_FALSE(browser.isNull());
+  EXPECT_TRUE(browser->window()->isVisible());
+  EXPECT_EQ(browser->window()->parentWidget(), &dialog);
+  EXPECT_EQ(browser->source().fragment(), "bootstrap");
+  browser->window()->close();
+  dialog.close();
+
+  // A results browser inside the main window: F1 there is about its result, not the
+  // main window's Help entry (which opens the contents).
+  auto* inside = new ResultsWindow(window.get(), [] {});
+  inside->setWindowFlags(Qt::Widget);
+  inside->show_listing("Test M later", Lines{"TEST M LATER, group =1"});
+  inside->show();
+  window->activateWindow();
+  for (int i = 0; i < 100 && QApplication::activeWindow() != window.get(); ++i) {
+    QTest::qWait(10);
+  }
+  ASSERT_EQ(QApplication::activeWindow(), window.get());
+  QTest::keyClick(inside, Qt::Key_F1);
+  ASSERT_FALSE(browser.isNull());
+  EXPECT_TRUE(browser->window()->isVisible());
+  EXPECT_EQ(browser->source().fragment(), "testm-later");
+  browser->window()->close();
+  delete inside;
+
+  // Every results title of the multistate commands has its section.
+  for (const char* title : {"Test 3G", "Test3G next capture", "Test M", "Test M immediate", "Test M later", "Test WBWA",
+                            "c-hat", "Bootstrap GOF and c-hat", "Test3.SR", "Validation of ranks"}) {
+    EXPECT_FALSE(help_section_for_title(QString::fromLatin1(title)).isEmpty()) << title;
+  }
 }
 
 TEST_F(GuiTest, ARefusedCommandShowsItsBoxWithoutBlocking) {
