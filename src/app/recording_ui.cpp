@@ -98,8 +98,17 @@ namespace {
 // Commands a script leaves as comments: they write the user's files, run the help or
 // change where listings go, or they are the front end's own.
 bool replayed(int code) {
-  static const std::set<int> left_out{12, 13, 14, 15, 16, 29, k_code_exit, k_code_help, k_code_summary_help,
-                                      k_code_output_device, k_code_results_closed};
+  static const std::set<int> left_out{12,
+                                      13,
+                                      14,
+                                      15,
+                                      16,
+                                      29,
+                                      k_code_exit,
+                                      k_code_help,
+                                      k_code_summary_help,
+                                      k_code_output_device,
+                                      k_code_results_closed};
   return left_out.count(code) == 0;
 }
 
@@ -125,7 +134,7 @@ std::string session_script(const std::vector<RecordedCommand>& commands) {
     }
     const bool failed = c.came_to_nothing();
     if (!replayed(c.code) || failed || !expressible || (!loaded && info != nullptr && info->needs_data)) {
-      const char* why = failed ? "not done in the session"
+      const char* why = failed         ? "not done in the session"
                         : !expressible ? "an answer a script cannot hold"
                                        : "not replayed: it writes files, shows the help or changes the OUTPUT device";
       out << "# " << line << "   (" << why << ")\n";

@@ -21,9 +21,9 @@ struct RecordedCommand {
   // Every answer, in the order the dialogs took them: a file dialog's path, one answer per
   // field of an input dialog; ScriptedUi::k_cancel for a cancelled dialog.
   std::vector<std::string> answers;
-  bool cancelled = false;  // a dialog was cancelled
-  bool declined = false;   // a yes-or-no question was answered no
-  bool stopped = false;    // stopped from outside before it ended (filled by the front end)
+  bool cancelled = false;      // a dialog was cancelled
+  bool declined = false;       // a yes-or-no question was answered no
+  bool stopped = false;        // stopped from outside before it ended (filled by the front end)
   bool summary_shown = false;  // it showed the data summary (which selects the first group)
   bool shown = false;          // it showed a listing or the data summary
 
@@ -66,7 +66,7 @@ class RecordingUi : public UiPort {
  private:
   UiPort& m_inner;
   RecordedCommand m_current;
-  int m_entries = 0;  // entries of the group pop-up since the last summary
+  int m_entries = 0;                           // entries of the group pop-up since the last summary
   size_t m_last_input_at = std::string::npos;  // where the last input dialog's answers start
 };
 

@@ -136,8 +136,8 @@ results::Component to_component(const json& j) {
 }
 
 json statistic(const results::Statistic& s) {
-  return {{"name", s.name},          {"label", s.label},   {"value", number(s.value)}, {"df", number(s.df)},
-          {"p", number(s.p)},        {"p_kind", s.p_kind}, {"reading", s.reading}};
+  return {{"name", s.name},   {"label", s.label},   {"value", number(s.value)}, {"df", number(s.df)},
+          {"p", number(s.p)}, {"p_kind", s.p_kind}, {"reading", s.reading}};
 }
 
 results::Statistic to_statistic(const json& j) {
@@ -153,12 +153,8 @@ results::Statistic to_statistic(const json& j) {
 }
 
 json fit(const results::Fit& f) {
-  return {{"model", f.model},
-          {"deviance", number(f.deviance)},
-          {"parameters", f.parameters},
-          {"rank", number(f.rank)},
-          {"iterations", f.iterations},
-          {"stop_reason", f.stop_reason},
+  return {{"model", f.model},        {"deviance", number(f.deviance)}, {"parameters", f.parameters},
+          {"rank", number(f.rank)},  {"iterations", f.iterations},     {"stop_reason", f.stop_reason},
           {"converged", f.converged}};
 }
 
@@ -231,8 +227,9 @@ json command_result(const results::CommandResult& r) {
   for (const auto& t : r.tests) {
     tests.push_back(test_result(t));
   }
-  return {{"command", r.command},      {"title", r.title},           {"data_file", r.data_file},
-          {"time", r.time},            {"tests", std::move(tests)},  {"listing", strings(r.listing)},
+  return {{"command", r.command},         {"title", r.title},
+          {"data_file", r.data_file},     {"time", r.time},
+          {"tests", std::move(tests)},    {"listing", strings(r.listing)},
           {"details", strings(r.details)}};
 }
 
@@ -283,12 +280,8 @@ RecordedCommand to_recorded(const json& j) {
 }
 
 json data_set(const data::HistorySet& d) {
-  return {{"name", d.name},
-          {"kind_file", d.kind_file},
-          {"nsite", d.nsite},
-          {"group", d.group},
-          {"state_letters", d.state_letters},
-          {"X", matrix(d.X)},
+  return {{"name", d.name},        {"kind_file", d.kind_file},         {"nsite", d.nsite},
+          {"group", d.group},      {"state_letters", d.state_letters}, {"X", matrix(d.X)},
           {"effX", matrix(d.effX)}};
 }
 
@@ -324,14 +317,10 @@ std::string write_session(const SessionFile& s) {
   for (const auto& c : s.commands) {
     commands.push_back(recorded(c));
   }
-  json doc = {{"format", k_session_format},
-              {"version", k_session_version},
-              {"program", s.program},
-              {"loaded", s.loaded},
-              {"maindir", s.maindir},
-              {"logbook", strings(s.logbook)},
-              {"summary", strings(s.summary)},
-              {"commands", std::move(commands)},
+  json doc = {{"format", k_session_format},    {"version", k_session_version},
+              {"program", s.program},          {"loaded", s.loaded},
+              {"maindir", s.maindir},          {"logbook", strings(s.logbook)},
+              {"summary", strings(s.summary)}, {"commands", std::move(commands)},
               {"entries", std::move(entries)}};
   doc["data"] = s.loaded ? data_set(s.data) : json(nullptr);
   if (s.source) {
@@ -353,7 +342,8 @@ Expected<SessionFile> read_session(const std::string& text) {
   if (!doc.contains("format") || doc["format"] != k_session_format) {
     return Error{" This file is not a TALLIX session."};
   }
-  if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<int>() > k_session_version) {
+  if (!doc.contains("version") || !doc["version"].is_number_integer() ||
+      doc["version"].get<int>() > k_session_version) {
     return Error{" This session was saved by a later version of TALLIX."};
   }
   try {

@@ -96,9 +96,9 @@ DataPanel::DataPanel(QWidget* parent, QString used) : QWidget(parent) {
   m_output_device->setCurrentIndex(0);
   m_output_device->setEnabled(false);
   m_output_device->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  m_output_device->setToolTip(QStringLiteral(
-      "Where listings go besides the results window: nowhere else (Screen), a file asked for each "
-      "listing (Single step file), or one file for every listing (New global file)"));
+  m_output_device->setToolTip(
+      QStringLiteral("Where listings go besides the results window: nowhere else (Screen), a file asked for each "
+                     "listing (Single step file), or one file for every listing (New global file)"));
   m_output_device_text->setBuddy(m_output_device);
   m_output_device_text->setText(with_mnemonic(m_output_device_text->text(), used));
   auto button = [this, &used](int code, const QString& tip) {
@@ -107,7 +107,8 @@ DataPanel::DataPanel(QWidget* parent, QString used) : QWidget(parent) {
     b->setToolTip(tip);
     return b;
   };
-  m_help_button = button(app::k_code_help, QStringLiteral("Open the help: what each test checks and what to do next (F1)"));
+  m_help_button =
+      button(app::k_code_help, QStringLiteral("Open the help: what each test checks and what to do next (F1)"));
   m_logbook_button = button(app::k_code_logbook, QStringLiteral("List the transformations done since the last Open"));
   bottom->addWidget(m_output_device_text, 0, 0, 1, 2);
   bottom->addWidget(m_output_device, 1, 0, 1, 2);

@@ -4,8 +4,8 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>

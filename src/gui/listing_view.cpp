@@ -85,7 +85,8 @@ ListingView::ListingView(QWidget* parent) : QTableView(parent), m_model(new List
   // The palette's own base and text: legible in light and dark schemes.
   // Ctrl+C is the window's (EDIT > Copy, which copies what has the focus): a shortcut of
   // the view's own would clash with it. The context menu shows the key all the same.
-  auto* copy = new QAction(tr("Copy") + QLatin1Char('\t') + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText), this);
+  auto* copy = new QAction(
+      tr("Copy") + QLatin1Char('\t') + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText), this);
   connect(copy, &QAction::triggered, this, [this] { copy_selection(); });
   addAction(copy);
   setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -142,12 +142,13 @@ void MainWindow::build_workspace() {
   // The results browser is the main area; when it has a window of its own, a note says
   // where it went and how to bring it back.
   m_main_area = new QStackedWidget(this);
-  m_results = new ResultsWindow(m_main_area, [this] { results_window_closed(); }, m_session);
+  m_results = new ResultsWindow(
+      m_main_area, [this] { results_window_closed(); }, m_session);
   m_results->set_session_saver([this] { ask_and_save_session(); });
-  m_detached_note = new QLabel(
-      QStringLiteral("The results are in a window of their own. EDIT > Results in a window of their own "
-                     "(Ctrl+Shift+D) again, or closing that window, puts them back here."),
-      m_main_area);
+  m_detached_note =
+      new QLabel(QStringLiteral("The results are in a window of their own. EDIT > Results in a window of their own "
+                                "(Ctrl+Shift+D) again, or closing that window, puts them back here."),
+                 m_main_area);
   m_detached_note->setWordWrap(true);
   m_detached_note->setAlignment(Qt::AlignCenter);
   m_main_area->addWidget(m_results);

@@ -219,7 +219,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   bool m_first_start = false;
   bool m_frame_fitted = false;
   QPointer<QProgressDialog> m_progress;
-  QString m_progress_message;     // the progress window's own message, without the time left
+  QString m_progress_message;      // the progress window's own message, without the time left
   QElapsedTimer m_progress_clock;  // since the progress window opened
   QTimer* m_working_timer = nullptr;
   std::optional<std::string> m_pending_open;  // the file the next Open takes without a dialog

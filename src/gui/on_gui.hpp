@@ -24,14 +24,13 @@ auto on_gui(QObject* context, F f) -> std::invoke_result_t<F> {
     QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
   } else {
     std::optional<R> out;
-    QMetaObject::invokeMethod(context, [&out, &f] { out.emplace(f()); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [&out, &f] { out.emplace(f()); }, Qt::BlockingQueuedConnection);
     return std::move(*out);
   }
 }
 
 inline QString qs(const std::string& text) { return QString::fromStdString(text); }
-inline QString qs(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace tallix::gui

@@ -134,8 +134,8 @@ void MainWindow::show_summary(const app::SummaryView& summary) {
     m_session->set_summary(summary.lines, m_program->data.name);
     m_session->set_logbook(m_program->logbook);
     const data::HistorySet& d = m_program->data;
-    m_session->set_data({d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()), d.nsite,
-                         d.group != 0});
+    m_session->set_data(
+        {d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()), d.nsite, d.group != 0});
     QStringList lines;
     for (const auto& line : summary.lines) {
       lines.push_back(qs(line));
@@ -151,7 +151,8 @@ void MainWindow::show_summary(const app::SummaryView& summary) {
 }
 
 int MainWindow::group_selection() {
-  return on_gui(this, [this] { return m_panel->group_popup()->count() > 0 ? m_panel->group_popup()->currentIndex() + 1 : 0; });
+  return on_gui(
+      this, [this] { return m_panel->group_popup()->count() > 0 ? m_panel->group_popup()->currentIndex() + 1 : 0; });
 }
 
 void MainWindow::enable_data_commands() {
@@ -227,7 +228,8 @@ void MainWindow::run_help(const std::string& command_line) {
     // Not a child of the window: a browser still open when the program ends is left alone.
     auto* process = new QProcess;
     auto fail = [this, page] {
-      message(app::Caption::Error, (QStringLiteral(" The help could not be shown. The help page is ") + page).toStdString());
+      message(app::Caption::Error,
+              (QStringLiteral(" The help could not be shown. The help page is ") + page).toStdString());
     };
     connect(process, &QProcess::errorOccurred, this, [process, fail](QProcess::ProcessError error) {
       if (error == QProcess::FailedToStart) {

@@ -307,8 +307,7 @@ QVariant ComponentTableModel::data(const QModelIndex& index, int role) const {
       std::optional<Mark> mark;
       if (is_p && marked(number)) {
         mark = Mark::Significant;
-      } else if (column == ComponentColumn::Method &&
-                 (c.method == Method::Pooled || c.method == Method::PooledExact)) {
+      } else if (column == ComponentColumn::Method && (c.method == Method::Pooled || c.method == Method::PooledExact)) {
         mark = Mark::Pooled;
       } else if (column == ComponentColumn::Method && c.method == Method::Exact) {
         mark = Mark::Exact;

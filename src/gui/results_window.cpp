@@ -35,11 +35,11 @@
 #include <set>
 
 #include "common/file_write.hpp"
+#include "gui/flow_layout.hpp"
+#include "gui/listing_view.hpp"
 #include "gui/report.hpp"
 #include "gui/result_export.hpp"
 #include "gui/result_table.hpp"
-#include "gui/flow_layout.hpp"
-#include "gui/listing_view.hpp"
 #include "gui/table_copy.hpp"
 
 namespace tallix::gui {

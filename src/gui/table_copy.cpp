@@ -75,8 +75,9 @@ QString rows_text(const QAbstractItemModel& model, std::vector<int> rows, CopyFo
   const int columns = model.columnCount();
   QStringList header;
   for (int c = 0; c < columns; ++c) {
-    header << field(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().replace(QLatin1Char('\n'), QLatin1Char(' ')),
-                    format);
+    header << field(
+        model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().replace(QLatin1Char('\n'), QLatin1Char(' ')),
+        format);
   }
   QString out = header.join(separator) + end;
   for (int r : rows) {

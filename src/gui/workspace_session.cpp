@@ -191,13 +191,13 @@ bool MainWindow::open_session(const QString& path) {
   if (m_source) {
     const auto now = app::file_checksum(m_source->path);
     if (!now) {
-      message(app::Caption::Warning,
-              " The data file of this session, " + m_source->path + ", is not there any more. The session's data are "
-              "those it was saved with.");
+      message(app::Caption::Warning, " The data file of this session, " + m_source->path +
+                                         ", is not there any more. The session's data are "
+                                         "those it was saved with.");
     } else if (*now != m_source->checksum) {
-      message(app::Caption::Warning,
-              " The data file of this session, " + m_source->path + ", has changed since it was opened. The session's "
-              "data are those it was saved with.");
+      message(app::Caption::Warning, " The data file of this session, " + m_source->path +
+                                         ", has changed since it was opened. The session's "
+                                         "data are those it was saved with.");
     }
   }
   return true;
@@ -245,8 +245,9 @@ void MainWindow::ask_and_save_script() {
     return;
   }
   const auto path = m_dialogs->save_file(
-      this, {"Save the session as a tallix-cli script", "*.txt", m_program->maindir,
-             proposed(m_opened_path, QStringLiteral("-script.txt"), QStringLiteral("session-script.txt")).toStdString()});
+      this,
+      {"Save the session as a tallix-cli script", "*.txt", m_program->maindir,
+       proposed(m_opened_path, QStringLiteral("-script.txt"), QStringLiteral("session-script.txt")).toStdString()});
   if (path) {
     save_script(qs(*path));
   }

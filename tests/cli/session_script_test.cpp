@@ -87,20 +87,20 @@ TEST(SessionScript, ReplaysTheListingsOfASessionFromTheDataFiles) {
 
   RecordedSession s;
   s.run(110, {dipper.string(), "0"});
-  s.run(32, {}, 3);                      // TEST3.SR on all groups
-  s.run(290, {"0", "5", "2", "2"});      // Extract groups: 0 and 5 refused, then group 2 to 2
-  s.run(34);                             // TEST2.CT on the one group left
+  s.run(32, {}, 3);                  // TEST3.SR on all groups
+  s.run(290, {"0", "5", "2", "2"});  // Extract groups: 0 and 5 refused, then group 2 to 2
+  s.run(34);                         // TEST2.CT on the one group left
   s.run(app::k_code_logbook);
   s.run(app::k_code_undo);
   s.run(app::k_code_redo);
   s.run(app::k_code_undo);
   s.run(292, {app::ScriptedUi::k_cancel});  // Suppress groups, cancelled
-  s.run(35, {}, 2);                      // TEST2.CL on group 2
-  s.run(15, {written.string()});         // Write (Mark Format): not replayed
+  s.run(35, {}, 2);                         // TEST2.CL on group 2
+  s.run(15, {written.string()});            // Write (Mark Format): not replayed
   s.run(110, {geese.string(), "0"});
-  s.run(42, {}, 3);                      // TEST3G on all groups
-  s.run(24, {"1", "1", "2"});            // Recode strata: sites 1 and 2 as 1, 3 as 2
-  s.run(41);                             // Test WBWA
+  s.run(42, {}, 3);            // TEST3G on all groups
+  s.run(24, {"1", "1", "2"});  // Recode strata: sites 1 and 2 as 1, 3 as 2
+  s.run(41);                   // Test WBWA
   s.run(app::k_code_logbook);
   ASSERT_EQ(s.program().data.name, "geese");
   ASSERT_EQ(s.program().logbook, (Lines{"recode strata"}));

@@ -13,7 +13,6 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QDragEnterEvent>
-#include <QTreeWidget>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -33,6 +32,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <chrono>
 #include <filesystem>

@@ -214,8 +214,10 @@ TEST(MarkColours, ReadableOnLightAndDarkBasesAlike) {
   ensure_application();
   struct Case {
     QColor base, text;
-  } cases[] = {{Qt::white, Qt::black}, {QColor(30, 30, 30), QColor(235, 235, 235)},
-               {QColor(60, 60, 60), QColor(255, 255, 255)}, {QColor(250, 250, 240), QColor(40, 40, 40)},
+  } cases[] = {{Qt::white, Qt::black},
+               {QColor(30, 30, 30), QColor(235, 235, 235)},
+               {QColor(60, 60, 60), QColor(255, 255, 255)},
+               {QColor(250, 250, 240), QColor(40, 40, 40)},
                // A palette whose text barely reads on its base: the marks still read.
                {QColor(120, 120, 120), QColor(150, 150, 150)}};
   for (const Case& c : cases) {
@@ -235,9 +237,9 @@ TEST_F(WorkspaceTest, ASavedSessionReopensIdentical) {
   open("dipper.inp");
   choose(200);  // Clean data: a log-book line
   select_group(3);
-  choose(32);   // TEST3.SR on all groups
-  choose(34);   // TEST2.CT, group 1
-  choose(31);   // M-ARRAY
+  choose(32);  // TEST3.SR on all groups
+  choose(34);  // TEST2.CT, group 1
+  choose(31);  // M-ARRAY
   window->logbook_button()->click();
   const auto file = dir / "dipper session.tallix";
   ASSERT_TRUE(window->save_session(QString::fromStdString(file.string())));
@@ -433,8 +435,8 @@ TEST(TimeLeft, WordsForTheWorkLeft) {
     double elapsed, fraction;
     const char* text;
   } cases[] = {
-      {1.0, 0.5, ""},           // too soon to say
-      {10.0, 0.01, ""},         // too little done
+      {1.0, 0.5, ""},    // too soon to say
+      {10.0, 0.01, ""},  // too little done
       {10.0, 0.5, "About 10 s left"},
       {3.0, 0.9, "About 5 s left"},
       {30.0, 0.25, "About 2 min left"},

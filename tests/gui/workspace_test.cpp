@@ -40,14 +40,13 @@ QRect global_rect(const QWidget* w) { return {w->mapToGlobal(QPoint(0, 0)), w->s
 // Every visible control of `root` at least as large as it needs to show whole.
 void expect_whole(const QWidget* root) {
   for (const QWidget* w : root->findChildren<QWidget*>()) {
-    if (!w->isVisible() || !(qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w) ||
-                             qobject_cast<const QLabel*>(w))) {
+    if (!w->isVisible() ||
+        !(qobject_cast<const QPushButton*>(w) || qobject_cast<const QComboBox*>(w) || qobject_cast<const QLabel*>(w))) {
       continue;
     }
     const auto* label = qobject_cast<const QLabel*>(w);
-    const QSize need = label != nullptr && label->wordWrap()
-                           ? QSize(0, label->heightForWidth(label->width()))
-                           : w->minimumSizeHint();
+    const QSize need =
+        label != nullptr && label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : w->minimumSizeHint();
     EXPECT_GE(w->width(), need.width()) << w->metaObject()->className() << " " << w->objectName().toStdString();
     EXPECT_GE(w->height(), need.height()) << w->metaObject()->className() << " " << w->objectName().toStdString();
   }
@@ -57,9 +56,8 @@ TEST(Workspace, DataAndResultsSideBySideWholeOnTheScreen) {
   test::ensure_application();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   // 1280 x 1024 pixels are 1280 x 1024 points at scale 1 and 640 x 512 at scale 2.
-  const double scale = qEnvironmentVariableIntValue("QT_SCALE_FACTOR") > 0
-                           ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
-                           : 1.0;
+  const double scale =
+      qEnvironmentVariableIntValue("QT_SCALE_FACTOR") > 0 ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR") : 1.0;
   ASSERT_EQ(screen.width(), static_cast<int>(1280 / scale));
   ASSERT_EQ(screen.height(), static_cast<int>(1024 / scale));
 
