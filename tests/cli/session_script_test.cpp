@@ -98,7 +98,7 @@ TEST(SessionScript, ReplaysTheListingsOfASessionFromTheDataFiles) {
   s.run(35, {}, 2);                         // TEST2.CL on group 2
   s.run(15, {written.string()});            // Write (Mark Format): not replayed
   s.run(110, {geese.string(), "0"});
-  s.run(42, {}, 3);            // TEST3G on all groups
+  s.run(42, {}, 2);            // TEST3G on "all" (geese has one group)
   s.run(24, {"1", "1", "2"});  // Recode strata: sites 1 and 2 as 1, 3 as 2
   s.run(41);                   // Test WBWA
   s.run(app::k_code_logbook);
