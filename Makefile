@@ -19,6 +19,9 @@ PACKAGES += qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
 PACKAGES += poppler-utils
 # `make package`: dpkg-shlibdeps finds the package's library dependencies.
 PACKAGES += dpkg-dev
+# localedef and the locale sources, with which the tests generate German and French
+# locales (decimal comma) to check that no output depends on the locale.
+PACKAGES += locales
 # NLopt, for the tests only: a minimiser independent of the program's checks that the
 # JMV/AS fits reach the optimum.
 PACKAGES += libnlopt-cxx-dev
@@ -33,7 +36,7 @@ bench: CMAKE_OPTIONS += -DTALLIX_BUILD_BENCH=ON
 # A virtual X display for `make screenshots` only (xvfb-run needs xauth).
 screenshots: PACKAGES += xvfb xauth
 
-.PHONY: all deps configure build run test sanitize fuzz bench screenshots package clean
+.PHONY: all deps configure build run test sanitize tsan fuzz bench screenshots package clean
 
 all: build
 
@@ -65,6 +68,16 @@ sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	@ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# The test suite under ThreadSanitizer in build-tsan: every non-GUI test and the desktop
+# program's tests on the offscreen platform (Qt itself is not instrumented, so races
+# inside Qt are not seen; those between the program's own threads are). A report makes
+# its test fail (exitcode 66).
+tsan: deps
+	@cmake -S . -B build-tsan -DTALLIX_TSAN=ON -DTALLIX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@TSAN_OPTIONS="exitcode=66 second_deadlock_stack=1 $(TSAN_OPTIONS)" QT_QPA_PLATFORM=offscreen \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
 # The libFuzzer harnesses of the two readers (clang, AddressSanitizer, UBSan) in build-fuzz.
 # Run one, e.g. for ten minutes on a working copy of its seeds:
 #   build-fuzz/tests/fuzz/fuzz_verdane -max_total_time=600 CORPUS-DIR tests/fuzz/seeds/verdane
@@ -86,4 +99,4 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

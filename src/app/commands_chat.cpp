@@ -162,11 +162,14 @@ Lines render(const TestResult& r) {
   return lines;
 }
 
-// The directional readings of multisite data: transience from the transience component of
-// Test3G, trap-dependence from the immediate component of Test M (their one-sided tests),
-// and the c-hat of the JMV model once the model accounts for what was detected. A
-// component's share of the global test is taken out as the components of an unpooled
-// table add up (whole minus part); see gofms/directional.hpp for where that is exact.
+// The directional readings of multisite data, each made of: the effect, the test that
+// names it, its p-value and its share (chi2, df) of the JMV global test:
+//   transience: TEST3G-TRANSIENCE, one-sided P of z > 0, the sum of its components;
+//   trap-dependence: TESTM-IMMEDIATE, one-sided P of z < 0 (happiness) or z > 0
+//   (shyness), the sum of its components;
+// and the c-hat of the JMV model once the model accounts for what was detected: the share
+// of a component is taken out of the global test as the components of an unpooled table
+// add up (whole minus part); see gofms/directional.hpp for where that is exact.
 void add_multisite_directional(TestResult& r, const Sum& jmv, const TestResult& transience,
                                const TestResult& immediate) {
   const Statistic* zt = results::find_statistic(transience, "z-transience");

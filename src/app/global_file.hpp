@@ -2,13 +2,21 @@
 // The file of the output device "New global file": chosen when that device is chosen,
 // receiving every listing until another device is chosen or the program ends.
 //
-// Nothing is kept open. Each listing is written through the safe path of every output
-// file: the first one after the file is chosen replaces what the file held, each later one
-// is added after the listings already there (the file as it is plus the new listing,
-// written to a temporary file and renamed over it). So choosing the file never empties an
-// existing one before a listing is ready for it, and a write that fails (a full disk)
-// leaves the file as the last complete listing left it.
+// Each listing is added in place at the end of the file, whole: the file is locked
+// (flock) against the other programs writing it, the listing written with O_APPEND and
+// flushed to the disk (fsync), and a write that fails (a full disk) is cut off again, so
+// the file always holds complete listings; other programs appending to the same file at
+// the same time keep theirs. The cost of a listing does not grow with the file.
+//
+// "New": the first listing after the file is chosen replaces what the file held (through
+// a temporary file renamed over it, so choosing a file never empties it before a listing
+// is ready, and a failed first listing leaves the old file as it was) — unless another
+// program has written to the file since it was chosen or is writing to it now: then the
+// listing is added after theirs. From its first listing on, this program keeps the file
+// open with a shared record lock (fcntl) on it, which tells the others that it is in use.
 #pragma once
+
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
@@ -19,13 +27,18 @@ namespace tallix::app {
 
 class GlobalFile {
  public:
+  GlobalFile() = default;
+  ~GlobalFile() { close(); }
+  GlobalFile(const GlobalFile&) = delete;
+  GlobalFile& operator=(const GlobalFile&) = delete;
+
   // Chooses the file at path, after closing the one held; nothing is written yet.
   // Returns the error message (as the user sees it) when path cannot be written (its
   // folder is missing or not writable, it is a folder, ...).
   std::optional<std::string> open(const std::string& path);
 
   // Forgets the file held, if any.
-  void close() { m_path.reset(); }
+  void close();
 
   bool is_open() const { return m_path.has_value(); }
 
@@ -34,8 +47,25 @@ class GlobalFile {
   std::optional<std::string> append(const Lines& lines);
 
  private:
+  // The file as it was when it was chosen, to tell whether another program wrote it since.
+  struct Identity {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtime_ns = 0;
+  };
+
+  std::optional<std::string> reopen();
+  void mark_in_use();
+  std::optional<std::string> append_locked(const std::string& bytes);
+
   std::optional<std::string> m_path;  // historically the handle `fid_file`
   bool m_written = false;             // a listing has been written since the file was chosen
+  Identity m_chosen;
+  int m_fd = -1;            // the file, open from the first listing on
+  bool m_regular = false;   // m_fd is a regular file (not a device, a FIFO, ...)
+  bool m_readable = false;  // m_fd is open for reading too (needed for the record lock)
 };
 
 }  // namespace tallix::app

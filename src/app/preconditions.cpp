@@ -83,6 +83,23 @@ double ungrouped_rows(const data::HistorySet& d) {
   return rows;
 }
 
+// What the m-array costs in time, measured on the m-array command of tallix-cli (K = 2,000
+// to 10,000 occasions): about 150 ns to write one value of a listing or a file, a few ns
+// to build a cell.
+constexpr double k_seconds_per_cell = 5e-9;
+constexpr double k_seconds_per_value = 1.5e-7;
+
+double marray_cells(double s, double K, double g) {
+  const double k = std::max(K - 1, 0.0);
+  return s * s * k * k * g;
+}
+
+// Values written by the m-array listing of `groups` groups (one m-array file is one group).
+double marray_values(double s, double K, double groups) {
+  const double k = std::max(K - 1, 0.0);
+  return groups * k * s * (1 + s * k);
+}
+
 bool is_test(int code) {
   switch (code) {
     case 32: case 33: case 34: case 35: case 36:  // single-state tests and their sum
@@ -107,15 +124,20 @@ WorkSize work_size(const Program& p, int code) {
   switch (code) {
     case 31:  // M-ARRAY: always rebuilt, then listed for the selected groups
       return {marray_bytes(s, K, g) + marray_listing_bytes(s, K, selected),
-              "the m-array of " + dimensions(s, K, g) + " and its listing"};
+              "the m-array of " + dimensions(s, K, g) + " and its listing",
+              marray_cells(s, K, g) * k_seconds_per_cell + marray_values(s, K, selected) * k_seconds_per_value};
     case 16:  // Write (M-array Format): one file per group, each as long as a listing
-      return {marray_listing_bytes(s, K, 1), "the m-array file of " + dimensions(s, K, 1)};
+      return {marray_listing_bytes(s, K, 1), "the m-array file of " + dimensions(s, K, 1),
+              (p.marray_empty() ? marray_cells(s, K, g) * k_seconds_per_cell : 0) +
+                  marray_values(s, K, g) * k_seconds_per_value};
     case 34: case 35: case 36:  // the single-state tests on the m-array
       return {marray + k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
-              "the m-array of " + dimensions(s, K, g)};
+              "the m-array of " + dimensions(s, K, g),
+              p.marray_empty() ? marray_cells(s, K, g) * k_seconds_per_cell : 0};
     case 14:  // Korvo: three (K-1) g x (K-1) tables
       return {3 * k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
-              "the Korvo tables of " + dimensions(s, K, g)};
+              "the Korvo tables of " + dimensions(s, K, g),
+              3 * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g * k_seconds_per_value};
     case 41: case 42: case 421: case 422:
       return {test3g_bytes(s, K), "the Test3G tables of " + dimensions(s, K, 1)};
     case 44: case 441: case 442:
@@ -146,7 +168,35 @@ bool refuse_before_work(Program& p, int code) {
     p.fail(*refusal);
     return true;
   }
+  if (size.seconds >= p.long_work_seconds && p.long_work != LongWork::Run) {
+    const std::string estimate = "This command would run for " + duration_text(size.seconds) + " for " + size.what;
+    if (p.long_work == LongWork::Refuse) {
+      p.fail(" " + estimate + ": it was not started (tallix-cli --no-limits runs it)");
+      return true;
+    }
+    if (!p.ui.confirm("TALLIX", estimate + ". Run it?")) {
+      p.display = Display::Nothing;
+      return true;
+    }
+  }
   return false;
+}
+
+std::string duration_text(double seconds) {
+  const auto about = [](double n, const char* one, const char* many) {
+    const double whole = std::max(std::round(n), 1.0);
+    return "about " + num2str(whole) + " " + (whole == 1 ? one : many);
+  };
+  if (seconds < 90) {
+    return about(seconds, "second", "seconds");
+  }
+  if (seconds < 90 * 60) {
+    return about(seconds / 60, "minute", "minutes");
+  }
+  if (seconds < 48 * 3600) {
+    return about(seconds / 3600, "hour", "hours");
+  }
+  return about(seconds / 86400, "day", "days");
 }
 
 }  // namespace tallix::app

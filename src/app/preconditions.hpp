@@ -13,9 +13,13 @@ namespace tallix::app {
 // out from the dimensions alone (sites s, occasions K, groups g, selected groups, counts),
 // and what needs it. Commands whose needs are of the order of the data already held
 // (reading, writing, most transformations, the single-state component tests) give 0.
+// The time is estimated the same way, for the commands whose time grows faster than the
+// data (the m-array and the tables built from it: with the square of the number of
+// occasions and sites); the others give 0.
 struct WorkSize {
   double bytes = 0;  // a double: the products of dimensions read from a file can pass 2^64
   std::string what;  // "the m-array of 3 sites, 7 occasions and 2 groups and its listing"
+  double seconds = 0;  // estimated on a machine of today, within a factor of a few
 };
 WorkSize work_size(const Program& p, int code);
 
@@ -24,8 +28,14 @@ WorkSize work_size(const Program& p, int code);
 //    site, and the refusals about sites or occasions would give a wrong reason):
 //    " The data hold no capture: there is nothing to test";
 //  - its work size exceeds memory_budget(): the message gives the figure, what needs it
-//    and the budget.
+//    and the budget;
+//  - its estimated time is p.long_work_seconds (a minute) or more and p.long_work says so: LongWork::Ask asks
+//    the user (a question with the estimate), LongWork::Refuse refuses with the estimate.
 // True when refused; the data and everything derived from them are left as they were.
 bool refuse_before_work(Program& p, int code);
+
+// The estimated time of work in words: "about 40 seconds", "about 3 minutes", "about 2
+// hours".
+std::string duration_text(double seconds);
 
 }  // namespace tallix::app

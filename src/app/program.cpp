@@ -124,13 +124,21 @@ void Program::dispatch(int code) {
   }
   // The commands that may change the data set: Undo can take back what they did.
   const bool recorded = loaded && info != nullptr && (info->menu == "TRANSFORM DATA " || code == k_code_append);
-  if (!recorded) {
+  // A front end that wants a stopped command abandoned whole (tallix-cli on a signal) has
+  // it thrown away here even when it ended early on the flag and kept what it had done.
+  const auto run_handler = [&] {
     it->second(*this);
+    if (abandon_when_stopped) {
+      throw_if_stop_requested();
+    }
+  };
+  if (!recorded) {
+    run_handler();
     return;
   }
   undo_log.before(data, logbook, std::string(info->label));
   try {
-    it->second(*this);
+    run_handler();
   } catch (const Cancelled&) {
     undo_log.restore(data, logbook);
     throw;

@@ -22,6 +22,11 @@ namespace tallix::app {
 
 class Program;
 
+// What happens to a command estimated to run for a minute or more: the user is asked
+// (the desktop program), it is refused with its estimate (tallix-cli), or it runs
+// (tallix-cli --no-limits).
+enum class LongWork { Ask, Refuse, Run };
+
 // What the display step shows after a command (historically `affd`, 0 to 3 in this order).
 enum class Display {
   Nothing,  // nothing to show
@@ -104,6 +109,12 @@ class Program {
   data::HistorySet data;      // current data set; empty before the first Open
   bool loaded = false;        // a successful Open happened in this run
   bool last_stopped = false;  // the last command was stopped from outside before it ended
+  // A command whose stop flag was raised while it ran is abandoned even when it ended
+  // early and would show what it had done (the bootstrap's replicates so far): its
+  // changes are taken back and nothing is shown or written.
+  bool abandon_when_stopped = false;
+  LongWork long_work = LongWork::Ask;
+  double long_work_seconds = 60;  // from this estimate on, a command counts as long
   Lines logbook;              // transformations since the last Open
   Display display = Display::Nothing;  // what the display step shows (historically `affd`)
   Lines last_listing;         // lines of the last result listing (historically `strresult`)

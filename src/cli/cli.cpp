@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.hpp"
 
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -12,6 +18,7 @@
 #include "app/command_table.hpp"
 #include "app/program.hpp"
 #include "app/scripted_ui.hpp"
+#include "common/stop.hpp"
 #include "results/export.hpp"
 
 namespace tallix::cli {
@@ -20,6 +27,30 @@ namespace {
 
 using app::Caption;
 
+// Raised by SIGINT or SIGTERM: the stop flag every command runs under. The signal's
+// number tells which one came.
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void on_stop_signal(int number) {
+  g_signal = number;
+  g_stop.store(true, std::memory_order_relaxed);
+}
+
+const char* signal_name(int number) { return number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal"; }
+
+// Flushes a stream; the reason when it (or an earlier write to it) failed: the errno of
+// the failure when it is known (`known`, or the one the flush leaves).
+std::optional<std::string> flush_failure(std::ostream& os, int known = 0) {
+  errno = 0;
+  os.flush();
+  if (os) {
+    return std::nullopt;
+  }
+  const int err = known != 0 ? known : errno;
+  return err != 0 ? std::string(std::strerror(err)) : std::string("write error");
+}
+
 // The scripted port with its output sent to the terminal.
 class TerminalUi : public app::ScriptedUi {
  public:
@@ -27,6 +58,8 @@ class TerminalUi : public app::ScriptedUi {
       : m_out(out), m_err(err), m_quiet(quiet), m_history(history), m_format(format) {}
 
   bool error_shown = false;
+  // Why a write of a listing to standard output failed, when it did.
+  int out_errno = 0;
   std::vector<results::CommandResult> results;  // with --format json or csv
 
   void show_result(const results::CommandResult& result) override {
@@ -42,14 +75,18 @@ class TerminalUi : public app::ScriptedUi {
     }
   }
   void show_listing(const std::string& title, const Lines& lines) override {
-    if (m_format != Format::Text) {
+    if (m_format != Format::Text || !m_out) {
       return;  // standard output holds the document alone
     }
+    errno = 0;
     m_out << "#### " << title << '\n';
     for (const auto& line : lines) {
       m_out << line << '\n';
     }
     m_out.flush();
+    if (!m_out && out_errno == 0) {
+      out_errno = errno;
+    }
   }
   // A script cannot be asked again: an answer that the dialog refuses, or a dialog that
   // runs out of answers and would be cancelled, abandons the command with the reason.
@@ -99,9 +136,9 @@ class TerminalUi : public app::ScriptedUi {
 };
 
 void print_usage(std::ostream& os) {
-  os << "Usage: tallix-cli [--quiet] [--history] [--format text|json|csv] FILE [COMMAND [ANSWER ...] ...]\n"
-        "       tallix-cli [--quiet] [--history] [--format text|json|csv] --script SCRIPT   (SCRIPT '-' reads "
-        "standard input)\n"
+  os << "Usage: tallix-cli [OPTIONS] FILE [COMMAND [ANSWER ...] ...]\n"
+        "       tallix-cli [OPTIONS] --script SCRIPT   (SCRIPT '-' reads standard input)\n"
+        "       OPTIONS: [--quiet] [--history] [--format text|json|csv] [--no-limits]\n"
         "       tallix-cli --help | --version\n"
         "\n"
         "FILE is opened first (\".rh\" as a Verdane file with the occasions it shows, any other as a MARK\n"
@@ -117,8 +154,12 @@ void print_usage(std::ostream& os) {
         "\n"
         "Listings go to standard output after a line '#### <title>'; message boxes to standard error as\n"
         "'<caption>: <text>'; diagnostics to standard error (--quiet drops them). --history also prints\n"
-        "the History listing of every data summary. Exit status: 0; 1 when a command ended on a\n"
-        "\"TALLIX ERROR\" message; 2 for a usage error or an unknown command.\n"
+        "the History listing of every data summary. A command estimated to run for a minute or more\n"
+        "is refused with its estimate unless --no-limits is given. SIGINT (Ctrl+C) or SIGTERM abandons\n"
+        "the command running (data unchanged, nothing of it written) and runs no other.\n"
+        "Exit status: 0; 1 when a command ended on a \"TALLIX ERROR\" message or a write to standard\n"
+        "output or standard error failed; 2 for a usage error or an unknown command; 130 (SIGINT) or\n"
+        "143 (SIGTERM) when stopped by that signal.\n"
         "--format json or csv puts the results of every test command on standard output instead, as one\n"
         "JSON document or one CSV table written at the end (see docs/results-formats.md).\n"
         "\n"
@@ -193,14 +234,23 @@ bool takes_answers(const Step& step) {
 class Runner {
  public:
   Runner(std::ostream& out, std::ostream& err, bool quiet, bool history, Format format)
-      : m_out(out), m_err(err), m_format(format), m_ui(out, err, quiet, history, format), m_program(m_ui) {}
+      : m_out(out), m_err(err), m_format(format), m_ui(out, err, quiet, history, format), m_program(m_ui) {
+    m_program.abandon_when_stopped = true;
+  }
 
   const app::Program& program() const { return m_program; }
+
+  // Commands estimated to run for a minute or more: refused, or (--no-limits) run.
+  void allow_long_work(bool allowed) { m_program.long_work = allowed ? app::LongWork::Run : app::LongWork::Refuse; }
 
   // Runs the steps; returns the exit status.
   int run(const std::vector<Step>& steps) {
     for (const auto& step : steps) {
-      if (!run_step(step)) {
+      const bool went_on = run_step(step);
+      if (interrupted(step.name) || !streams_ok()) {
+        return finish();
+      }
+      if (!went_on) {
         return m_usage_error ? k_exit_usage : finish();
       }
     }
@@ -211,8 +261,8 @@ class Runner {
   bool open(const std::string& file) {
     const bool verdane = file.size() > 3 && file.compare(file.size() - 3, 3, ".rh") == 0;
     m_ui.set_answers({file});
-    m_program.post(verdane ? 11 : 110);
-    if (!m_program.loaded) {
+    post(verdane ? 11 : 110);
+    if (interrupted("reading " + file) || !m_program.loaded) {
       return false;
     }
     m_ui.select_group(static_cast<int>(m_program.data.g()) + 1);
@@ -222,13 +272,60 @@ class Runner {
   int finish() {
     m_ui.set_answers({});
     m_program.post(app::k_code_exit);
-    write_document();
-    return m_ui.error_shown ? k_exit_error_box : k_exit_ok;
+    if (m_signal == 0 && streams_ok()) {
+      write_document();
+    }
+    streams_ok();
+    if (m_signal != 0) {
+      return k_exit_signal_base + m_signal;
+    }
+    return m_ui.error_shown || m_stream_failed ? k_exit_error_box : k_exit_ok;
   }
 
+  bool stopped_by_signal() const { return m_signal != 0; }
+
  private:
+  // Performs one command code under the stop flag of the signals.
+  bool post(int code) {
+    const StopScope scope(&g_stop);
+    return m_program.post(code);
+  }
+
+  // True when a signal stopped the work: says which command it abandoned (once).
+  bool interrupted(const std::string& what) {
+    if (!g_stop.load(std::memory_order_relaxed)) {
+      return false;
+    }
+    if (m_signal == 0) {
+      m_signal = g_signal != 0 ? static_cast<int>(g_signal) : SIGINT;
+      m_err << app::caption_text(Caption::Error) << ":  Stopped by " << signal_name(m_signal) << ": "
+            << (m_program.last_stopped ? what + " was abandoned, the data are unchanged and nothing of it was written"
+                                       : "no command after " + what + " was run")
+            << '\n';
+      m_err.flush();
+    }
+    return true;
+  }
+
+  // Flushes standard output and standard error; false (after a "TALLIX ERROR" line on
+  // standard error when it still works) when a write to either failed.
+  bool streams_ok() {
+    if (m_stream_failed) {
+      return false;
+    }
+    if (auto reason = flush_failure(m_out, m_ui.out_errno)) {
+      m_stream_failed = true;
+      m_err << app::caption_text(Caption::Error) << ":  Cannot write the standard output: " << *reason << '\n';
+    }
+    if (flush_failure(m_err)) {
+      m_stream_failed = true;
+    }
+    return !m_stream_failed;
+  }
+
   // With --format json or csv: the session's results as one document on standard output.
   void write_document() {
+    errno = 0;
     if (m_format == Format::Csv) {
       m_out << results::csv_table(m_ui.results);
     } else if (m_format == Format::Json) {
@@ -242,6 +339,9 @@ class Runner {
       m_out << results::json_document(session);
     }
     m_out.flush();
+    if (!m_out && m_ui.out_errno == 0) {
+      m_ui.out_errno = errno;
+    }
   }
 
   bool usage(const Step& step, const std::string& text) {
@@ -266,10 +366,10 @@ class Runner {
       return usage(step, step.name + " needs data: open a file first");
     }
     m_ui.set_answers(step.answers);
-    if (!m_program.post(step.code)) {
+    if (!post(step.code)) {
       return false;  // exit
     }
-    if (m_ui.answers_left() > 0) {
+    if (m_ui.answers_left() > 0 && !g_stop.load(std::memory_order_relaxed)) {
       m_err << "tallix-cli: " << step.name << ": " << m_ui.answers_left() << " answer(s) not used\n";
     }
     return true;
@@ -307,7 +407,7 @@ class Runner {
       if (step.answers[0] == word) {
         m_ui.select_output_device(device);
         m_ui.set_answers({step.answers.begin() + 1, step.answers.end()});
-        m_program.post(app::k_code_output_device);
+        post(app::k_code_output_device);
         return true;
       }
     }
@@ -320,6 +420,8 @@ class Runner {
   TerminalUi m_ui;
   app::Program m_program;
   bool m_usage_error = false;
+  bool m_stream_failed = false;  // a write to standard output or standard error failed
+  int m_signal = 0;              // the signal that stopped the run, or 0
 };
 
 }  // namespace
@@ -367,7 +469,7 @@ std::vector<ScriptLine> parse_script(std::istream& in) {
 }
 
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-  bool quiet = false, history = false;
+  bool quiet = false, history = false, no_limits = false;
   Format format = Format::Text;
   std::optional<std::string> script;
   std::vector<std::string> words;
@@ -402,6 +504,8 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
         err << "tallix-cli: --format takes text, json or csv, not '" << value << "'\n";
         return k_exit_usage;
       }
+    } else if (words.empty() && arg == "--no-limits") {
+      no_limits = true;
     } else if (words.empty() && arg == "--quiet") {
       quiet = true;
     } else if (words.empty() && arg == "--history") {
@@ -422,6 +526,7 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
   }
 
   Runner runner(out, err, quiet, history, format);
+  runner.allow_long_work(no_limits);
   std::vector<Step> steps;
   if (script) {
     if (!words.empty()) {
@@ -468,11 +573,25 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     }
   }
   if (!runner.open(words.front())) {
+    if (runner.stopped_by_signal()) {
+      return runner.finish();
+    }
     err << "tallix-cli: no history was read from " << words.front() << '\n';
     runner.finish();
     return k_exit_error_box;
   }
   return runner.run(steps);
+}
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  // The second signal takes its default action: a command that does not stop can still
+  // be ended.
+  action.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace tallix::cli

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/file_write.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
+#include <utility>
 
 namespace tallix {
 
@@ -21,8 +25,8 @@ std::string cannot_write(const fs::path& path, int err) {
   return "cannot write " + path.string() + ": " + std::strerror(err);
 }
 
-// Writes every byte to fd, going on after short writes and interruptions; the errno of
-// the failure, or 0.
+}  // namespace
+
 int write_all(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -43,6 +47,8 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+namespace {
+
 // Closes fd; the errno of a failed close, or 0.
 int close_fd(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
@@ -58,9 +64,8 @@ struct Target {
   struct stat st {};      // Replace: its status when it exists
 };
 
-// True for the names that stand for an open descriptor (/dev/stdout, /dev/fd/3,
-// /proc/self/fd/1): they lead to whatever the descriptor holds, which must be written
-// into, never replaced by a file, even when it is a regular file.
+}  // namespace
+
 bool names_a_descriptor(const fs::path& path) {
   const std::string p = path.lexically_normal().string();
   if (p == "/dev/stdout" || p == "/dev/stderr" || p.starts_with("/dev/fd/")) {
@@ -72,6 +77,8 @@ bool names_a_descriptor(const fs::path& path) {
   const size_t slash = p.find('/', 6);
   return slash != std::string::npos && p.compare(slash, 4, "/fd/") == 0;
 }
+
+namespace {
 
 // Follows the symbolic links of path (a chain of them, relative ones read from the
 // link's own folder) to the object they name, and tells how it must be written.
@@ -213,58 +220,282 @@ void sync_folder(const fs::path& folder) {
   }
 }
 
+// The names of the temporary files of a target: ".NAME.tmp" followed by the writer's
+// process number, "-" and a random number.
+std::string temp_prefix(const fs::path& target) { return "." + target.filename().string() + ".tmp"; }
+
+bool is_temp_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) {
+    return false;
+  }
+  return name.substr(prefix.size()).find_first_not_of("0123456789-") == std::string_view::npos;
+}
+
+// Removes the temporary files of the target that a writer killed before it finished left
+// behind. A writer holds an exclusive flock on its temporary file from its creation to its
+// rename, so a temporary file that can be locked is nobody's any more.
+void remove_stale_temporaries(const fs::path& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  const int dir_fd = ::dirfd(dir);
+  while (const struct dirent* entry = ::readdir(dir)) {
+    if (!is_temp_name(entry->d_name, prefix)) {
+      continue;
+    }
+    const int fd = ::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(dir_fd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// A new file in folder that holds the bytes before they get the target's name. Created
+// unnamed (O_TMPFILE) where the file system allows, so that a writer killed before the
+// end leaves nothing behind; it gets a temporary name only for the moment before its
+// rename. Where unnamed files are not possible it is named from the start (and removed
+// by the next write to the same target if the writer dies).
+class TempFile {
+ public:
+  TempFile(const fs::path& folder, const fs::path& target) : m_folder(folder), m_prefix(temp_prefix(target)) {}
+  ~TempFile() { discard(); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  // Creates the file; the errno of a failure, or 0.
+  int create(bool unnamed) {
+    if (unnamed) {
+      m_fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_EX);
+        return 0;
+      }
+      return errno;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      m_name = m_folder / random_name();
+      m_fd = ::open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+      if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_EX);
+        return 0;
+      }
+      m_name.clear();
+      if (errno != EEXIST) {
+        break;
+      }
+    }
+    return errno;
+  }
+  int fd() const { return m_fd; }
+
+  // Gives the file the target's name (through a temporary name when it had none); the
+  // errno of a failure, or 0.
+  int rename_to(const fs::path& target) {
+    if (const int err = give_name(); err != 0) {
+      return err;
+    }
+    if (::rename(m_name.c_str(), target.c_str()) != 0) {
+      return errno;
+    }
+    m_name.clear();
+    return 0;
+  }
+
+  // Gives an unnamed file a temporary name; the errno of a failure, or 0.
+  int give_name() {
+    if (m_name.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+      for (int attempt = 0; attempt < 16 && m_name.empty(); ++attempt) {
+        const fs::path name = m_folder / random_name();
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          m_name = name;
+        } else if (errno != EEXIST) {
+          return errno;
+        }
+      }
+      if (m_name.empty()) {
+        return EEXIST;
+      }
+    }
+    return 0;
+  }
+
+  // The temporary name, which the object no longer removes; the file is closed.
+  fs::path release() {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+    return std::exchange(m_name, fs::path());
+  }
+
+  // Closes the file and removes its name, if it has one.
+  void discard() {
+    if (!m_name.empty()) {
+      ::unlink(m_name.c_str());
+      m_name.clear();
+    }
+    if (m_fd >= 0) {
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+
+ private:
+  std::string random_name() { return m_prefix + std::to_string(::getpid()) + "-" + std::to_string(m_random()); }
+
+  fs::path m_folder;
+  std::string m_prefix;
+  std::random_device m_random;
+  int m_fd = -1;
+  fs::path m_name;  // empty while the file is unnamed
+};
+
 std::optional<std::string> replace_file(const fs::path& shown, const Target& target, std::string_view bytes) {
   if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
     return cannot_write(shown, errno);
   }
   const fs::path folder = target.path.has_parent_path() ? target.path.parent_path() : fs::path(".");
-  std::random_device rd;
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.path.filename().string() + ".tmp" + std::to_string(rd()));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      break;
+  remove_stale_temporaries(folder, temp_prefix(target.path));
+  // Unnamed first; named when the file system cannot make unnamed files or give them a
+  // name (no /proc).
+  for (const bool unnamed : {true, false}) {
+    TempFile temp(folder, target.path);
+    if (const int err = temp.create(unnamed); err != 0) {
+      if (unnamed) {
+        continue;
+      }
+      return "cannot create a file in " + folder.string() + ": " + std::strerror(err);
+    }
+    if (target.exists && !copy_attributes(temp.fd(), target.st)) {
+      // A file of ours in its place would hand another user's file to us.
+      temp.discard();
+      return write_in_place(shown, target.path, bytes);
+    }
+    int err = write_all(temp.fd(), bytes);
+    if (err == 0 && ::fsync(temp.fd()) != 0) {
+      err = errno;
+    }
+    if (err != 0) {
+      return cannot_write(shown, err);
+    }
+    err = temp.rename_to(target.path);
+    if (err != 0 && unnamed && err != EXDEV && err != EACCES && err != EPERM && err != ENOSPC) {
+      continue;  // could not be named (no /proc): the named way
+    }
+    if (err != 0) {
+      return cannot_write(shown, err);
+    }
+    sync_folder(folder);
+    return std::nullopt;
+  }
+  return cannot_write(shown, EIO);
+}
+
+// One file of write_files_atomic made ready: its bytes in a temporary file of the
+// target's folder under a temporary name, or (for a device, or a file whose owner could
+// not be kept) to be written straight at the end.
+struct Prepared {
+  fs::path shown;
+  Target target;
+  std::string_view bytes;
+  fs::path temp;  // empty: written straight or in place
+};
+
+std::optional<std::string> prepare(const fs::path& path, std::string_view bytes, Prepared& out) {
+  out.shown = path;
+  out.bytes = bytes;
+  if (auto error = find_target(path, out.target)) {
+    return error;
+  }
+  if (out.target.kind == Target::Kind::Straight) {
+    return std::nullopt;
+  }
+  const Target& target = out.target;
+  if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return cannot_write(path, errno);
+  }
+  const fs::path folder = target.path.has_parent_path() ? target.path.parent_path() : fs::path(".");
+  remove_stale_temporaries(folder, temp_prefix(target.path));
+  int err = 0;
+  for (const bool unnamed : {true, false}) {
+    TempFile temp(folder, target.path);
+    if ((err = temp.create(unnamed)) != 0) {
+      continue;
+    }
+    if (target.exists && !copy_attributes(temp.fd(), target.st)) {
+      return std::nullopt;  // written in place at the end
+    }
+    err = write_all(temp.fd(), bytes);
+    if (err == 0 && ::fsync(temp.fd()) != 0) {
+      err = errno;
+    }
+    if (err != 0) {
+      return cannot_write(path, err);
+    }
+    if ((err = temp.give_name()) == 0) {
+      out.temp = temp.release();
+      return std::nullopt;
     }
   }
-  if (fd < 0) {
-    return "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
-  }
-  const auto discard = [&temp](int open_fd) {
-    if (open_fd >= 0) {
-      ::close(open_fd);
-    }
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-  };
-  if (target.exists && !copy_attributes(fd, target.st)) {
-    // A file of ours in its place would hand another user's file to us.
-    discard(fd);
-    return write_in_place(shown, target.path, bytes);
-  }
-  int err = write_all(fd, bytes);
-  if (err == 0 && ::fsync(fd) != 0) {
-    err = errno;
-  }
-  if (err != 0) {
-    discard(fd);
-    return cannot_write(shown, err);
-  }
-  if ((err = close_fd(fd)) != 0) {
-    discard(-1);
-    return cannot_write(shown, err);
-  }
-  if (::rename(temp.c_str(), target.path.c_str()) != 0) {
-    err = errno;
-    discard(-1);
-    return cannot_write(shown, err);
-  }
-  sync_folder(folder);
-  return std::nullopt;
+  return "cannot create a file in " + folder.string() + ": " + std::strerror(err);
 }
 
 }  // namespace
+
+std::optional<std::string> write_files_atomic(const std::vector<std::pair<fs::path, std::string>>& files,
+                                              const std::string& what) {
+  std::vector<Prepared> ready(files.size());
+  const auto remove_temporaries = [&ready](size_t from) {
+    for (size_t k = from; k < ready.size(); ++k) {
+      if (!ready[k].temp.empty()) {
+        ::unlink(ready[k].temp.c_str());
+      }
+    }
+  };
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (auto error = prepare(files[k].first, files[k].second, ready[k])) {
+      remove_temporaries(0);
+      return "none of the " + std::to_string(files.size()) + " " + what + " was written: " + *error;
+    }
+  }
+  std::set<fs::path> folders;
+  for (size_t k = 0; k < ready.size(); ++k) {
+    const Prepared& p = ready[k];
+    std::optional<std::string> error;
+    if (p.target.kind == Target::Kind::Straight) {
+      error = write_straight(p.shown, p.bytes);
+    } else if (p.temp.empty()) {
+      error = write_in_place(p.shown, p.target.path, p.bytes);
+    } else if (::rename(p.temp.c_str(), p.target.path.c_str()) != 0) {
+      error = cannot_write(p.shown, errno);
+    } else {
+      folders.insert(p.target.path.has_parent_path() ? p.target.path.parent_path() : fs::path("."));
+    }
+    if (error) {
+      remove_temporaries(k);
+      const auto name = [&files](size_t i) { return files[i].first.string(); };
+      const std::string written = k == 1 ? name(0) + " was written" : name(0) + " to " + name(k - 1) + " were written";
+      const std::string not_written = k + 1 == files.size() ? name(k) : name(k) + " to " + name(files.size() - 1);
+      if (k == 0) {
+        return *error + "; none of the " + std::to_string(files.size()) + " " + what + " was written";
+      }
+      return *error + "; of the " + std::to_string(files.size()) + " " + what + ", " + written + ", " + not_written +
+             " not";
+    }
+  }
+  for (const fs::path& folder : folders) {
+    sync_folder(folder);
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> write_file_atomic(const fs::path& path, std::string_view bytes) {
   Target target;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tallix {
 
@@ -25,11 +27,29 @@ namespace tallix {
 // success the result is empty.
 std::optional<std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes several files so that all of them are written or none: the bytes of each go to
+// a temporary file in its folder first (as write_file_atomic does, flushed to the disk),
+// and only when every one is ready are they renamed over their targets, in order. When a
+// file cannot be made ready nothing is written and the text says so ("none of the 5
+// cohort files was written: ..."; `what` names the files in the plural). Should a rename
+// itself fail, the text says which files were written and which not.
+std::optional<std::string> write_files_atomic(const std::vector<std::pair<std::filesystem::path, std::string>>& files,
+                                              const std::string& what);
+
 // Appends bytes to path by the same safe road: the file as it is now followed by bytes
 // is written through write_file_atomic, so a failed append leaves the file as it was
 // before it. A file that does not exist yet is created; a device node or a FIFO simply
 // receives bytes.
 std::optional<std::string> append_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes every byte to the descriptor, going on after short writes and interruptions; the
+// errno of the failure, or 0.
+int write_all(int fd, std::string_view bytes);
+
+// True for the names that stand for an open descriptor (/dev/stdout, /dev/fd/3,
+// /proc/self/fd/1): they lead to whatever the descriptor holds, which must be written
+// into, never replaced by a file, even when it is a regular file.
+bool names_a_descriptor(const std::filesystem::path& path);
 
 // Why path cannot be written ("No such file or directory", "Is a directory", ...),
 // checked without changing anything: its folder does not exist or is not writable, it is

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/text.hpp"
 
 namespace tallix {
 
@@ -63,13 +64,8 @@ std::string memory_text(double bytes) {
     bytes /= 1024;
     ++u;
   }
-  char text[64];
-  if (bytes >= 1024) {
-    std::snprintf(text, sizeof text, "%.3g %s", bytes, units[u]);  // beyond exabytes
-  } else {
-    std::snprintf(text, sizeof text, bytes < 10 ? "%.1f %s" : "%.0f %s", bytes, units[u]);
-  }
-  return text;
+  const char* format = bytes >= 1024 ? "%.3g " : bytes < 10 ? "%.1f " : "%.0f ";  // %.3g: beyond exabytes
+  return format_values(format, {bytes}) + units[u];
 }
 
 std::optional<std::string> refuse_beyond_budget(double bytes, const std::string& what) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/text.hpp"
 
+#include <locale.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -11,9 +13,31 @@ namespace tallix {
 
 namespace {
 
-// printf into a std::string with one double or one long long argument.
+// The "C" locale, made once: numbers are written with a decimal point and no thousands
+// separator whatever locale the process runs under (a desktop program takes LC_NUMERIC
+// from the environment, and a German or French one would write "0,25").
+locale_t c_locale() {
+  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+// Makes the "C" locale the current thread's locale for the scope's lifetime.
+class CLocaleScope {
+ public:
+  CLocaleScope() : m_previous(::uselocale(c_locale())) {}
+  ~CLocaleScope() { ::uselocale(m_previous); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t m_previous;
+};
+
+// printf into a std::string with one double or one long long argument, in the "C"
+// locale.
 template <typename T>
 std::string printf_one(const std::string& conversion, T value) {
+  const CLocaleScope c_numbers;
   char stack[128];
   int n = std::snprintf(stack, sizeof stack, conversion.c_str(), value);
   if (n < 0) {

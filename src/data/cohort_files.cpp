@@ -72,13 +72,13 @@ std::filesystem::path cohort_file_path(const std::string& chosen, Index i) {
 }
 
 std::optional<std::string> w_cohort_files(const std::string& chosen, const HistoryMatrix& X, const CountMatrix& effX) {
-  const std::vector<std::string> files = cohort_texts(X, effX);
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (auto error = write_file_atomic(cohort_file_path(chosen, static_cast<Index>(i)), files[i])) {
-      return error;
-    }
+  std::vector<std::string> texts = cohort_texts(X, effX);
+  std::vector<std::pair<std::filesystem::path, std::string>> files;
+  files.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    files.emplace_back(cohort_file_path(chosen, static_cast<Index>(i)), std::move(texts[i]));
   }
-  return std::nullopt;
+  return write_files_atomic(files, "cohort files");
 }
 
 }  // namespace tallix::data

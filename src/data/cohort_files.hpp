@@ -28,9 +28,8 @@ std::vector<std::string> cohort_texts(const HistoryMatrix& X, const CountMatrix&
 // "coh.rh" -> "coh.rh1.rh").
 std::filesystem::path cohort_file_path(const std::string& chosen, Index i);
 
-// Writes every cohort file through write_file_atomic, in order of occasion; stops at the
-// first failure and returns what failed (files already written stay complete, the failed
-// one and the later ones are not written). Empty on success.
+// Writes every cohort file, all or none (write_files_atomic): when one cannot be written,
+// none is, and the text says what failed. Empty on success.
 std::optional<std::string> w_cohort_files(const std::string& chosen, const HistoryMatrix& X, const CountMatrix& effX);
 
 }  // namespace tallix::data

@@ -168,35 +168,53 @@ Pooled2k pool2k_tracked(const Mat& input, double low) {
     out.spans.clear();
     return out;
   }
-  auto some_low = [&](const Mat& table) {
-    const Mat T = ML * table.colwise().sum() / N;
-    return (T.array() < low).any();
+  // The merges work on the columns in place: the table's columns are M's columns lo..hi,
+  // read backwards while `mirrored`, and the number of columns holding a low expected
+  // value is kept up to date, so that each merge costs the same whatever the width (a
+  // table of K columns is pooled in O(K), not O(K^2)). The expected values and sums are
+  // computed exactly as for the whole table (ML(i) * column sum / N), so the columns
+  // merged are the same.
+  const auto column_sum = [&M](Index j) { return M.col(j).sum(); };
+  const auto is_low = [&](Index j) {
+    const double s = column_sum(j);
+    for (Index i = 0; i < M.rows(); ++i) {
+      if (ML(i) * s / N < low) {
+        return 1;
+      }
+    }
+    return 0;
   };
-  auto& spans = out.spans;
-  bool flip = false;
+  Index low_columns = 0;
+  for (Index j = 0; j < M.cols(); ++j) {
+    low_columns += is_low(j);
+  }
+  Index lo = 0, hi = M.cols() - 1;
+  bool mirrored = false;
+  const auto at = [&](Index k) { return mirrored ? hi - k : lo + k; };  // column k of the table
   Index c = M.cols();
-  bool low_left = some_low(M);
-  while (low_left && c != 2) {
-    M.col(c - 2) += M.col(c - 1);
-    M.conservativeResize(Eigen::NoChange, c - 1);
+  while (low_columns > 0 && c != 2) {
+    const Index into = at(c - 2), from = at(c - 1);
+    low_columns -= is_low(into) + is_low(from);
+    M.col(into) += M.col(from);
+    low_columns += is_low(into);
     // Neighbouring runs of input columns, so their union is a run too.
-    auto& into = spans[static_cast<size_t>(c - 2)];
-    const auto& from = spans[static_cast<size_t>(c - 1)];
-    into = {std::min(into.first, from.first), std::max(into.second, from.second)};
-    spans.pop_back();
+    auto& span = out.spans[static_cast<size_t>(into)];
+    const auto& gone = out.spans[static_cast<size_t>(from)];
+    span = {std::min(span.first, gone.first), std::max(span.second, gone.second)};
+    if (mirrored) {
+      ++lo;
+    } else {
+      --hi;
+    }
     --c;
-    low_left = some_low(M);
-    // Mirroring does not change which cells are low, so the test above still holds.
-    if (M.col(0).sum() < M.col(c - 1).sum()) {
-      M = M.rowwise().reverse().eval();
-      std::reverse(spans.begin(), spans.end());
-      flip = !flip;
+    // Mirroring does not change which cells are low.
+    if (column_sum(at(0)) < column_sum(at(c - 1))) {
+      mirrored = !mirrored;
     }
   }
-  if (flip) {
-    M = M.rowwise().reverse().eval();
-    std::reverse(spans.begin(), spans.end());
-  }
+  // The columns in their input order (what undoing every mirroring gives).
+  M = M.middleCols(lo, c).eval();
+  out.spans = std::vector<std::pair<Index, Index>>(out.spans.begin() + lo, out.spans.begin() + hi + 1);
   out.table = transposed ? Mat(M.transpose()) : M;
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/stop.hpp"
 #include "common/text.hpp"
 #include "gof/captures.hpp"
 
@@ -70,6 +71,7 @@ data::MArray marraymsite(const HistoryMatrix& X, const CountMatrix& effX) {
 
   for (int l = 0; l < ng; ++l) {
     for (int i = 0; i < out.releases(); ++i) {
+      throw_if_stop_requested();  // a large m-array takes long
       for (int a = 0; a < out.s; ++a) {
         double caught = 0;
         for (int j = 0; j < out.releases(); ++j) {
@@ -117,6 +119,7 @@ Lines marray_listing(const data::MArray& marray, const std::vector<int>& groups)
           }
         }
         lines.push_back(format_values("%4d", row));
+        throw_if_stop_requested();
       }
     }
     lines.emplace_back(34, '-');

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cmath>
-#include <cstdio>
 
+#include "common/text.hpp"
 #include "results/export.hpp"
 
 namespace tallix::results {
@@ -12,9 +12,7 @@ std::string number(double v) {
   if (!std::isfinite(v)) {
     return "";
   }
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
+  return format_values("%.17g", {v});  // every digit, with a decimal point in any locale
 }
 
 std::string number(const std::optional<double>& v) { return v ? number(*v) : std::string(); }

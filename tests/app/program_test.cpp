@@ -2,10 +2,12 @@
 #include "app/program.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <map>
 #include <set>
 
@@ -240,15 +242,56 @@ TEST_F(ProgramTest, GlobalFileIsNeverEmptiedBeforeItsFirstListingNorLeftPartial)
   ASSERT_EQ(errors().size(), 2u);
   EXPECT_EQ(errors()[1].rfind(" Cannot create " + (dir / "missing" / "all.txt").string() + ": ", 0), 0u);
 
-  if (geteuid() != 0) {  // root writes into any folder
-    post(1004, {global});
-    post(1002);
-    ::chmod(dir.path().c_str(), 0500);
-    post(1002);
-    ::chmod(dir.path().c_str(), 0700);
-    EXPECT_EQ(errors().size(), 3u);
-    EXPECT_EQ(test::read_bytes(global), "clean data\n");
-  }
+  // A listing that fails half-way (here at the limit of the file size, in life on a full
+  // disk) is cut off again: the file ends with the last complete listing.
+  post(1004, {global});
+  post(1002);
+  ASSERT_EQ(test::read_bytes(global), "clean data\n");
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 15;  // the second listing would end at byte 22
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  post(1002);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_EQ(errors().size(), 3u);
+  EXPECT_EQ(errors()[2], " Cannot write the global results file: cannot write " + global + ": File too large");
+  EXPECT_EQ(test::read_bytes(global), "clean data\n");
+  post(1002);
+  EXPECT_EQ(test::read_bytes(global), "clean data\nclean data\n");
+}
+
+// A command estimated to run for long: the desktop program asks with the estimate (and
+// No runs nothing), tallix-cli refuses it with the estimate, --no-limits runs it.
+TEST_F(ProgramTest, LongWorkIsAskedAboutRefusedOrRun) {
+  post(110, {test::example("dipper.inp").string()});
+  program.long_work_seconds = 1e-9;  // every m-array counts as long here
+  const std::string estimate =
+      "This command would run for about 1 second for the m-array of 1 site, 7 occasions "
+      "and 2 groups and its listing";
+  const size_t shown = ui.listings.size();
+  ui.confirm_answer = false;
+  post(31);
+  ASSERT_FALSE(ui.questions.empty());
+  EXPECT_EQ(ui.questions.back(), estimate + ". Run it?");
+  EXPECT_EQ(ui.listings.size(), shown);
+  EXPECT_TRUE(errors().empty());
+  ui.confirm_answer = true;
+  post(31);
+  EXPECT_EQ(ui.listings.size(), shown + 1);
+
+  program.long_work = LongWork::Refuse;
+  const size_t questions = ui.questions.size();
+  post(31);
+  EXPECT_EQ(errors(),
+            (std::vector<std::string>{" " + estimate + ": it was not started (tallix-cli --no-limits runs it)"}));
+  EXPECT_EQ(ui.listings.size(), shown + 1);
+  program.long_work = LongWork::Run;
+  post(31);
+  EXPECT_EQ(ui.listings.size(), shown + 2);
+  EXPECT_EQ(ui.questions.size(), questions);
 }
 
 TEST_F(ProgramTest, BothHelpButtonsRunTheHelpCommandLine) {

@@ -3,11 +3,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <string>
 
 #include "test_util.hpp"
@@ -179,6 +185,87 @@ TEST(AppendFileAtomic, AppendsToTheFileAsItIsAndCreatesAMissingOne) {
   EXPECT_EQ(test::read_bytes(path), "first\nsecond\n");
   EXPECT_EQ(entries(dir.path()), 1U);
   EXPECT_EQ(check_writable(dir / "missing" / "global.txt"), "No such file or directory");
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A writer killed before its rename may leave a named temporary file (where the file
+// system makes no unnamed ones): the next write to the same target removes it, but
+// never one that a live writer holds, nor the files of other targets.
+TEST(WriteFileAtomic, TheNextWriteRemovesWhatADeadWriterLeft) {
+  test::TempDir dir;
+  for (const char* name : {".out.rh.tmp123-456", ".out.rh.tmp999", ".other.rh.tmp1-2", ".out.rh.tmpnotours"}) {
+    test::write_bytes(dir / name, "partial");
+  }
+  const auto live = dir / ".out.rh.tmp77-88";
+  test::write_bytes(live, "being written");
+  const int held = ::open(live.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_FALSE(write_file_atomic(dir / "out.rh", "new"));
+  ::close(held);
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"out.rh", ".other.rh.tmp1-2", ".out.rh.tmpnotours", ".out.rh.tmp77-88"}));
+
+  // kill -9 in the middle of a large write: the target is whole or absent, and after the
+  // next write nothing else is left.
+  const auto big = dir / "big.rh";
+  test::write_bytes(big, "old\n");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    write_file_atomic(big, std::string(64u << 20, 'x'));
+    ::_exit(0);
+  }
+  ::usleep(30000);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  const std::string after = test::read_bytes(big);
+  EXPECT_TRUE(after == "old\n" || after.size() == (64u << 20));
+  EXPECT_FALSE(write_file_atomic(big, "new\n"));
+  ::unlink(live.c_str());
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"out.rh", "big.rh", ".other.rh.tmp1-2", ".out.rh.tmpnotours"}));
+}
+
+// Several files together: when one cannot be written none is (older files stay as they
+// were) and the message says so; otherwise all are.
+TEST(WriteFilesAtomic, WritesEveryFileOrNone) {
+  test::TempDir dir;
+  test::write_bytes(dir / "a.rh", "old a");
+  const std::vector<std::pair<fs::path, std::string>> into_missing = {
+      {dir / "a.rh", "new a"}, {dir / "b.rh", "new b"}, {dir / "missing" / "c.rh", "new c"}};
+  auto error = write_files_atomic(into_missing, "cohort files");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->rfind("none of the 3 cohort files was written: cannot create a file in ", 0), 0u) << *error;
+
+  // The third one too large for the file size limit (a full disk in life).
+  const std::vector<std::pair<fs::path, std::string>> too_large = {
+      {dir / "a.rh", "new a"}, {dir / "b.rh", "new b"}, {dir / "c.rh", std::string(100, 'c')}};
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit old_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 50;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  error = write_files_atomic(too_large, "cohort files");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error,
+            "none of the 3 cohort files was written: cannot write " + (dir / "c.rh").string() + ": File too large");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.rh"}));
+  EXPECT_EQ(test::read_bytes(dir / "a.rh"), "old a");
+
+  EXPECT_FALSE(write_files_atomic(too_large, "cohort files"));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.rh", "b.rh", "c.rh"}));
+  EXPECT_EQ(test::read_bytes(dir / "a.rh"), "new a");
+  EXPECT_EQ(test::read_bytes(dir / "c.rh"), std::string(100, 'c'));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "test_util.hpp"
 
@@ -184,6 +186,60 @@ TEST(Pool2k, MergesSparseEndColumnsAndSaysWhich) {
     EXPECT_EQ(tracked.table, c.out) << c.in;
     EXPECT_EQ(tracked.spans, c.spans) << c.in;
     EXPECT_EQ(tracked.merged(), c.merged) << c.in;
+  }
+}
+
+// The pooling rule as stated, recomputed on the whole table after every merge: the fast
+// pooling must merge exactly the same columns on any table.
+Pooled2k pool2k_by_definition(Mat M) {
+  Pooled2k out;
+  for (Index k = 0; k < M.cols(); ++k) {
+    out.spans.emplace_back(k, k);
+  }
+  const Vec ML = M.rowwise().sum();
+  const double N = ML.sum();
+  const auto some_low = [&](const Mat& t) { return ((ML * t.colwise().sum() / N).array() < k_low_expected).any(); };
+  bool flip = false;
+  while (M.cols() > 2 && some_low(M)) {
+    const Index c = M.cols();
+    M.col(c - 2) += M.col(c - 1);
+    M.conservativeResize(Eigen::NoChange, c - 1);
+    auto& into = out.spans[static_cast<size_t>(c - 2)];
+    const auto from = out.spans.back();
+    into = {std::min(into.first, from.first), std::max(into.second, from.second)};
+    out.spans.pop_back();
+    if (M.col(0).sum() < M.col(M.cols() - 1).sum()) {
+      M = M.rowwise().reverse().eval();
+      std::reverse(out.spans.begin(), out.spans.end());
+      flip = !flip;
+    }
+  }
+  if (flip) {
+    M = M.rowwise().reverse().eval();
+    std::reverse(out.spans.begin(), out.spans.end());
+  }
+  out.table = M;
+  return out;
+}
+
+TEST(Pool2k, MergesTheColumnsTheRuleMergesOnRandomSparseTables) {
+  std::mt19937 random(2024);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const Index width = 3 + static_cast<Index>(random() % 60);
+    const int spread = 1 + static_cast<int>(random() % 12);  // how often a cell is empty
+    Mat table(2, width);
+    for (Index j = 0; j < width; ++j) {
+      for (Index i = 0; i < 2; ++i) {
+        table(i, j) = random() % static_cast<unsigned>(spread) == 0 ? static_cast<double>(random() % 9) : 0;
+      }
+    }
+    if (table.sum() == 0) {
+      continue;
+    }
+    const Pooled2k fast = pool2k_tracked(table);
+    const Pooled2k rule = pool2k_by_definition(table);
+    ASSERT_EQ(fast.table, rule.table) << table;
+    ASSERT_EQ(fast.spans, rule.spans) << table;
   }
 }
 
