@@ -62,6 +62,24 @@ bool RecordingUi::confirm(const std::string& title, const std::string& question)
   return yes;
 }
 
+std::optional<Index> RecordingUi::mark_layout(const MarkLayoutRequest& request) {
+  // The front end may ask with a dialog of its own: what is noted is the number of covariate
+  // columns chosen, the answer a script gives after the file.
+  const auto covariates = m_inner.mark_layout(request);
+  if (covariates) {
+    m_current.answers.push_back(std::to_string(*covariates));
+  } else {
+    m_current.cancelled = true;
+  }
+  return covariates;
+}
+
+bool RecordingUi::warn_before_loading(const std::string& text) {
+  const bool go_on = m_inner.warn_before_loading(text);
+  m_current.declined = m_current.declined || !go_on;
+  return go_on;
+}
+
 void RecordingUi::show_listing(const std::string& title, const Lines& lines) {
   m_current.shown = true;
   m_inner.show_listing(title, lines);
@@ -112,7 +130,9 @@ bool replayed(int code) {
   return left_out.count(code) == 0;
 }
 
-bool opens_data(int code) { return code == 11 || code == 110; }
+bool opens_data(int code) {
+  return code == 11 || code == 110 || code == k_code_import_table || code == k_code_import_records;
+}
 
 }  // namespace
 

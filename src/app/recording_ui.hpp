@@ -47,6 +47,8 @@ class RecordingUi : public UiPort {
   std::optional<std::string> save_file(const FileRequest& request) override;
   std::optional<std::vector<std::string>> input(const InputRequest& request) override;
   bool confirm(const std::string& title, const std::string& question) override;
+  std::optional<Index> mark_layout(const MarkLayoutRequest& request) override;
+  bool warn_before_loading(const std::string& text) override;
   void message(Caption caption, const std::string& text) override { m_inner.message(caption, text); }
   void show_listing(const std::string& title, const Lines& lines) override;
   void show_result(const results::CommandResult& result) override { m_inner.show_result(result); }

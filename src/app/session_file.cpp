@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
+#include <type_traits>
 #include <nlohmann/json.hpp>
 
 namespace tallix::app {
@@ -57,7 +59,11 @@ json matrix(const M& m) {
   json values = json::array();
   for (Index i = 0; i < m.rows(); ++i) {
     for (Index k = 0; k < m.cols(); ++k) {
-      values.push_back(number(static_cast<double>(m(i, k))));
+      if constexpr (std::is_integral_v<typename M::Scalar>) {
+        values.push_back(static_cast<long long>(m(i, k)));  // counts and states, exactly
+      } else {
+        values.push_back(number(static_cast<double>(m(i, k))));
+      }
     }
   }
   return {{"rows", m.rows()}, {"cols", m.cols()}, {"values", std::move(values)}};
@@ -75,7 +81,11 @@ M to_matrix(const json& j) {
   size_t at = 0;
   for (Index i = 0; i < rows; ++i) {
     for (Index k = 0; k < cols; ++k) {
-      m(i, k) = static_cast<typename M::Scalar>(to_number(values[at++]));
+      if constexpr (std::is_integral_v<typename M::Scalar>) {
+        m(i, k) = static_cast<typename M::Scalar>(values[at++].get<long long>());
+      } else {
+        m(i, k) = static_cast<typename M::Scalar>(to_number(values[at++]));
+      }
     }
   }
   return m;
@@ -170,6 +180,35 @@ results::Fit to_fit(const json& j) {
   return f;
 }
 
+json reading(const std::optional<results::Reading>& r) {
+  if (!r) {
+    return nullptr;
+  }
+  return {{"code", static_cast<int>(r->code)},   {"c_hat", number(r->c_hat)},
+          {"c_hat_df", number(r->c_hat_df)},     {"c_hat_used", number(r->c_hat_used)},
+          {"c_hat_model", number(r->c_hat_model)}, {"model", r->model},
+          {"text", r->text}};
+}
+
+std::optional<results::Reading> to_reading(const json& j) {
+  if (j.is_null()) {
+    return std::nullopt;
+  }
+  results::Reading r;
+  const int code = j.at("code").get<int>();
+  if (code < 0 || code > static_cast<int>(results::Code::LowPower)) {
+    throw std::runtime_error("a reading has an unknown code");
+  }
+  r.code = static_cast<results::Code>(code);
+  r.c_hat = to_number(j.at("c_hat"));
+  r.c_hat_df = to_number(j.at("c_hat_df"));
+  r.c_hat_used = to_number(j.at("c_hat_used"));
+  r.c_hat_model = to_number(j.at("c_hat_model"));
+  r.model = j.at("model").get<std::string>();
+  r.text = j.at("text").get<std::string>();
+  return r;
+}
+
 json test_result(const results::TestResult& t) {
   json components = json::array();
   for (const auto& c : t.components) {
@@ -193,6 +232,10 @@ json test_result(const results::TestResult& t) {
   }
   return {{"test", t.test},
           {"group", t.group},
+          {"group_name", t.group_name},
+          {"groups", t.groups},
+          {"all_groups", t.all_groups},
+          {"reading", reading(t.reading)},
           {"components", std::move(components)},
           {"statistics", std::move(statistics)},
           {"fits", std::move(fits)},
@@ -204,6 +247,10 @@ results::TestResult to_test_result(const json& j) {
   results::TestResult t;
   t.test = j.at("test").get<std::string>();
   t.group = j.at("group").get<int>();
+  t.group_name = j.at("group_name").get<std::string>();
+  t.groups = j.at("groups").get<std::vector<int>>();
+  t.all_groups = j.at("all_groups").get<bool>();
+  t.reading = to_reading(j.at("reading"));
   for (const auto& c : j.at("components")) {
     t.components.push_back(to_component(c));
   }
@@ -282,7 +329,7 @@ RecordedCommand to_recorded(const json& j) {
 json data_set(const data::HistorySet& d) {
   return {{"name", d.name},        {"kind_file", d.kind_file},         {"nsite", d.nsite},
           {"group", d.group},      {"state_letters", d.state_letters}, {"X", matrix(d.X)},
-          {"effX", matrix(d.effX)}};
+          {"effX", matrix(d.effX)},   {"group_names", d.group_names}};
 }
 
 data::HistorySet to_data_set(const json& j) {
@@ -294,6 +341,7 @@ data::HistorySet to_data_set(const json& j) {
   d.state_letters = j.at("state_letters").get<std::string>();
   d.X = to_matrix<HistoryMatrix>(j.at("X"));
   d.effX = to_matrix<CountMatrix>(j.at("effX"));
+  d.group_names = j.at("group_names").get<std::vector<std::string>>();
   if (d.X.rows() != d.effX.rows()) {
     throw std::runtime_error("the histories and their counts have different numbers of rows");
   }

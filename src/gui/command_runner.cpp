@@ -110,8 +110,11 @@ void MainWindow::command_done(int code, double seconds, bool cancelled) {
   if (command != nullptr && code != app::k_code_exit) {
     const QString label = QString(qs(command->label)).replace(QLatin1String("&&"), QLatin1String("&")).trimmed();
     // A Cancel pressed after the work's last poll does not stop it: say what happened. A
-    // dialog cancelled before anything was done is a cancelled command too.
-    const QString how = cancelled ? QStringLiteral("cancelled") : QStringLiteral("done");
+    // dialog cancelled before anything was done is a cancelled command too. A bootstrap
+    // stopped part-way keeps its replicates: say so rather than "done".
+    const QString how = cancelled                           ? QStringLiteral("cancelled")
+                        : !m_program->last_partial.empty() ? qs(m_program->last_partial)
+                                                           : QStringLiteral("done");
     statusBar()->showMessage(QStringLiteral("%1: %2 at %3 (%4 s)")
                                  .arg(label, how, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
                                  .arg(seconds, 0, 'f', 2));

@@ -89,6 +89,9 @@ std::optional<int> open_code_for(const QString& path) {
   if (suffix == QLatin1String("inp")) {
     return 110;
   }
+  if (suffix == QLatin1String("csv") || suffix == QLatin1String("tsv")) {
+    return app::k_code_import_table;
+  }
   return std::nullopt;
 }
 

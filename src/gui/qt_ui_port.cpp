@@ -17,6 +17,7 @@
 
 #include "app/command_table.hpp"
 #include "gui/help_browser.hpp"
+#include "gui/import_dialog.hpp"
 #include "gui/main_window.hpp"
 #include "gui/on_gui.hpp"
 
@@ -74,6 +75,26 @@ bool MainWindow::confirm(const std::string& title, const std::string& question) 
   return on_gui(this, [this, &title, &question] {
     const WaitingForUser waiting(*this);
     return m_dialogs->confirm(this, title, question);
+  });
+}
+
+std::optional<Index> MainWindow::mark_layout(const app::MarkLayoutRequest& request) {
+  if (!m_dialogs->shows_previews()) {
+    return UiPort::mark_layout(request);  // its input dialogs wait for the user themselves
+  }
+  return on_gui(this, [this, &request] {
+    const WaitingForUser waiting(*this);
+    return ask_mark_layout(this, request);
+  });
+}
+
+bool MainWindow::warn_before_loading(const std::string& text) {
+  if (!m_dialogs->shows_previews()) {
+    return UiPort::warn_before_loading(text);
+  }
+  return on_gui(this, [this, &text] {
+    const WaitingForUser waiting(*this);
+    return ask_load_despite(this, text);
   });
 }
 

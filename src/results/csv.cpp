@@ -30,8 +30,10 @@ void add_row(std::string& out, const std::vector<std::string>& fields) {
 }  // namespace
 
 const std::vector<std::string>& csv_columns() {
-  static const std::vector<std::string> columns{"test",   "group", "occasion", "site", "statistic", "df",
-                                                "p",      "method", "signed",  "lor",  "note"};
+  static const std::vector<std::string> columns{"test",   "group",      "occasion", "site",    "statistic",
+                                                "df",     "p",          "method",   "signed",  "lor",
+                                                "note",   "group_name", "groups",   "reading", "c-hat",
+                                                "c-hat-used"};
   return columns;
 }
 
@@ -56,15 +58,27 @@ std::string csv_table(const std::vector<CommandResult>& commands) {
   for (const auto& command : commands) {
     for (const auto& test : command.tests) {
       const std::string group = std::to_string(test.group);
+      // Every row of a test says which groups its figures sum and how the test reads.
+      std::string groups;
+      for (int g : groups_of(test)) {
+        groups += (groups.empty() ? "" : " ") + std::to_string(g);
+      }
+      const std::vector<std::string> read =
+          test.reading ? std::vector<std::string>{code_name(test.reading->code), number(test.reading->c_hat),
+                                                  number(test.reading->c_hat_used)}
+                       : std::vector<std::string>{"", "", ""};
+      auto row = [&](std::vector<std::string> fields) {
+        fields.push_back(groups);
+        fields.insert(fields.end(), read.begin(), read.end());
+        add_row(out, fields);
+      };
       for (const auto& c : test.components) {
-        add_row(out, {test.test, group, std::to_string(c.occasion), c.site ? std::to_string(*c.site) : "",
-                      number(c.statistic), number(c.df), number(c.p), method_name(c.method),
-                      number(c.signed_statistic), number(c.lor), c.note});
+        row({test.test, group, std::to_string(c.occasion), c.site ? std::to_string(*c.site) : "", number(c.statistic),
+             number(c.df), number(c.p), method_name(c.method), number(c.signed_statistic), number(c.lor), c.note, test.group_name});
       }
       // Test-level figures: the method column holds the statistic's key, the note its label.
       for (const auto& s : test.statistics) {
-        add_row(out, {test.test, group, "", "", number(s.value), number(s.df), number(s.p), s.name, "", "",
-                      s.label});
+        row({test.test, group, "", "", number(s.value), number(s.df), number(s.p), s.name, "", "", s.label, test.group_name});
       }
     }
   }

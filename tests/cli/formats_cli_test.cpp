@@ -127,7 +127,8 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
     const auto rows = parse_csv(as_csv.out);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], (std::vector<std::string>{"test", "group", "occasion", "site", "statistic", "df", "p",
-                                                 "method", "signed", "lor", "note"}));
+                                                 "method", "signed", "lor", "note", "group_name", "groups", "reading",
+                                                 "c-hat", "c-hat-used"}));
     size_t row = 1;
     for (size_t c = 0; c < commands.size(); ++c) {
       const json& result = results[c];
@@ -267,6 +268,16 @@ TEST(CliFormats, ChatGivesTheGlobalTestOverDf) {
   EXPECT_NEAR(s["chi2"]["value"].get<double>(), 11.0621, 5e-5);
   EXPECT_EQ(s["chi2"]["df"], 9);
   EXPECT_NEAR(s["c-hat"]["value"].get<double>(), 11.0621 / 9, 1e-5);
+  EXPECT_EQ(group1["groups"], json::array({1}));
+  // The sum over both groups says so, with the figures of both (not group 1's).
+  const json& total = d["commands"][0]["tests"][2];
+  ASSERT_EQ(total["group"], 0);
+  EXPECT_EQ(total["groups"], json::array({1, 2}));
+  EXPECT_EQ(total["all_groups"], true);
+  EXPECT_EQ(total["group_label"], "all groups");
+  EXPECT_EQ(total["reading"]["code"], "no-lack-of-fit");
+  EXPECT_NEAR(total["reading"]["c-hat"].get<double>(), 21.3376 / 21, 1e-5);
+  EXPECT_NEAR(total["reading"]["c-hat-used"].get<double>(), 21.3376 / 21, 1e-5);
 
   const CliRun geese = run_cli({"--quiet", "--format", "json", test::example("geese.inp").string(), "chat"});
   const json g = json::parse(geese.out);
@@ -275,13 +286,21 @@ TEST(CliFormats, ChatGivesTheGlobalTestOverDf) {
   // Test3G + Test M over their df.
   EXPECT_NEAR(gs["c-hat-jmv"]["value"].get<double>(), (749.269 + 83.254) / 144, 1e-5);
   EXPECT_EQ(gs["c-hat-jmv"]["df"], 144);
+  // The same reading keys as single-site data.
+  const json& geese_reading = g["commands"][0]["tests"][0]["reading"];
+  for (const char* key : {"code", "c-hat", "c-hat-used", "c-hat-model", "model", "text"}) {
+    EXPECT_TRUE(geese_reading.contains(key)) << key;
+  }
+  EXPECT_GE(geese_reading["c-hat-used"].get<double>(), 1.0);
 }
 
 TEST(CliFormats, RefusalsStayOnStandardErrorWithTheirStatus) {
   const CliRun r = run_cli({"--format", "csv", test::example("geese.inp").string(), "test3sr"});
   EXPECT_EQ(r.status, k_exit_error_box);
   EXPECT_NE(r.err.find("TALLIX ERROR: "), std::string::npos);
-  EXPECT_EQ(r.out, "test,group,occasion,site,statistic,df,p,method,signed,lor,note\r\n");
+  EXPECT_EQ(r.out,
+            "test,group,occasion,site,statistic,df,p,method,signed,lor,note,group_name,groups,reading,c-hat,c-hat-"
+            "used\r\n");
   EXPECT_EQ(run_cli({"--format", "xml", test::example("geese.inp").string()}).status, k_exit_usage);
 }
 
