@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/command_table.hpp"
@@ -25,10 +26,12 @@ const QStringList k_output_devices{QStringLiteral("Screen"), QStringLiteral("Sin
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// A list of lines, tall enough for `lines` of them whatever the font and the scale.
+// A list of lines, tall enough for `lines` of them whatever the font and the scale, and
+// for the scroll bar that a line wider than the panel brings.
 void fit_lines(QListWidget* list, int lines) {
   const int line = list->fontMetrics().lineSpacing();
-  list->setMinimumHeight(lines * line + 2 * list->frameWidth() + line / 2);
+  const int scroll_bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  list->setMinimumHeight(lines * line + 2 * list->frameWidth() + line / 2 + scroll_bar);
 }
 
 }  // namespace

@@ -81,6 +81,66 @@ QString with_mnemonic(const QString& label, QString& used) {
   return label;
 }
 
+// Where the mnemonic of an entry's text is ("&x", not an escaped "&&"); -1 when it has none.
+qsizetype mnemonic_at(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      if (text[i + 1] != QLatin1Char('&')) {
+        return i;
+      }
+      ++i;  // "&&" shows one "&"
+    }
+  }
+  return -1;
+}
+
+// Gives a mnemonic to each entry of `menu` that found every letter of its label taken: an
+// entry holding one of its letters moves to another free letter of its own label, and
+// gives that letter up.
+void complete_mnemonics(QMenu* menu) {
+  QList<QAction*> entries;
+  QString used;
+  for (QAction* entry : menu->actions()) {
+    if (!entry->isSeparator()) {
+      entries.push_back(entry);
+      const qsizetype at = mnemonic_at(entry->text());
+      if (at >= 0) {
+        used += entry->text()[at + 1].toLower();
+      }
+    }
+  }
+  for (QAction* needy : entries) {
+    if (mnemonic_at(needy->text()) >= 0) {
+      continue;
+    }
+    const QString label = needy->text();
+    for (qsizetype i = 0; i < label.size() && mnemonic_at(needy->text()) < 0; ++i) {
+      if (!label[i].isLetterOrNumber() || (i > 0 && label[i - 1] == QLatin1Char('&'))) {
+        continue;
+      }
+      const QChar letter = label[i].toLower();
+      for (QAction* holder : entries) {
+        const qsizetype at = mnemonic_at(holder->text());
+        if (holder == needy || at < 0 || holder->text()[at + 1].toLower() != letter) {
+          continue;
+        }
+        QString plain = holder->text();
+        plain.remove(at, 1);
+        QString others = used;
+        const QString moved = with_mnemonic(plain, others);
+        if (mnemonic_at(moved) >= 0) {
+          holder->setText(moved);
+          used = others;
+          QString with = label;
+          with.insert(i, QLatin1Char('&'));
+          needy->setText(with);
+        }
+        break;
+      }
+    }
+  }
+}
+
 std::optional<int> open_code_for(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == QLatin1String("rh")) {
@@ -327,6 +387,7 @@ void MainWindow::build_menus() {
   // The session entries go after the writers, before Exit; they take their mnemonics after
   // the command table's entries have taken theirs.
   build_session_entries(file, used_in[file]);
+  complete_mnemonics(file);
 
   // EDIT also copies the selected lines of a listing or of the data summary.
   if (QAction* undo = action(app::k_code_undo)) {
