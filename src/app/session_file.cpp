@@ -230,6 +230,14 @@ json test_result(const results::TestResult& t) {
   for (double r : t.replicates) {
     replicates.push_back(number(r));
   }
+  json releases = json::array();
+  for (const auto& site : t.releases) {
+    json values = json::array();
+    for (double r : site) {
+      values.push_back(number(r));
+    }
+    releases.push_back(std::move(values));
+  }
   return {{"test", t.test},
           {"group", t.group},
           {"group_name", t.group_name},
@@ -240,7 +248,8 @@ json test_result(const results::TestResult& t) {
           {"statistics", std::move(statistics)},
           {"fits", std::move(fits)},
           {"marray", std::move(marray)},
-          {"replicates", std::move(replicates)}};
+          {"replicates", std::move(replicates)},
+          {"releases", std::move(releases)}};
 }
 
 results::TestResult to_test_result(const json& j) {
@@ -265,6 +274,13 @@ results::TestResult to_test_result(const json& j) {
   }
   for (const auto& r : j.at("replicates")) {
     t.replicates.push_back(to_number(r));
+  }
+  for (const auto& site : j.at("releases")) {
+    std::vector<double> values;
+    for (const auto& r : site) {
+      values.push_back(to_number(r));
+    }
+    t.releases.push_back(std::move(values));
   }
   return t;
 }
