@@ -41,12 +41,17 @@ struct CodeKinds {
   Index letter_line = 0;  // first line with a letter
 
   std::optional<std::string> check(std::string_view history, Index line) {
+    // Which kinds occur, in one pass without a branch per code.
+    unsigned letters = 0, numbers = 0;
     for (char c : history) {
-      if (is_letter(c) && letter_line == 0) {
-        letter_line = line;
-      } else if (c >= '1' && c <= '9' && number_line == 0) {
-        number_line = line;
-      }
+      letters |= static_cast<unsigned>(is_letter(c));
+      numbers |= static_cast<unsigned>(c >= '1' && c <= '9');
+    }
+    if (letters != 0 && letter_line == 0) {
+      letter_line = line;
+    }
+    if (numbers != 0 && number_line == 0) {
+      number_line = line;
     }
     if (letter_line > 0 && number_line > 0) {
       const bool letter_here = letter_line == line;
@@ -318,7 +323,8 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor, std::v
   while (scanner.next(tokens, ended)) {
     const Index no = tokens.front().line;
     const std::string_view h = tokens.front().text;
-    const auto codes_end = static_cast<std::size_t>(std::find_if_not(h.begin(), h.end(), is_code) - h.begin());
+    const auto codes_end = static_cast<std::size_t>(
+        std::find_if_not(h.begin(), h.end(), [](char c) { return is_code(c); }) - h.begin());
     // Text that does not begin with a history is refused as such below, ended or not.
     if (!ended && codes_end == h.size()) {
       return Failure{no, on_line(no) + "the statement that begins on this line has no ';' at its end"};
@@ -438,7 +444,14 @@ class MarkCollector {
       m_file.counts.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
     }
     State* x = m_file.X.row(m_rows).data();
+    // Nearly every history is digits alone: one pass without a branch per occasion.
+    unsigned not_digits = 0;
     for (std::size_t t = 0; t < codes.size(); ++t) {
+      const auto d = static_cast<unsigned char>(codes[t] - '0');
+      not_digits |= static_cast<unsigned>(d > 9);
+      x[t] = d;
+    }
+    for (std::size_t t = 0; not_digits != 0 && t < codes.size(); ++t) {
       const char c = codes[t];
       if (is_digit(c)) {
         x[t] = static_cast<State>(c - '0');
