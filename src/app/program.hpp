@@ -102,6 +102,12 @@ class Program {
   // for "New global file" asks for a new one.
   void change_output_device();
 
+  // Takes a data set that a front end holds itself (the R package's histories) as Open
+  // takes what it read: a new log-book and undo history, the data commands enabled, and
+  // the data summary shown, so that the group selection applies to the next command.
+  // nsite and the grouped flag are derived from the histories and counts.
+  void open_data(data::HistorySet opened);
+
   // --- program state ---
   UiPort& ui;
   data::HistorySet data;      // current data set; empty before the first Open
