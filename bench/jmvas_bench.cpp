@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Times the JMV-versus-AS test of one group on simulated multisite data: both fits with
-// their Hessians and ranks (everything but the rank dialog), and the cost of one gradient
-// of the deviance relative to one evaluation of the deviance.
+// Times the JMV-versus-AS test of one group: both fits with their exact Hessians and ranks
+// (everything but the rank dialog), on simulated multisite data and on a 16-site file of
+// four histories; reports per fit the iterations, the Hessians and the cost of one
+// deviance with its gradient.
 //
-// Usage: jmvas_bench [released per site and occasion, default 200]
+// Usage: jmvas_bench [--quick]   (--quick leaves out the 2,000,000-history case)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "jmvas/jmvasfit.hpp"
@@ -37,56 +40,91 @@ double median_time(Body body, double min_total, int min_runs) {
   return times[times.size() / 2];
 }
 
-void bench(int s, int K, double released) {
-  const gofms::GroupView data = simulate(make_design(s, K, Model::AS, released, 1), 2);
-  long animals = 0;
-  for (Index i = 0; i < data.eff.size(); ++i) animals += static_cast<long>(data.eff(i));
+// One row per animal: the histories as a file holding each animal on its own line has them.
+gofms::GroupView one_row_per_animal(const gofms::GroupView& merged) {
+  Index rows = 0;
+  for (Index i = 0; i < merged.eff.size(); ++i) rows += static_cast<Index>(merged.eff(i));
+  gofms::GroupView out;
+  out.ns = merged.ns;
+  out.nc = merged.nc;
+  out.his.resize(rows, merged.nc);
+  out.eff = Vec::Ones(rows);
+  Index at = 0;
+  for (Index i = 0; i < merged.eff.size(); ++i) {
+    for (Index c = 0; c < static_cast<Index>(merged.eff(i)); ++c) out.his.row(at++) = merged.his.row(i);
+  }
+  return out;
+}
 
+void bench(const char* what, const gofms::GroupView& data, double target) {
+  double animals = data.eff.sum();
   JmvasFits fits;
+  FitHooks hooks;
+  if (std::getenv("JMVAS_BENCH_VERBOSE") != nullptr) {
+    hooks.console = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  }
+  const std::clock_t cpu0 = std::clock();
+  int runs = 0;
   const double whole = median_time(
       [&] {
-        Uniform53 rng;
-        fits = jmvasfit(data, {}, rng);
+        fits = jmvasfit(data, hooks);
+        ++runs;
       },
-      2.0, 3);
-  std::printf("s = %d, K = %d, %ld animals, %ld distinct histories\n", s, K, animals,
+      1.0, 3);
+  const double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC / runs;
+  std::printf("%s: s = %d, K = %d, %.0f animals in %ld rows\n", what, data.ns, data.nc, animals,
               static_cast<long>(data.his.rows()));
-  std::printf("  code 46 for one group (both fits, Hessians, ranks): %.3f s\n", whole);
-  for (const ModelFit* f : {&fits.as, &fits.jmv}) {
-    std::printf("    %-3s n = %3ld  deviance %.4f  rank %d  iterations %d  evaluations %d  exit %d\n",
-                f->type == Model::AS ? "AS" : "JMV", static_cast<long>(f->x.size()), f->deviance, f->rank,
-                f->summary.iterations, f->summary.func_count, f->summary.exit_flag);
-  }
+  std::printf("  both fits, Hessians and ranks: %.3f s elapsed, %.3f s CPU (both threads) (target %.1f s)\n", whole,
+              cpu, target);
+  const double lrt = fits.as.deviance - fits.jmv.deviance;
+  std::printf("  LRT %.3f on %d - %d = %d df (nominal %d)\n", lrt, fits.jmv.rank, fits.as.rank,
+              fits.jmv.rank - fits.as.rank, nominal_df(data.ns, data.nc));
   for (const ModelFit* f : {&fits.as, &fits.jmv}) {
     const FitContext ctx = make_fit_context(data, f->type, {});
-    // How far the returned fit is from the minimum: 400 further Newton steps, no gain limit.
-    const Refinement r = newton_refine(ctx, f->x, 400, 0);
-    std::printf("    %-3s further Newton steps lower the deviance by %.2e\n", f->type == Model::AS ? "AS" : "JMV",
-                f->deviance - r.deviance);
     DevianceEvaluator ev(ctx);
     Vec g;
-    const int reps = 2000;
+    const int reps = 200;
     volatile double sink = 0;
-    const double dev = median_time(
-        [&] {
-          for (int r = 0; r < reps; ++r) sink = sink + ev.deviance(f->x);
-        },
-        0.5, 5);
     const double grad = median_time(
         [&] {
           for (int r = 0; r < reps; ++r) sink = sink + ev.deviance_and_gradient(f->x, g);
         },
-        0.5, 5);
-    std::printf("    %-3s one deviance %.2f us, deviance with gradient %.2f us: gradient = %.1f deviances\n",
-                f->type == Model::AS ? "AS" : "JMV", 1e6 * dev / reps, 1e6 * grad / reps, grad / dev);
+        0.2, 3);
+    const double hess = median_time([&] { sink = sink + exact_hessian(ctx, f->x, 2)(0, 0); }, 0.2, 3);
+    std::printf("    %-3s n = %4ld  deviance %.6f  rank %4d  %s  iterations %d  Hessians %d  evaluations %d\n",
+                f->type == Model::AS ? "AS" : "JMV", static_cast<long>(f->x.size()), f->deviance, f->rank,
+                stop_words(f->stop).c_str(), f->iterations, f->hessians, f->evaluations);
+    std::printf("        one deviance + gradient %.1f us, one exact Hessian (all parameters, 2 threads) %.1f ms\n",
+                1e6 * grad / reps, 1e3 * hess);
   }
+}
+
+// The 16-site file of four histories, four occasions.
+gofms::GroupView sixteen_sites() {
+  gofms::GroupView g;
+  g.ns = 16;
+  g.nc = 4;
+  g.his.resize(4, 4);
+  g.his << 1, 2, 0, 16, 2, 2, 1, 0, 16, 0, 1, 1, 0, 3, 3, 2;
+  g.eff = Vec::Ones(4);
+  return g;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double released = argc > 1 ? std::atof(argv[1]) : 200;
-  bench(3, 11, released);
-  bench(5, 15, released);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const char* only = std::getenv("JMVAS_BENCH_ONLY");  // a case number, 1-based
+  int case_number = 0;
+  const auto wanted = [&] { return ++case_number, only == nullptr || std::atoi(only) == case_number; };
+  if (wanted()) bench("16-site file", sixteen_sites(), 0.5);
+  // 100,000 animals: 1,429 released per site and occasion over 5 sites and 14 occasions.
+  if (wanted()) bench("5 sites, K = 15", simulate(make_design(5, 15, Model::AS, 1429, 1), 2), 1.0);
+  if (wanted()) bench("5 sites, K = 20 from JMV", simulate(make_design(5, 20, Model::JMV, 200, 3), 4), 1.0);
+  if (!quick && wanted()) {
+    // 2,000,000 animals, each on its own row: 21,053 released per site and occasion.
+    bench("2,000,000 histories", one_row_per_animal(simulate(make_design(5, 20, Model::AS, 21053, 5), 6)), 5.0);
+  }
   return 0;
 }

@@ -21,7 +21,7 @@ const std::vector<std::string_view>& menu_titles() {
 const std::vector<CommandInfo>& command_table() {
   static const std::vector<CommandInfo> table{
       {11, k_file, "Open (Verdane Format)", false, false, "open-verdane", "FILE [OCCASIONS]"},
-      {110, k_file, "Open (Mark Format)", false, false, "open-mark", "FILE [COVARIATE-COLUMNS]"},
+      {110, k_file, "Open (Mark Format)", false, false, "open-mark", "FILE [COVARIATE-COLUMNS [GROUP-COLUMNS]]"},
       {112, k_file, "Append (Verdane Format)", true, true, "append-verdane", "FILE [OCCASIONS]"},
       {114, k_file, "Verify (Verdane Format)", true, false, "verify-verdane", "FILE"},
       {116, k_file, "Verify (Mark Format)", false, false, "verify-mark", "FILE"},
@@ -30,6 +30,11 @@ const std::vector<CommandInfo>& command_table() {
       {14, k_file, "Write (Korvo Format)", false, true, "write-korvo", "FILE-OF-GROUP-1 [FILE-OF-GROUP-2 ...]"},
       {15, k_file, "Write (Mark Format)", false, true, "write-mark", "FILE"},
       {16, k_file, "Write (M-array Format)", false, true, "write-marray", "FILE-OF-GROUP-1 [FILE-OF-GROUP-2 ...]"},
+      {k_code_import_table, k_file, "Import (Table of Histories)", true, false, "open-table",
+       "FILE [HISTORY-COLUMN [COUNT-COLUMN|- [GROUP-COLUMN|-]]] (ch, freq; separator found)"},
+      {k_code_import_records, k_file, "Import (Capture Records)", false, false, "open-records",
+       "FILE [ANIMAL-COLUMN [OCCASION-COLUMN [SITE-COLUMN|- [GROUP-COLUMN|- [OCCASIONS]]]]] (OCCASIONS: - for "
+       "numbers, DATE DATE ... or \"DATE every N days\")"},
       {1, k_file, "Exit", true, false, "exit", ""},
       {k_code_undo, k_edit, "Undo", false, true, "undo", ""},
       {200, k_transform, "Clean data", false, true, "clean", ""},

@@ -34,6 +34,8 @@ const CommandInfo* find_command(std::string_view cli_name);
 // Codes posted by windows rather than menus.
 inline constexpr int k_code_exit = 1;
 inline constexpr int k_code_append = 112;
+inline constexpr int k_code_import_table = 117;
+inline constexpr int k_code_import_records = 118;
 inline constexpr int k_code_undo = 50;
 inline constexpr int k_code_results_closed = 1000;
 inline constexpr int k_code_logbook = 1002;

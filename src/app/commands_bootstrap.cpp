@@ -13,6 +13,7 @@
 #include "common/stop.hpp"
 #include "common/text.hpp"
 #include "data/history_set.hpp"
+#include "results/reading.hpp"
 
 namespace tallix::app {
 
@@ -79,8 +80,37 @@ void bootstrap_chat(Program& p) {
                                           " replicates...");
     const bootstrap::GroupBootstrap result = bootstrap::bootstrap_group(design, j, view, options, console);
     stopped = result.distribution.stopped;
-    p.add_test(bootstrap::bootstrap_result(result));
-    return bootstrap::bootstrap_lines(result);
+    if (stopped) {
+      p.last_partial = "stopped after " + num2str(result.distribution.run()) + " of " +
+                       num2str(result.distribution.requested) + " replicates";
+    }
+    results::TestResult test = bootstrap::bootstrap_result(result);
+    Lines lines = bootstrap::bootstrap_lines(result);
+    const bootstrap::Distribution& d = result.distribution;
+    if (result.observed.computable() && d.computable > 0) {
+      // The bootstrap's P and c-hat read with the directional tests of the same data.
+      // The directional tests of the observed data run whole even after a Cancel: the
+      // replicates done are listed with their reading, as the Cancel promises.
+      results::Evidence evidence = [&] {
+        const StopScope whole(nullptr);
+        return global_evidence(p, j);
+      }();
+      evidence.bootstrap = results::BootstrapEvidence{
+          d.p_value, result.chat_bootstrap(), d.mean_df, d.computable, d.run(), d.requested, d.stopped};
+      test.reading = results::read(evidence);
+      if (!result.model.converged) {
+        test.reading->text += " The replicates were simulated from a fit that did not converge (" +
+                              result.model.stop_reason + "): rerun the bootstrap once the fit converges.";
+      }
+      lines.push_back(std::string("Reading: ") + results::code_name(test.reading->code));
+      lines.push_back("  " + test.reading->text);
+      p.console(
+          "Mean df of the replicates: the df of each simulated data set's global test, averaged. Pooling, "
+          "exact tests and untestable components make it differ from the observed df; the bootstrap c-hat "
+          "divides by the mean statistic of the replicates, not by a df.");
+    }
+    p.add_test(std::move(test));
+    return lines;
   });
 }
 

@@ -7,6 +7,7 @@
 #include "app/dialogs.hpp"
 #include "app/program.hpp"
 #include "common/text.hpp"
+#include "data/capture_table.hpp"
 #include "data/file_name.hpp"
 #include "data/mark.hpp"
 #include "data/verdane.hpp"
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 
 const FileRequest k_history_dialog_rh{"file with capture histories ", "*.rh", "", ""};
 const FileRequest k_history_dialog_inp{"file with capture histories ", "*.inp", "", ""};
+// The imports ask with Open's own title: the desktop program names its window and its
+// recent files after the file chosen in that dialog.
+const FileRequest k_table_dialog{"file with capture histories ", "*.*", "", ""};
+const FileRequest k_records_dialog{"file with capture histories ", "*.*", "", ""};
 
 FileRequest in_maindir(FileRequest request, const Program& p) {
   request.start_dir = p.maindir;
@@ -79,8 +84,9 @@ Outcome load_verdane(Program& p, LoadedFile& out) {
 
 // What every successful Open does after the reader.
 void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind,
-                  std::string state_letters = {}) {
+                  std::string state_letters = {}, std::vector<std::string> group_names = {}) {
   p.data.X = std::move(X);
+  p.data.group_names = std::move(group_names);
   p.data.state_letters = std::move(state_letters);
   p.data.effX = std::move(effX);
   p.data.name = std::move(name);
@@ -132,18 +138,20 @@ void open_mark(Program& p) {
     p.ui.message(Caption::Error, " The file holds no history: there is nothing to load");
     return;
   }
-  const Index g0 = file->g0;
-  auto covariates = ask_whole_number(
-      p.ui, {"How many columns do we extract from the data", "Is there externals variables in the file ?:",
-             "The number of individual-covariate columns at the end of each line, 0 if none.", "0",
-             refuse_outside(0, g0 - 1)});
+  auto covariates = p.ui.mark_layout({*file, fs::path(*path).filename().string(), data::plain_covariates(*file)});
   if (!covariates) {
     return;
   }
-  auto counts = data::mark_group_counts(*file, static_cast<Index>(*covariates));
+  auto counts = data::mark_group_counts(*file, *covariates);
   if (!counts) {
     p.ui.message(Caption::Error, counts.error());
     return;
+  }
+  // Columns that look like measurements are said before anything is loaded.
+  if (auto warning = data::layout_warning(*file, *covariates)) {
+    if (!p.ui.warn_before_loading(*warning)) {
+      return;
+    }
   }
   p.maindir = folder_of(*path);
   if (!file->letters.empty()) {
@@ -152,7 +160,103 @@ void open_mark(Program& p) {
   if (file->unsampled > 0) {
     p.ui.message(Caption::WarningUpper, data::unsampled_message(file->unsampled));
   }
-  store_opened(p, std::move(file->X), std::move(*counts), data::base_name(*path), "Mark", std::move(file->letters));
+  std::vector<std::string> names = std::move(file->group_labels);
+  if (!names.empty()) {
+    names.resize(static_cast<std::size_t>(counts->cols()));  // labels of covariate columns, if any, go
+  }
+  store_opened(p, std::move(file->X), std::move(*counts), data::base_name(*path), "Mark", std::move(file->letters),
+               std::move(names));
+}
+
+// The table file of an Import command, read; nothing when the dialog is cancelled or the
+// file is refused (after its error box).
+std::optional<std::pair<std::string, data::TextTable>> read_table_file(Program& p, const FileRequest& dialog) {
+  auto path = p.ui.open_file(in_maindir(dialog, p));
+  if (!path) {
+    return std::nullopt;
+  }
+  auto table = data::read_text_table(*path);
+  if (!table) {
+    p.ui.message(Caption::Error, table.error());
+    return std::nullopt;
+  }
+  return std::make_pair(*path, std::move(*table));
+}
+
+// What both Import commands do once the table is turned into histories: the same data
+// set, log-book and undo as Open, and one message saying what was read.
+void store_imported(Program& p, const std::string& path, Expected<data::ImportedData> imported, const char* kind) {
+  if (!imported) {
+    p.ui.message(Caption::Error, imported.error());
+    return;
+  }
+  std::string notes;
+  for (const auto& note : imported->notes) {
+    notes += (notes.empty() ? "" : "\n") + note;
+  }
+  p.maindir = folder_of(path);
+  p.ui.message(Caption::Message, notes);
+  store_opened(p, std::move(imported->X), std::move(imported->effX), data::base_name(path), kind,
+               std::move(imported->letters), std::move(imported->group_names));
+}
+
+// A column named by the user: "-" (or nothing) for none.
+std::string column_answer(const std::string& answer) { return answer.empty() ? "-" : answer; }
+
+void import_table(Program& p) {
+  p.display = Display::Nothing;
+  if (!p.may_discard_data()) {
+    return;
+  }
+  auto file = read_table_file(p, k_table_dialog);
+  if (!file) {
+    return;
+  }
+  const data::TextTable& table = file->second;
+  auto answers =
+      p.ui.input({"Columns of the table",
+                  {"Column of the capture histories:", "Column of the counts (- for one animal a row):",
+                   "Column of the groups (- for one group):"},
+                  {data::guess_column(table, {"ch", "history", "histories", "capture_history"}),
+                   data::guess_column(table, {"freq", "frequency", "count", "counts", "n"}),
+                   data::guess_column(table, {"group", "groups", "sex", "grp"})},
+                  "The table is separated by " + table.separator + ". Every other column is an individual covariate.",
+                  ""});
+  if (!answers || answers->size() != 3) {
+    return;
+  }
+  data::HistoryColumns columns{column_answer((*answers)[0]), column_answer((*answers)[1]),
+                               column_answer((*answers)[2])};
+  store_imported(p, file->first, data::import_histories(table, columns), "Table");
+}
+
+void import_records(Program& p) {
+  p.display = Display::Nothing;
+  if (!p.may_discard_data()) {
+    return;
+  }
+  auto file = read_table_file(p, k_records_dialog);
+  if (!file) {
+    return;
+  }
+  const data::TextTable& table = file->second;
+  auto answers =
+      p.ui.input({"Columns of the capture records",
+                  {"Column of the animals:", "Column of the occasions:",
+                   "Column of the sites or states (- for one site):", "Column of the groups (- for one group):",
+                   "Occasions that are dates: their dates, or FIRST-DATE every N days (- when they are numbers):"},
+                  {data::guess_column(table, {"id", "animal", "individual", "ring", "tag", "band"}),
+                   data::guess_column(table, {"occasion", "date", "session", "year", "time"}),
+                   data::guess_column(table, {"site", "state", "stratum", "area"}),
+                   data::guess_column(table, {"group", "groups", "sex", "grp"}), "-"},
+                  "One row per capture, separated by " + table.separator + ". Dates are written YYYY-MM-DD.",
+                  ""});
+  if (!answers || answers->size() != 5) {
+    return;
+  }
+  data::RecordColumns columns{column_answer((*answers)[0]), column_answer((*answers)[1]), column_answer((*answers)[2]),
+                              column_answer((*answers)[3]), column_answer((*answers)[4])};
+  store_imported(p, file->first, data::import_records(table, columns), "Records");
 }
 
 // Append leaves the display selector as the previous command left it.
@@ -181,6 +285,9 @@ void append_verdane(Program& p) {
   d.X = std::move(X);
   d.effX = std::move(effX);
   d.name = std::move(file.name);
+  if (!d.group_names.empty()) {
+    d.group_names.resize(static_cast<std::size_t>(g + g2));  // the appended groups have no name
+  }
   // The appended histories hold site numbers, not letters.
   d.state_letters.clear();
   // The m-array of the old data no longer describes the data set.
@@ -232,6 +339,8 @@ void register_data_commands(HandlerMap& handlers) {
   handlers[11] = open_verdane;
   handlers[110] = open_mark;
   handlers[112] = append_verdane;
+  handlers[k_code_import_table] = import_table;
+  handlers[k_code_import_records] = import_records;
   handlers[114] = [](Program& p) {
     verify(p, k_history_dialog_rh, [](const std::string& path) { return data::verify_verdane(path); });
   };

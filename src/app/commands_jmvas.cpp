@@ -34,22 +34,25 @@ struct ValidatedFits {
 
 // Both fits of one group, then the "Validation of ranks" dialog (JMV rank first).
 ValidatedFits fit_and_validate(Program& p, const gofms::GroupView& view) {
-  const jmvas::JmvasFits fits = jmvas::jmvasfit(view, fit_hooks(p), p.uniform);
+  const jmvas::JmvasFits fits = jmvas::jmvasfit(view, fit_hooks(p));
   const jmvas::Ranks computed{static_cast<double>(fits.jmv.rank), static_cast<double>(fits.as.rank)};
   // validate_ranks shows the dialog again only when its answers were refused.
   std::string refusal;
-  const jmvas::Ranks ranks =
-      jmvas::validate_ranks(computed, [&p, &refusal](const std::vector<std::string>& defaults) {
-        auto answers = p.ui.input({std::string(jmvas::k_rank_dialog_title),
-                                   {std::string(jmvas::k_rank_prompt_jmv), std::string(jmvas::k_rank_prompt_as)},
-                                   defaults,
-                                   "The ranks found for the two fits; correct them when you know the numbers of "
-                                   "estimable parameters.",
-                                   refusal});
-        refusal = "Type two ranks, numbers of 0 or more.";
-        return answers;
-      });
-  return {fits, jmvas::LrtResult{.as = {fits.as.deviance, ranks.as}, .jmv = {fits.jmv.deviance, ranks.jmv}}};
+  const jmvas::Ranks ranks = jmvas::validate_ranks(computed, [&p, &refusal](const std::vector<std::string>& defaults) {
+    auto answers = p.ui.input({std::string(jmvas::k_rank_dialog_title),
+                               {std::string(jmvas::k_rank_prompt_jmv), std::string(jmvas::k_rank_prompt_as)},
+                               defaults,
+                               "The rank of a fit is the number of its parameters that the data can "
+                               "estimate, read from its Hessian at the optimum; the df of the test is the "
+                               "JMV rank minus the AS rank. Keep the ranks found unless you know from the "
+                               "model and the data that a parameter cannot be estimated (a survival or "
+                               "capture at 0 or 1, a last survival confounded with its capture) and the "
+                               "numerical rank missed it, or counted one too few.",
+                               refusal});
+    refusal = "Type two ranks, numbers of 0 or more.";
+    return answers;
+  });
+  return {fits, jmvas::lrt_input(fits, ranks)};
 }
 
 void lrt_jmv_as(Program& p) {
@@ -66,8 +69,9 @@ void lrt_jmv_as(Program& p) {
   p.run_per_group(
       "LRT between JMV & AS",
       [&p](int j) {
-        const ValidatedFits v = fit_and_validate(p, view_of(p.data, j));
-        results::TestResult r = jmvas::lrt_result(j, v.fits, v.lrt);
+        const gofms::GroupView view = view_of(p.data, j);
+        const ValidatedFits v = fit_and_validate(p, view);
+        results::TestResult r = jmvas::lrt_result(j, v.fits, v.lrt, jmvas::nominal_df(view.ns, view.nc));
         Lines lines = jmvas::render_lrt(r);
         p.add_test(std::move(r));
         return lines;

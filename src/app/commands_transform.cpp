@@ -88,7 +88,12 @@ struct RangeCommand {
   const char* log_line;
   // The new counts for groups first..last (0-based), or the message of a refusal.
   Expected<CountMatrix> (*apply)(const CountMatrix&, Index, Index);
+  // The group names after the same change (names not empty).
+  std::vector<std::string> (*rename)(const std::vector<std::string>&, Index, Index);
 };
+
+using Names = std::vector<std::string>;
+using NamesIt = Names::difference_type;
 
 void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
   const Index g = p.data.g();
@@ -121,19 +126,52 @@ void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
     p.ui.message(Caption::Error, counts.error());
     return;
   }
+  if (p.data.group_names.size() == static_cast<std::size_t>(g)) {
+    p.data.group_names = c.rename(p.data.group_names, static_cast<Index>(i1 - 1), static_cast<Index>(*last - 1));
+  }
   p.data.effX = std::move(*counts);
   p.logbook.emplace_back(c.log_line);
   p.data_changed();
 }
 
-const RangeCommand k_extract{" There is only one group to extract.", "Extraction of groups", true, "extract groups",
+const RangeCommand k_extract{" There is only one group to extract.",
+                             "Extraction of groups",
+                             true,
+                             "extract groups",
                              [](const CountMatrix& effX, Index first, Index last) -> Expected<CountMatrix> {
                                return transform::extract_groups(effX, first, last);
+                             },
+                             [](const Names& names, Index first, Index last) {
+                               return Names(names.begin() + static_cast<NamesIt>(first),
+                                            names.begin() + static_cast<NamesIt>(last) + 1);
                              }};
-const RangeCommand k_pool{" There is only one group to pool.", "Pool of groups", false, "pool groups",
-                          transform::pool_groups};
-const RangeCommand k_suppress{" There is only one group to suppress.", "Suppress groups", false, "Supress groups",
-                              transform::suppress_groups};
+const RangeCommand k_pool{" There is only one group to pool.",
+                          "Pool of groups",
+                          false,
+                          "pool groups",
+                          transform::pool_groups,
+                          [](const Names& names, Index first, Index last) {
+                            // The pooled group is named by the names it holds, "males+females".
+                            Names out(names.begin(), names.begin() + static_cast<NamesIt>(first));
+                            std::string pooled;
+                            for (Index j = first; j <= last; ++j) {
+                              const std::string& n = names[static_cast<std::size_t>(j)];
+                              pooled += (j == first ? "" : "+") + (n.empty() ? std::to_string(j + 1) : n);
+                            }
+                            out.push_back(pooled);
+                            out.insert(out.end(), names.begin() + static_cast<NamesIt>(last) + 1, names.end());
+                            return out;
+                          }};
+const RangeCommand k_suppress{" There is only one group to suppress.",
+                              "Suppress groups",
+                              false,
+                              "Supress groups",
+                              transform::suppress_groups,
+                              [](const Names& names, Index first, Index last) {
+                                Names out(names.begin(), names.begin() + static_cast<NamesIt>(first));
+                                out.insert(out.end(), names.begin() + static_cast<NamesIt>(last) + 1, names.end());
+                                return out;
+                              }};
 
 }  // namespace
 

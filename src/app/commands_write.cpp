@@ -95,7 +95,7 @@ void register_write_commands(HandlerMap& handlers) {
   };
   handlers[14] = write_korvo;
   handlers[15] = [](Program& p) {
-    write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX, p.data.state_letters),
+    write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX, p.data.state_letters, p.data.group_names),
                            "file name for mark format: ", ".inp");
   };
   handlers[29] = write_cohort_files;

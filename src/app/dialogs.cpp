@@ -56,3 +56,58 @@ std::optional<long long> ask_whole_number(UiPort& ui, const std::string& title, 
 }
 
 }  // namespace tallix::app
+
+namespace tallix::app {
+
+std::optional<Index> UiPort::mark_layout(const MarkLayoutRequest& request) {
+  const long long g0 = request.file.g0;
+  const std::string values = std::to_string(g0) + (g0 == 1 ? " value" : " values");
+  // Whole numbers only; nothing for any other answer.
+  const auto whole = [](const std::string& answer) -> std::optional<long long> {
+    auto value = parse_number(answer);
+    if (value && std::floor(*value) == *value && std::abs(*value) < 9e15) {
+      return static_cast<long long>(*value);
+    }
+    return std::nullopt;
+  };
+  InputRequest dialog{"How many columns do we extract from the data",
+                      {"Is there externals variables in the file ?:",
+                       "Number of group-frequency columns (empty: every value before the covariates):"},
+                      {std::to_string(request.default_covariates), ""},
+                      "Each history is followed by " + values +
+                          ": the counts of the groups first, then the individual covariates (0 if none).",
+                      ""};
+  for (;;) {
+    auto answers = input(dialog);
+    if (!answers || answers->size() != 2) {
+      return std::nullopt;
+    }
+    dialog.defaults = *answers;
+    const std::string& covariate_answer = (*answers)[0];
+    const std::string& group_answer = (*answers)[1];
+    const auto c = whole(covariate_answer);
+    if (!c) {
+      dialog.refusal = not_a_whole_number(covariate_answer);
+      continue;
+    }
+    if (auto reason = refuse_outside(0, g0 - 1)(*c)) {
+      dialog.refusal = *reason;
+      continue;
+    }
+    if (group_answer.find_first_not_of(" \t") == std::string::npos) {
+      return static_cast<Index>(*c);
+    }
+    const auto g = whole(group_answer);
+    if (!g) {
+      dialog.refusal = not_a_whole_number(group_answer);
+      continue;
+    }
+    if (*g + *c == g0) {
+      return static_cast<Index>(*c);
+    }
+    dialog.refusal = "Each history is followed by " + values + ", not " + std::to_string(*g) + " group column(s) and " +
+                     std::to_string(*c) + " covariate column(s).";
+  }
+}
+
+}  // namespace tallix::app

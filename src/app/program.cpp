@@ -15,6 +15,7 @@
 #include "common/stop.hpp"
 #include "common/text.hpp"
 #include "gof/marray.hpp"
+#include "results/reading.hpp"
 
 namespace tallix::app {
 
@@ -82,6 +83,7 @@ bool Program::post(int code) {
   }
   m_result = results::CommandResult{};
   last_stopped = false;
+  last_partial.clear();
   try {
     dispatch(code);
     show_display();
@@ -177,11 +179,33 @@ void Program::run_per_group(const std::string& listing_title, const std::functio
 }
 
 void Program::data_changed() {
+  // Commands that make new groups (the trap-dependence splits) leave names that no
+  // longer fit; those that keep, drop or pool groups carry the names along.
+  if (!data.group_names.empty() && static_cast<Index>(data.group_names.size()) != data.g()) {
+    data.group_names.clear();
+  }
   marray.reset();
   overall_results.clear();
 }
 
-void Program::add_test(results::TestResult test) { m_result.tests.push_back(std::move(test)); }
+void Program::add_test(results::TestResult test) {
+  if (test.group > 0 && test.group_name.empty()) {
+    test.group_name = data::group_name(data, test.group);
+  }
+  // A sum over groups that does not say which is over the selected ones.
+  if (test.group == 0 && test.groups.empty()) {
+    test.groups = selected_groups;
+    test.all_groups = static_cast<Index>(selected_groups.size()) == data.g();
+  }
+  // Each test of fit carries its own reading; the c-hat summaries and the bootstrap come
+  // with theirs, read from the whole evidence.
+  if (!test.reading) {
+    if (const auto evidence = results::evidence_of(test)) {
+      test.reading = results::read(*evidence);
+    }
+  }
+  m_result.tests.push_back(std::move(test));
+}
 
 void Program::console(const std::string& line) {
   m_result.details.push_back(line);
@@ -245,7 +269,8 @@ void Program::show_display() {
       SummaryView view;
       view.lines = summary_lines(data);
       for (Index j = 1; j <= data.g(); ++j) {
-        view.group_entries.push_back(std::to_string(j));
+        const std::string name = data::group_name(data, j);
+        view.group_entries.push_back(name.empty() ? std::to_string(j) : std::to_string(j) + " " + name);
       }
       view.group_entries.emplace_back("all");
       ui.show_summary(view);
@@ -315,14 +340,29 @@ void Program::open_data(data::HistorySet opened) {
 }
 
 Lines summary_lines(const data::HistorySet& d) {
-  return {
+  Lines lines{
       join_trimmed({"Name of the file => ", d.name}),
       join_trimmed({"File of type : ", d.kind_file}),
       join_trimmed({"Number of occasions = ", std::to_string(d.K())}),
       join_trimmed({"Number of groups = ", std::to_string(d.g())}),
       join_trimmed({"Number of sites = ", std::to_string(d.nsite)}),
       d.group == 1 ? "Grouped is on" : "Grouped is off",
+      // A line of a data file may stand for many animals: both numbers.
+      join_trimmed({"Number of histories = ", std::to_string(d.N())}),
+      join_trimmed({"Number of animals = ", num2str(d.effX.cwiseAbs().sum())}),
   };
+  // Named groups: one more line, "Groups : 1 = males, 2 = females".
+  std::string names;
+  for (Index j = 1; j <= d.g(); ++j) {
+    const std::string name = data::group_name(d, j);
+    if (!name.empty()) {
+      names += (names.empty() ? "" : ", ") + std::to_string(j) + " = " + name;
+    }
+  }
+  if (!names.empty()) {
+    lines.push_back("Groups : " + names);
+  }
+  return lines;
 }
 
 std::string history_line(const data::HistorySet& d, Index line) {
@@ -352,9 +392,12 @@ std::string history_values_line(std::span<const double> values) {
   // "%4d" of each value. Whole values of at most four characters (sites, and nearly every
   // count of animals) are written here, a hundred times faster than a format: a History
   // listing of a large file is made line by line as it is shown. Others as a format does.
+  // A value that fills its whole field (a count of 1000 animals or more) would touch the
+  // value before it ("01040" after an occasion of 0): on screen it gets one blank before.
   std::string out;
   out.reserve(4 * values.size());
   for (const double v : values) {
+    const size_t start = out.size();
     if (v >= -999 && v <= 9999 && v == std::floor(v)) {
       char field[4] = {' ', ' ', ' ', ' '};
       int n = static_cast<int>(v);
@@ -371,6 +414,9 @@ std::string history_values_line(std::span<const double> values) {
       out.append(field, 4);
     } else {
       out += format_values("%4d", std::span<const double>(&v, 1));
+    }
+    if (start > 0 && out[start] != ' ') {
+      out.insert(start, 1, ' ');
     }
   }
   return out;

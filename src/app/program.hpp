@@ -17,6 +17,7 @@
 #include "data/history_set.hpp"
 #include "data/marray.hpp"
 #include "jmvas/uniform.hpp"
+#include "results/reading.hpp"
 
 namespace tallix::app {
 
@@ -119,6 +120,9 @@ class Program {
   bool abandon_when_stopped = false;
   LongWork long_work = LongWork::Ask;
   double long_work_seconds = 60;  // from this estimate on, a command counts as long
+  // How the last command ended when it kept part of its work after a stop, e.g. "stopped
+  // after 128 of 1000 replicates"; empty otherwise.
+  std::string last_partial;
   Lines logbook;              // transformations since the last Open
   Display display = Display::Nothing;  // what the display step shows (historically `affd`)
   Lines last_listing;         // lines of the last result listing (historically `strresult`)
@@ -158,11 +162,13 @@ std::string help_page();
 // help window when the command is this default one without the setting.
 std::string default_help_command();
 
-// Lines of the data summary (six lines) for a data set.
+// Lines of the data summary for a data set: six lines, and a seventh naming the groups
+// when some have names.
 Lines summary_lines(const data::HistorySet& d);
 
 // The History listing: a header line with 1..K+g, then X(i,:) and effX(i,:) per row,
-// every value as "%4d".
+// every value as "%4d", with one blank more before a value that fills its field (a count
+// of 1000 or more), so that it never touches the value before it.
 Lines history_listing(const data::HistorySet& d);
 // Line `line` of the History listing (0 the header, i the history of row i - 1), for
 // front ends that make the lines of a long listing only when they are shown.
@@ -185,6 +191,11 @@ void register_chat_commands(HandlerMap& handlers);
 // The overall multisite test of group j ("Sum of MultiSite TESTs": Test3G, Test M, both
 // fits with the rank dialog), kept in p.overall_results for "Summary and c-hat".
 results::TestResult overall_of_group(Program& p, int j);
+
+// The evidence of group j's global test without the fits: the single-site test
+// (TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL, with transience and trap-dependence) or the
+// multisite JMV test (Test3G + Test M, with WBWA), as "Summary and c-hat" reads it.
+results::Evidence global_evidence(Program& p, int j);
 
 // The "m-array" listing of the selected groups (the display step for Display::MArray),
 // built from the held m-array, which is rebuilt first when empty.

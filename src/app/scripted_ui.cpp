@@ -5,7 +5,6 @@ namespace tallix::app {
 
 void ScriptedUi::set_answers(std::vector<std::string> answers) {
   m_answers.assign(std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
-  m_defaulted.clear();
 }
 
 std::optional<std::string> ScriptedUi::next_file_answer(const FileRequest& request) {
@@ -28,8 +27,10 @@ std::optional<std::string> ScriptedUi::save_file(const FileRequest& request) { r
 std::optional<std::vector<std::string>> ScriptedUi::input(const InputRequest& request) {
   input_requests.push_back(request);
   if (m_answers.empty()) {
-    auto key = std::make_pair(request.title, request.defaults);
-    if (!m_defaulted.insert(key).second) {
+    // A dialog shown again because its answer was refused would be refused again with the
+    // same defaults: cancel it. A separate dialog (another group's, say) that happens to
+    // have the same title and defaults is a first showing and takes its defaults.
+    if (!request.refusal.empty()) {
       return std::nullopt;
     }
     return request.defaults;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <deque>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,9 +19,11 @@ class ScriptedUi : public UiPort {
 
   // Answers for the dialogs of the next command, in the order they open. A file dialog
   // takes the next answer (none left: cancelled); an input dialog takes one answer per
-  // field (none left: the field's default). An input dialog shown again with the same
-  // defaults after running out of answers is cancelled, so that a question repeated
-  // until the answer is valid cannot loop for ever.
+  // field (none left: the field's default). An input dialog shown again because its
+  // answer was refused (its request carries the refusal) is cancelled once the answers
+  // have run out, so that a question repeated until the answer is valid cannot loop for
+  // ever; every first showing of a dialog takes its defaults, however often the same
+  // dialog has been seen before.
   void set_answers(std::vector<std::string> answers);
   size_t answers_left() const { return m_answers.size(); }
 
@@ -70,7 +71,6 @@ class ScriptedUi : public UiPort {
   std::optional<std::string> next_file_answer(const FileRequest& request);
 
   std::deque<std::string> m_answers;
-  std::set<std::pair<std::string, std::vector<std::string>>> m_defaulted;
   bool m_panel = false;
   int m_selection = 1;
   OutputDevice m_device = OutputDevice::Screen;

@@ -10,6 +10,7 @@
 
 #include "common/types.hpp"
 #include "data/history_set.hpp"
+#include "data/mark.hpp"
 #include "results/result.hpp"
 
 namespace tallix::app {
@@ -49,10 +50,18 @@ enum class Caption { Error, Message, Warning, WarningUpper };
 // "TALLIX ERROR", "TALLIX MESSAGE", "TALLIX Warning", "TALLIX WARNING".
 const char* caption_text(Caption caption);
 
-// The six lines of the data summary and the entries of the group pop-up.
+// The lines of the data summary and the entries of the group pop-up.
 struct SummaryView {
-  Lines lines;                 // the six summary lines
-  std::vector<std::string> group_entries;  // "1", ..., "g", "all"
+  Lines lines;                             // the summary lines (summary_lines)
+  std::vector<std::string> group_entries;  // "1", ..., "g", "all" (a named group: "1 males")
+};
+
+// The layout of the values after each history of a MARK file being opened: how many of
+// the file's g0 values are group counts, how many individual covariates.
+struct MarkLayoutRequest {
+  const data::MarkFile& file;
+  std::string file_name;         // the file's name, for the dialog
+  Index default_covariates = 0;  // what the values make plain (data::plain_covariates)
 };
 
 class UiPort {
@@ -69,6 +78,20 @@ class UiPort {
   // A yes-or-no question that waits for the user (Discard the transformed data?): true
   // for yes. Front ends that cannot ask (scripts) go on, as by default.
   virtual bool confirm(const std::string& /*title*/, const std::string& /*question*/) { return true; }
+
+  // The layout of a MARK file's values: the number of covariate columns (the last ones),
+  // or nothing when cancelled. By default two input dialogs, the number of covariate
+  // columns then the number of group columns (which must make up the values of a line
+  // with them); the desktop program shows the file's first statements split by the
+  // layout, with the total of each group.
+  virtual std::optional<Index> mark_layout(const MarkLayoutRequest& request);
+
+  // A warning given before data are loaded: true to load them all the same. By default a
+  // "TALLIX WARNING" message box, and the load goes on; the desktop program asks.
+  virtual bool warn_before_loading(const std::string& text) {
+    message(Caption::WarningUpper, text);
+    return true;
+  }
 
   // Message box; never waits: the command goes on and the box stays until closed.
   virtual void message(Caption caption, const std::string& text) = 0;

@@ -8,7 +8,7 @@ namespace tallix::app {
 bool same_data(const data::HistorySet& a, const data::HistorySet& b) {
   return a.X.rows() == b.X.rows() && a.X.cols() == b.X.cols() && a.effX.rows() == b.effX.rows() &&
          a.effX.cols() == b.effX.cols() && a.nsite == b.nsite && a.group == b.group && a.name == b.name &&
-         a.kind_file == b.kind_file && a.X == b.X && a.effX == b.effX;
+         a.kind_file == b.kind_file && a.group_names == b.group_names && a.X == b.X && a.effX == b.effX;
 }
 
 void UndoLog::opened() {

@@ -14,7 +14,6 @@
 
 #include "common/text.hpp"
 #include "jmvas/jmvasfit.hpp"
-#include "jmvas/uniform.hpp"
 
 namespace tallix::bootstrap {
 
@@ -33,22 +32,6 @@ gofms::GroupView replicate_view(const SimulationPlan& plan) {
 }
 
 std::string labelled(std::string_view label, double value) { return std::string(label) + num2str(value); }
-
-std::string stop_reason(jmvas::Termination t) {
-  switch (t) {
-    case jmvas::Termination::SmallDirection:
-      return "search direction below the tolerance";
-    case jmvas::Termination::SmallDerivative:
-      return "directional derivative below the tolerance";
-    case jmvas::Termination::MaxFunEvals:
-      return "maximum number of function evaluations reached";
-    case jmvas::Termination::MaxIter:
-      return "maximum number of iterations reached";
-    case jmvas::Termination::LineSearchFailed:
-      return "line search failed";
-  }
-  return "";
-}
 
 }  // namespace
 
@@ -170,7 +153,11 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
       ++at_or_above;
     }
   }
-  out.p_value = computable > 0 ? static_cast<double>(at_or_above) / computable : k_nan;
+  // The observed data count as one more draw from the model: P = (k + 1) / (B + 1), which is
+  // never 0 (with none of B replicates as large, the p-value is below 1 / (B + 1), not 0).
+  out.computable = computable;
+  out.at_or_above = at_or_above;
+  out.p_value = computable > 0 ? (at_or_above + 1.0) / (computable + 1.0) : k_nan;
   out.mean = computable > 0 ? sum / computable : k_nan;
   out.mean_df = computable > 0 ? df_sum / computable : k_nan;
   if (options.progress) {
@@ -182,18 +169,17 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
 FittedModel fit_group_model(Design design, const gofms::GroupView& view, const jmvas::ConsoleFn& console) {
   assert(view.nc >= 2 && view.ns >= 1);
   const jmvas::FitContext ctx = jmvas::make_fit_context(view, jmvas::Model::AS, console);
-  jmvas::Uniform53 rng;
   const jmvas::FitHooks hooks{console, {}};
-  const jmvas::ModelFit fit = jmvas::fit_model(ctx, jmvas::link_start(ctx, jmvas::as_start(ctx)), hooks, rng);
+  const jmvas::ModelFit fit = jmvas::fit_model(ctx, jmvas::link_start(ctx, jmvas::as_start(ctx)), hooks);
   FittedModel out;
   out.name = design == Design::SingleSite ? "CJS phi(t) p(t)" : "AS";
   out.B = fit.B;
   out.deviance = fit.deviance;
   out.parameters = ctx.nfree();
   out.rank = fit.rank;
-  out.iterations = fit.summary.iterations;
-  out.converged = fit.summary.exit_flag == 1;
-  out.stop_reason = stop_reason(fit.summary.termination);
+  out.iterations = fit.iterations;
+  out.converged = fit.converged();
+  out.stop_reason = jmvas::stop_words(fit.stop);
   return out;
 }
 
@@ -212,6 +198,10 @@ GroupBootstrap bootstrap_group(Design design, int group, const gofms::GroupView&
     return out;
   }
   out.model = fit_group_model(design, view, console);
+  // Replicates simulated from a fit that did not reach its optimum would test another model.
+  if (!out.model.converged) {
+    return out;
+  }
   const SimulationPlan plan = make_plan(view, out.model.B);
   out.distribution = run_replicates(plan, design, out.observed.chi2, options);
   return out;
@@ -230,7 +220,8 @@ Lines bootstrap_lines(const GroupBootstrap& r) {
   const Distribution& d = r.distribution;
   lines.push_back("Model fitted: " + r.model.name);
   if (!r.model.converged) {
-    lines.push_back("The fit stopped before convergence: " + r.model.stop_reason);
+    lines.push_back("Not computable: the " + r.model.name + " fit did not converge (" + r.model.stop_reason + ")");
+    return lines;
   }
   lines.push_back(labelled("Deviance =", r.model.deviance));
   lines.push_back(labelled("Rank of the Hessian =", r.model.rank));
@@ -243,6 +234,10 @@ Lines bootstrap_lines(const GroupBootstrap& r) {
   }
   lines.push_back(labelled("Replicates not computable =", d.not_computable));
   lines.push_back(labelled("Bootstrap P-level =", d.p_value));
+  if (d.computable > 0) {
+    lines.push_back("  P-level = (k + 1)/(B + 1), k =" + num2str(d.at_or_above) + " of the B =" +
+                    num2str(d.computable) + " computable replicates at or above the observed statistic");
+  }
   lines.push_back(labelled("Mean of the replicates =", d.mean));
   lines.push_back(labelled("Mean df of the replicates =", d.mean_df));
   lines.push_back(labelled("c-hat (observed/mean) =", r.chat_bootstrap()));

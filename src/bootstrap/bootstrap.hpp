@@ -5,7 +5,8 @@
 // CJS model phi(t) p(t). Each replicate is a data set simulated from the fitted model
 // with the observed releases and losses on capture (simulate.hpp); the global statistic
 // (statistic.hpp) of every replicate gives its bootstrap distribution:
-//   p-value = share of the computable replicates whose statistic is >= the observed one,
+//   p-value = (k + 1) / (B + 1), k of the B computable replicates with a statistic >= the
+//             observed one (the observed data count as one draw more: never 0),
 //   mean    = mean statistic of the computable replicates,
 //   c-hat   = observed / mean, beside the classic c-hat = observed / df.
 // Replicates run on worker threads, each with its own generator stream (simulate.hpp), so
@@ -53,7 +54,9 @@ struct Distribution {
   int requested = 0;
   int not_computable = 0;  // replicates whose statistic is not computable
   bool stopped = false;    // the run was stopped before all requested replicates ran
-  double p_value = 0;      // NaN without a computable replicate
+  int computable = 0;      // replicates with a statistic (B)
+  int at_or_above = 0;     // of which at or above the observed statistic (k)
+  double p_value = 0;      // (k + 1) / (B + 1); NaN without a computable replicate
   double mean = 0;         // NaN without a computable replicate
   // Mean df of the computable replicates (NaN without one): pooling, exact tests and
   // untestable components make it differ from the observed df, which is why the mean of
@@ -109,7 +112,9 @@ GroupBootstrap bootstrap_group(Design design, int group, const gofms::GroupView&
 //   "BOOTSTRAP GOF, group =<g>"
 //   "Model: <name>", "Deviance =<d>", "Rank of the Hessian =<r>", "Statistic: <test sum>",
 //   "Observed statistic =<x>", "df =<df>", "Replicates =<n>", "Seed =<seed>",
-//   "Replicates not computable =<k>", "Bootstrap P-level =<p>", "Mean of the replicates =<m>",
+//   "Replicates not computable =<k>", "Bootstrap P-level =<p>", the convention of P
+//   ("  P-level = (k + 1)/(B + 1), k =<k> of the B =<B> computable replicates at or above
+//   the observed statistic"), "Mean of the replicates =<m>",
 //   "Mean df of the replicates =<d>", "c-hat (observed/mean) =<c>", "c-hat (chi2/df) =<c>",
 // values written as num2str writes them; a fit stopped by a limit says so after the model
 // line ("The fit stopped before convergence: <reason>"); a stopped run says how many

@@ -145,10 +145,12 @@ void print_usage(std::ostream& os) {
         "       OPTIONS: [--quiet] [--history] [--format text|json|csv] [--no-limits]\n"
         "       tallix-cli --help | --version\n"
         "\n"
-        "FILE is opened first (\".rh\" as a Verdane file with the occasions it shows, any other as a MARK\n"
-        "file with no covariate column) and every group is selected. On the command line, words that\n"
-        "are not command names are the answers of the command before them. In a script, one command a\n"
-        "line: NAME [ANSWER ...]; answers with blanks go in double quotes; '#' starts a comment.\n"
+        "FILE is opened first (\".rh\" as a Verdane file with the occasions it shows, \".csv\", \".tsv\" and\n"
+        "\".txt\" as a table of histories with its columns ch, freq and group when it has them, any other\n"
+        "as a MARK file with the layout its values make plain) and every group is selected. On the\n"
+        "command line, words that are not command names are the answers of the command before them. In a\n"
+        "script, one command a line: NAME [ANSWER ...]; answers with blanks go in double quotes; '#'\n"
+        "starts a comment.\n"
         "Each dialog of a command takes the next answer of its line; with none left an input dialog\n"
         "takes its default answer and a file dialog is cancelled. The answer !cancel cancels a dialog.\n"
         "An answer that a dialog refuses ends its command on a \"TALLIX ERROR\" message, data unchanged.\n"
@@ -261,9 +263,12 @@ class Runner {
 
   // Opens the data file of the command-line form and selects every group.
   bool open(const std::string& file) {
-    const bool verdane = file.size() > 3 && file.compare(file.size() - 3, 3, ".rh") == 0;
+    const auto ends_with = [&file](std::string_view end) {
+      return file.size() > end.size() && file.compare(file.size() - end.size(), end.size(), end) == 0;
+    };
+    const bool table = ends_with(".csv") || ends_with(".tsv") || ends_with(".txt");
     m_ui.set_answers({file});
-    post(verdane ? 11 : 110);
+    post(ends_with(".rh") ? 11 : table ? app::k_code_import_table : 110);
     if (interrupted("reading " + file) || !m_program.loaded) {
       return false;
     }

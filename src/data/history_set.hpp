@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/types.hpp"
 
@@ -30,12 +31,19 @@ struct HistorySet {
   // state_letters[s - 1], and "Write (MARK format)" writes it back so. Empty otherwise,
   // and emptied by the commands that renumber the sites or add histories without letters.
   std::string state_letters;
+  // Names of the groups (from "glabel" comments of a MARK file or the group column of a
+  // table): entry j - 1 names group j, empty for a group without a name. Either empty or
+  // one entry per group; the commands that change the groups keep it so.
+  std::vector<std::string> group_names;
 
   Index N() const { return X.rows(); }
   Index K() const { return X.cols(); }
   Index g() const { return effX.cols(); }
   bool empty() const { return X.size() == 0; }
 };
+
+// The name of group j (1-based), empty when it has none.
+std::string group_name(const HistorySet& d, Index j);
 
 // max(max(X)), 0 for an empty matrix.
 int max_site(const HistoryMatrix& X);

@@ -61,7 +61,8 @@ std::string verdane_text(const HistoryMatrix& X, const CountMatrix& effX) {
   return out;
 }
 
-Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX, const std::string& letters) {
+Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX, const std::string& letters,
+                                const std::vector<std::string>& group_names) {
   assert(X.rows() == effX.rows());
   const bool as_letters =
       !letters.empty() && (X.size() == 0 || (X.minCoeff() >= 0 && X.maxCoeff() <= static_cast<int>(letters.size())));
@@ -70,6 +71,20 @@ Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX,
   }
   std::string out;
   out.reserve(static_cast<size_t>(X.rows() * (X.cols() + 4 * effX.cols() + 5)));
+  for (std::size_t j = 0; j < group_names.size(); ++j) {
+    std::string name;
+    for (char c : group_names[j]) {
+      if (c == '/' && !name.empty() && name.back() == '*') {
+        continue;  // "*/" would close the comment
+      }
+      if (c != ';' && c != '\n' && c != '\r') {
+        name += c;
+      }
+    }
+    if (!name.empty()) {
+      out += "/* glabel(" + std::to_string(j + 1) + ")=" + name + "; */\r\n";
+    }
+  }
   for (Index i = 0; i < X.rows(); ++i) {
     if (as_letters) {
       for (Index t = 0; t < X.cols(); ++t) {
@@ -118,8 +133,8 @@ std::optional<std::string> w_verdane(const std::filesystem::path& path, const Hi
 }
 
 std::optional<std::string> w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX,
-                                  const std::string& letters) {
-  return write_or_error(path, mark_text(X, effX, letters));
+                                  const std::string& letters, const std::vector<std::string>& group_names) {
+  return write_or_error(path, mark_text(X, effX, letters, group_names));
 }
 
 std::optional<std::string> w_release(const std::filesystem::path& path, Index g, const HistoryMatrix& X,

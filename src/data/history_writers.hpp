@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/expected.hpp"
 #include "common/types.hpp"
@@ -28,10 +29,14 @@ std::string verdane_text(const HistoryMatrix& X, const CountMatrix& effX);
 // With `letters` (the letters of a file that wrote its states as letters, site s being
 // letters[s - 1]) and every site within them, each site is written as its letter and 0
 // as "0", so that such data go back out as they came in (up to 26 states).
+// With `group_names` (one per group, possibly empty), the file begins with one comment
+// line "/* glabel(j)=name; */" for each group that has a name, which the reader takes back
+// as the group's name (a name loses any ";", "*/" and line end, which would end it).
 // Fails with " MARK format needs site numbers below 10." when a site number is 10 or
 // more and is not written as a letter: a two-digit site would shift every later
 // occasion and the file could not be read back.
-Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX, const std::string& letters = {});
+Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX, const std::string& letters = {},
+                                const std::vector<std::string>& group_names = {});
 
 // RELEASE input file of (X, effX) with g groups, lines ended by CR LF:
 //   "PROC TITLE FICHIER RELEASE;"
@@ -51,7 +56,7 @@ Expected<std::string> release_text(Index g, const HistoryMatrix& X, const CountM
 std::optional<std::string> w_verdane(const std::filesystem::path& path, const HistoryMatrix& X,
                                      const CountMatrix& effX);
 std::optional<std::string> w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX,
-                                  const std::string& letters = {});
+                                  const std::string& letters = {}, const std::vector<std::string>& group_names = {});
 std::optional<std::string> w_release(const std::filesystem::path& path, Index g, const HistoryMatrix& X,
                                      const CountMatrix& effX);
 

@@ -59,47 +59,159 @@ struct CodeKinds {
 
 std::string on_line(Index line) { return " Error on the line :" + std::to_string(line) + ", "; }
 
-// Removes comments line by line; a comment left open at the end of a line goes on over
-// the next lines.
-class CommentFilter {
- public:
-  // The line without its comment text: a view of `line` itself when it has none (the
-  // usual case, no copy), else of a buffer reused from line to line.
-  std::string_view filter(std::string_view line, Index line_no) {
-    if (!m_open && line.find("/*") == std::string_view::npos) {
-      return line;
+// Group numbers that a "glabel" comment may name.
+constexpr std::size_t k_max_labelled_group = 100000;
+
+// Whether the text at i spells "glabel", in any case.
+bool glabel_at(std::string_view s, std::size_t i) {
+  static constexpr std::string_view word = "glabel";
+  if (i + word.size() > s.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if ((s[i + k] | 0x20) != word[k]) {
+      return false;
     }
-    m_buffer.clear();
-    std::size_t i = 0;
-    while (i < line.size()) {
-      if (m_open) {
-        const std::size_t close = line.find("*/", i);
-        if (close == std::string_view::npos) {
-          break;
+  }
+  return true;
+}
+
+// The group labels that a comment gives as "glabel(2)=females" (a name for a group
+// number, up to a ";" or the end of its line). Later labels of a group replace earlier.
+void read_glabels(std::string_view comment, std::vector<std::string>& labels) {
+  for (std::size_t k = 0; k < comment.size(); ++k) {
+    if (!glabel_at(comment, k)) {
+      continue;
+    }
+    std::size_t i = k + 6;
+    auto skip_blanks = [&] {
+      while (i < comment.size() && is_blank(comment[i])) {
+        ++i;
+      }
+    };
+    skip_blanks();
+    if (i >= comment.size() || comment[i] != '(') {
+      continue;
+    }
+    ++i;
+    skip_blanks();
+    std::size_t number = 0;
+    const std::size_t digits_at = i;
+    while (i < comment.size() && is_digit(comment[i]) && number <= k_max_labelled_group) {
+      number = number * 10 + static_cast<std::size_t>(comment[i] - '0');
+      ++i;
+    }
+    skip_blanks();
+    if (i == digits_at || number == 0 || number > k_max_labelled_group || i >= comment.size() || comment[i] != ')') {
+      continue;
+    }
+    ++i;
+    skip_blanks();
+    if (i >= comment.size() || comment[i] != '=') {
+      continue;
+    }
+    ++i;
+    std::size_t end = i;
+    while (end < comment.size() && comment[end] != ';' && comment[end] != '\n') {
+      ++end;
+    }
+    std::string_view name = comment.substr(i, end - i);
+    while (!name.empty() && is_blank(name.front())) {
+      name.remove_prefix(1);
+    }
+    while (!name.empty() && is_blank(name.back())) {
+      name.remove_suffix(1);
+    }
+    if (!name.empty()) {
+      if (labels.size() < number) {
+        labels.resize(number);
+      }
+      labels[number - 1] = std::string(name);
+    }
+    k = end;
+  }
+}
+
+// One blank-separated word of a statement and the file line it stands on.
+struct Token {
+  std::string_view text;
+  Index line = 0;
+};
+
+// Cuts a MARK text into statements. A statement is everything up to the next ";", over
+// as many lines as it takes; several may share a line. Comments ("/*" to "*/", over
+// lines too) separate words like a blank and may stand anywhere.
+class StatementScanner {
+ public:
+  explicit StatementScanner(std::string_view text) : m_text(text) {}
+
+  // The words of the next statement that holds any (statements of blanks alone, as in
+  // ";;", are passed over). False at the end of the text and at a comment never closed.
+  // `ended` tells whether a ";" ended the statement (not when the text ends first).
+  bool next(std::vector<Token>& tokens, bool& ended) {
+    tokens.clear();
+    ended = false;
+    while (m_at < m_text.size()) {
+      const char c = m_text[m_at];
+      if (c == '\n') {
+        ++m_line;
+        ++m_at;
+        if (m_line % detail::k_lines_between_polls == 0) {
+          throw_if_stop_requested();
         }
-        m_open = false;
-        i = close + 2;
+      } else if (is_blank(c)) {
+        ++m_at;
+      } else if (c == ';') {
+        ++m_at;
+        if (!tokens.empty()) {
+          ended = true;
+          return true;
+        }
+      } else if (opens_comment(m_at)) {
+        if (!skip_comment()) {
+          return false;
+        }
       } else {
-        const std::size_t start = line.find("/*", i);
-        if (start == std::string_view::npos) {
-          m_buffer.append(line.substr(i));
-          break;
+        const std::size_t start = m_at;
+        while (m_at < m_text.size() && !is_blank(m_text[m_at]) && m_text[m_at] != '\n' && m_text[m_at] != ';' &&
+               !opens_comment(m_at)) {
+          ++m_at;
         }
-        m_buffer.append(line.substr(i, start - i));
-        m_open = true;
-        m_opened_on = line_no;
-        i = start + 2;
+        tokens.push_back(Token{m_text.substr(start, m_at - start), m_line});
       }
     }
-    return m_buffer;
+    return !tokens.empty();
   }
-  bool open() const { return m_open; }
-  Index opened_on() const { return m_opened_on; }
+
+  // The line where a comment opens that is never closed; 0 when there is none.
+  Index unclosed_comment() const { return m_unclosed; }
+  std::vector<std::string> take_labels() { return std::move(m_labels); }
 
  private:
-  bool m_open = false;
-  Index m_opened_on = 0;
-  std::string m_buffer;
+  bool opens_comment(std::size_t at) const {
+    return m_text[at] == '/' && at + 1 < m_text.size() && m_text[at + 1] == '*';
+  }
+
+  // Passes over the comment that opens at m_at; false when it is never closed.
+  bool skip_comment() {
+    const std::size_t close = m_text.find("*/", m_at + 2);
+    if (close == std::string_view::npos) {
+      m_unclosed = m_line;
+      m_at = m_text.size();
+      return false;
+    }
+    const std::string_view comment = m_text.substr(m_at + 2, close - m_at - 2);
+    m_line += static_cast<Index>(std::count(comment.begin(), comment.end(), '\n'));
+    read_glabels(comment, m_labels);
+    m_at = close + 2;
+    return true;
+  }
+
+  std::string_view m_text;
+  std::size_t m_at = 0;
+  Index m_line = 1;
+  Index m_unclosed = 0;
+  std::vector<std::string> m_labels;
 };
 
 struct Shape {
@@ -113,37 +225,7 @@ struct Failure {
   std::string message;
 };
 
-struct ValuesScan {
-  Index count = 0;
-  std::string_view bad;  // the first token that is not a number
-  NumberStatus status = NumberStatus::ok;
-};
-
-// Reads the blank-separated numbers of `text`, storing the first `keep` in out[0..keep)
-// (out must hold that many) and counting them all; stops at a token that is not a number.
-ValuesScan scan_values(std::string_view text, double* out, Index keep) {
-  ValuesScan r;
-  for (std::string_view token = detail::take_token(text); !token.empty(); token = detail::take_token(text)) {
-    const auto v = detail::parse_number(token);
-    if (v.status != NumberStatus::ok) {
-      r.bad = token;
-      r.status = v.status;
-      return r;
-    }
-    if (r.count < keep) {
-      out[r.count] = v.value;
-    }
-    ++r.count;
-  }
-  return r;
-}
-
 std::string values_text(Index n) { return n == 1 ? "1 value" : std::to_string(n) + " values"; }
-
-std::string bad_value(Index line, const ValuesScan& v) {
-  return on_line(line) + "'" + shown(v.bad) + "' " +
-         (v.status == NumberStatus::out_of_range ? "is out of range" : "is not a number");
-}
 
 // Why a value of a group column cannot be a count of animals, if it cannot.
 std::optional<std::string> count_problem(double v, Index group) {
@@ -157,127 +239,134 @@ std::optional<std::string> count_problem(double v, Index group) {
   return std::nullopt;
 }
 
-// The single pass over a decoded MARK text that both the reader and the verifier make,
-// so that the verifier refuses every file the reader refuses, on the same line and for
-// the same reason. The visitor is told of the shape fixed by the first history line, of
-// each history line (its K digits, checked, and its g0 values; it may refuse the line
-// with a reason) and of each skipped line.
-template <typename Visitor>
-std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor) {
-  detail::LineWalker lines(text);
-  CommentFilter comments;
-  Shape shape;
-  bool have_first = false;
-  std::vector<double> values;
-  CodeKinds kinds;
+bool single_code(std::string_view w) { return w.size() == 1 && is_code(w[0]); }
 
-  while (!lines.done()) {
-    const std::string_view raw = lines.next();
-    const Index no = lines.line_number();
-    if (no % detail::k_lines_between_polls == 0) {
-      throw_if_stop_requested();
-    }
-    const std::string_view s = detail::trim_leading(comments.filter(raw, no));
-
-    if (!have_first) {
-      if (s.empty()) {
-        visitor.skipped(no);
-        continue;
-      }
-      std::size_t h = 0;
-      while (h < s.size() && !is_blank(s[h]) && s[h] != ';') {
-        ++h;
-      }
-      const std::string_view digits = s.substr(0, h);
-      if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_code)) {
-        return Failure{no, on_line(no) + "'" + shown(digits.empty() ? s : digits) + "' is not a capture history"};
-      }
-      const std::size_t u = s.find(';');
-      if (u == std::string_view::npos) {
-        return Failure{no, on_line(no) + "the first history line has no ';'"};
-      }
-      // The first line fixes g0: count its values before storing them.
-      const ValuesScan counted = scan_values(s.substr(h, u - h), nullptr, 0);
-      if (counted.status != NumberStatus::ok) {
-        return Failure{no, bad_value(no, counted)};
-      }
-      if (counted.count == 0) {
-        return Failure{no, on_line(no) + "the history is followed by no count"};
-      }
-      if (static_cast<Index>(h) > k_max_occasions) {
-        return Failure{no, on_line(no) + "the history has " + std::to_string(h) + " occasions, more than the " +
-                               std::to_string(k_max_occasions) + " any analysis can use"};
-      }
-      shape = Shape{static_cast<Index>(h), counted.count};
-      values.resize(static_cast<std::size_t>(shape.g0));
-      scan_values(s.substr(h, u - h), values.data(), shape.g0);
-      have_first = true;
-      visitor.first(shape);
-      if (auto reason = kinds.check(digits, no)) {
-        return Failure{no, on_line(no) + *reason};
-      }
-      if (auto reason = count_problem(values[0], 1)) {
-        return Failure{no, on_line(no) + *reason};
-      }
-      if (auto reason = visitor.history(no, digits, values.data())) {
-        return Failure{no, on_line(no) + *reason};
-      }
-      continue;
-    }
-
-    const std::size_t u = s.find(';');
-    if (u == std::string_view::npos || static_cast<Index>(s.size()) <= shape.K) {
-      visitor.skipped(no);
-      continue;
-    }
-    const auto K = static_cast<std::size_t>(shape.K);
-    for (std::size_t t = 0; t < K; ++t) {
-      if (!is_code(s[t])) {
-        if (is_blank(s[t]) || s[t] == ';') {
-          return Failure{no, on_line(no) + "the history has " + std::to_string(t) +
-                                 " digits where the first history line has " + std::to_string(K)};
-        }
-        return Failure{no, on_line(no) + not_a_code(s.substr(t, 1))};
-      }
-    }
-    // The history must end after K codes: a longer one would shift its counts.
-    if (is_code(s[K])) {
-      return Failure{
-          no, on_line(no) + "the history has more digits than the first history line (" + std::to_string(K) + ")"};
-    }
-    if (!is_blank(s[K]) && s[K] != ';') {
-      return Failure{no, on_line(no) + not_a_code(s.substr(K, 1))};
-    }
-    if (auto reason = kinds.check(s.substr(0, K), no)) {
-      return Failure{no, on_line(no) + *reason};
-    }
-    // u >= K here: the first K characters are codes.
-    const ValuesScan v = scan_values(s.substr(K, u - K), values.data(), shape.g0);
-    if (v.status != NumberStatus::ok) {
-      return Failure{no, bad_value(no, v)};
-    }
-    if (v.count != shape.g0) {
-      return Failure{no, on_line(no) + values_text(v.count) + " after the history where the first history line has " +
-                             std::to_string(shape.g0)};
-    }
-    if (auto reason = count_problem(values[0], 1)) {
-      return Failure{no, on_line(no) + *reason};
-    }
-    if (auto reason = visitor.history(no, s.substr(0, K), values.data())) {
-      return Failure{no, on_line(no) + *reason};
+// Why a statement written with its occasions or values apart is refused, if it is: a
+// history's occasions stand side by side ("0110"), its values follow after blanks. K is
+// the number of occasions fixed by the first statement, 0 before it.
+std::optional<std::string> separator_problem(const std::vector<Token>& tokens, Index K) {
+  const std::string_view h = tokens[0].text;
+  const std::size_t comma = h.find(',');
+  if (comma == 1 && is_code(h[0])) {  // "1,1,0,1 2;" or "1, 1, 0, 1, 2;"
+    return std::string("the occasions of the history are separated by commas: write them side by side, as 0110, ") +
+           "then the counts after a blank";
+  }
+  for (const Token& t : tokens) {
+    if (t.text.find(',') != std::string_view::npos) {
+      return std::string("the values are separated by commas: a MARK statement separates them with blanks");
     }
   }
-
-  if (comments.open()) {
-    return Failure{comments.opened_on(),
-                   on_line(comments.opened_on()) + "the comment opened on this line is never closed"};
-  }
-  if (!have_first) {
-    return Failure{0, " FILE is empty"};
+  // "1 1 0 1 2;": a history of one occasion followed by more single codes.
+  if (K != 1 && single_code(h) && tokens.size() >= 3 && single_code(tokens[1].text) && single_code(tokens[2].text)) {
+    return std::string("the occasions of the history are separated by blanks: write them side by side, as 0110, ") +
+           "then the counts after a blank";
   }
   return std::nullopt;
 }
 
+// The single pass over a decoded MARK text that both the reader and the verifier make,
+// so that the verifier refuses every file the reader refuses, on the same line and for
+// the same reason. Every statement must be a history statement: the history, then its
+// values. The visitor is told of the shape fixed by the first statement and of each
+// history (its K codes, checked, and its g0 values; it may refuse the statement with a
+// reason). A statement is named by the line where it begins. The group labels of the
+// comments go to `labels`.
+template <typename Visitor>
+std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor, std::vector<std::string>& labels) {
+  StatementScanner scanner(text);
+  Shape shape;
+  bool have_first = false;
+  std::vector<double> values;
+  std::vector<Token> tokens;
+  CodeKinds kinds;
+  bool ended = false;
+
+  while (scanner.next(tokens, ended)) {
+    const Index no = tokens.front().line;
+    const std::string_view h = tokens.front().text;
+    const auto codes_end = static_cast<std::size_t>(std::find_if_not(h.begin(), h.end(), is_code) - h.begin());
+    // Text that does not begin with a history is refused as such below, ended or not.
+    if (!ended && codes_end == h.size()) {
+      return Failure{no, on_line(no) + "the statement that begins on this line has no ';' at its end"};
+    }
+    if (auto reason = separator_problem(tokens, shape.K)) {
+      return Failure{no, on_line(no) + *reason};
+    }
+    const auto count = static_cast<Index>(tokens.size()) - 1;
+
+    if (!have_first) {
+      if (codes_end < h.size()) {
+        return Failure{no, on_line(no) + "'" + shown(h) + "' is not a capture history"};
+      }
+      if (count == 0) {
+        return Failure{no, on_line(no) + "the history is followed by no count"};
+      }
+      if (static_cast<Index>(h.size()) > k_max_occasions) {
+        return Failure{no, on_line(no) + "the history has " + std::to_string(h.size()) + " occasions, more than the " +
+                               std::to_string(k_max_occasions) + " any analysis can use"};
+      }
+      shape = Shape{static_cast<Index>(h.size()), count};
+      values.resize(static_cast<std::size_t>(shape.g0));
+    } else {
+      const auto K = static_cast<std::size_t>(shape.K);
+      if (codes_end == 0) {
+        return Failure{no, on_line(no) + "'" + shown(h) + "' is not a capture history"};
+      }
+      if (codes_end < std::min(K, h.size())) {
+        return Failure{no, on_line(no) + not_a_code(h.substr(codes_end, 1))};
+      }
+      if (h.size() < K) {
+        return Failure{no, on_line(no) + "the history has " + std::to_string(h.size()) +
+                               " digits where the first history line has " + std::to_string(K)};
+      }
+      if (h.size() > K) {
+        if (is_code(h[K])) {
+          return Failure{
+              no, on_line(no) + "the history has more digits than the first history line (" + std::to_string(K) + ")"};
+        }
+        return Failure{no, on_line(no) + not_a_code(h.substr(K, 1))};
+      }
+    }
+    for (Index k = 0; k < count; ++k) {
+      const std::string_view token = tokens[static_cast<std::size_t>(k + 1)].text;
+      const auto v = detail::parse_number(token);
+      if (v.status != NumberStatus::ok) {
+        return Failure{no, on_line(no) + "'" + shown(token) + "' " +
+                               (v.status == NumberStatus::out_of_range ? "is out of range" : "is not a number")};
+      }
+      if (k < shape.g0) {
+        values[static_cast<std::size_t>(k)] = v.value;
+      }
+    }
+    if (count != shape.g0) {
+      return Failure{no, on_line(no) + values_text(count) + " after the history where the first history line has " +
+                             std::to_string(shape.g0)};
+    }
+    if (!have_first) {
+      have_first = true;
+      visitor.first(shape);
+    }
+    if (auto reason = kinds.check(h, no)) {
+      return Failure{no, on_line(no) + *reason};
+    }
+    if (auto reason = count_problem(values[0], 1)) {
+      return Failure{no, on_line(no) + *reason};
+    }
+    if (auto reason = visitor.history(no, h, values.data())) {
+      return Failure{no, on_line(no) + *reason};
+    }
+  }
+
+  if (scanner.unclosed_comment() > 0) {
+    const Index line = scanner.unclosed_comment();
+    return Failure{line, on_line(line) + "the comment opened on this line is never closed"};
+  }
+  if (!have_first) {
+    return Failure{0, " FILE is empty"};
+  }
+  labels = scanner.take_labels();
+  return std::nullopt;
+}
 // Fills a MarkFile straight into its matrices, sized once from a bound that the file's
 // length guarantees.
 class MarkCollector {
@@ -286,11 +375,12 @@ class MarkCollector {
 
   void first(Shape shape) {
     m_file.g0 = shape.g0;
-    // Every history line holds K digits, a blank, g0 values with blanks between them and
-    // a ";": at least K + 2 g0 + 1 bytes. No more rows than that can fit in the file.
-    const auto lines = static_cast<Index>(std::count(m_text.begin(), m_text.end(), '\n')) + 1;
+    // Every history statement holds K codes, a blank, g0 values with blanks between them
+    // and a ";": at least K + 2 g0 + 1 bytes, and ends at its own ";". No more rows than
+    // that can fit in the file.
+    const auto ends = static_cast<Index>(std::count(m_text.begin(), m_text.end(), ';'));
     const Index by_size = static_cast<Index>(m_text.size()) / (shape.K + 2 * shape.g0) + 1;
-    const Index capacity = std::min(lines, by_size);
+    const Index capacity = std::min(ends, by_size);
     m_file.X.resize(capacity, shape.K);
     m_file.counts.resize(capacity, shape.g0);
     m_file.line_of_row.reserve(static_cast<std::size_t>(capacity));
@@ -322,8 +412,6 @@ class MarkCollector {
     // Which columns are counts is known once the covariates are: mark_group_counts checks.
     return std::nullopt;
   }
-
-  void skipped(Index /*line*/) {}
 
   MarkFile take() {
     // Row-major storage shrinks in place.
@@ -377,8 +465,6 @@ class MarkChecker {
     return std::nullopt;
   }
 
-  void skipped(Index line) { warnings.push_back(" Ligne incomplete :" + std::to_string(line)); }
-
   // The warnings that Open gives about the whole file: entries "." read as not seen, and
   // values that can only be covariates.
   void finish() {
@@ -407,10 +493,13 @@ class MarkChecker {
 Expected<MarkFile> parse_decoded(std::string_view text) {
   try {
     MarkCollector collector(text);
-    if (auto failure = scan_mark(text, collector)) {
+    std::vector<std::string> labels;
+    if (auto failure = scan_mark(text, collector, labels)) {
       return Error{std::move(failure->message)};
     }
-    return collector.take();
+    MarkFile file = collector.take();
+    file.group_labels = std::move(labels);
+    return file;
   } catch (const std::bad_alloc&) {
     return Error{" Cannot read the file: it is too large for the memory"};
   }
@@ -457,6 +546,71 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
   return counts;
 }
 
+Index plain_covariates(const MarkFile& f) {
+  Index first = f.g0;  // leftmost column that cannot be counts
+  for (Index i = 0; i < f.counts.rows(); ++i) {
+    for (Index j = 1; j < first; ++j) {
+      if (count_problem(f.counts(i, j), j + 1)) {
+        first = j;
+        break;
+      }
+    }
+  }
+  return f.g0 - first;
+}
+
+std::optional<std::string> layout_warning(const MarkFile& f, Index covariates) {
+  const Index g = f.g0 - covariates;
+  if (g < 2 || f.counts.rows() == 0) {
+    return std::nullopt;  // the first column is a count whatever the layout
+  }
+  std::vector<double> largest(static_cast<std::size_t>(g), 0.0);
+  Index fractional_column = g, fractional_row = 0;
+  for (Index i = 0; i < f.counts.rows(); ++i) {
+    for (Index j = 0; j < g; ++j) {
+      const double v = f.counts(i, j);
+      auto& top = largest[static_cast<std::size_t>(j)];
+      top = std::max(top, std::abs(v));
+      if (j < fractional_column && count_problem(v, j + 1)) {
+        fractional_column = j;
+        fractional_row = i;
+      }
+    }
+  }
+  const auto advice = [&](Index j) {
+    return " If it is an individual covariate, give " + std::to_string(f.g0 - j) + " covariate column(s).";
+  };
+  const auto taken = [&](Index j) {
+    return " Value " + std::to_string(j + 1) + " after each history, taken as the counts of group " +
+           std::to_string(j + 1) + ", looks like a measurement: ";
+  };
+  for (Index j = 1; j < g; ++j) {
+    if (j == fractional_column) {
+      const Index line = fractional_row < static_cast<Index>(f.line_of_row.size())
+                             ? f.line_of_row[static_cast<std::size_t>(fractional_row)]
+                             : fractional_row + 1;
+      return taken(j) + "it holds " + num2str(f.counts(fractional_row, j)) + " on the line :" + std::to_string(line) +
+             ", which is not a number of animals." + advice(j);
+    }
+    const double top = largest[static_cast<std::size_t>(j)];
+    if (largest[0] <= 1 && top > 1) {
+      return taken(j) + "it reaches " + num2str(top) +
+             " where the first column holds one animal a line (its values are -1, 0 and 1)." + advice(j);
+    }
+    double others = 0;
+    for (Index k = 0; k < g; ++k) {
+      if (k != j) {
+        others = std::max(others, largest[static_cast<std::size_t>(k)]);
+      }
+    }
+    if (top > 10 * std::max(others, 1.0)) {
+      return taken(j) + "it reaches " + num2str(top) + ", more than ten times the largest count of the other groups (" +
+             num2str(others) + ")." + advice(j);
+    }
+  }
+  return std::nullopt;
+}
+
 VerifyReport verify_mark(const std::filesystem::path& path) {
   auto bytes = detail::read_file_bytes(path);
   if (!bytes) {
@@ -473,7 +627,8 @@ VerifyReport verify_mark_text(std::string_view bytes) {
     return report;
   }
   MarkChecker checker;
-  if (auto failure = scan_mark(*text, checker)) {
+  std::vector<std::string> labels;
+  if (auto failure = scan_mark(*text, checker, labels)) {
     report.error = std::move(failure->message);
   } else {
     checker.finish();

@@ -1,27 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The MARK input file (".inp"): reading and line-by-line verification.
 //
-// A history line, after its leading blanks:  HISTORY c1 c2 ... ; anything
-// where HISTORY is K one-character codes (0 = not caught, 1..9 = caught in that site, or
-// A..Z = caught in the state of that letter, or "." = not sampled, read as 0), then
-// one or more blanks, then the counts (one per group, negative = removed at the last
-// capture, possibly followed by individual covariates), then ";". Text between "/*" and
-// "*/" is a comment, possibly over several lines, and is removed before a line is read.
-// The bytes are made text by decode_text first: byte-order marks and UTF-16 are handled,
-// LF, CR LF and lone CR all end a line, binary content is refused. Spaces and tabs are
-// blanks.
+// The file is a series of statements, each ending at ";":  HISTORY v1 v2 ... ;
+// over one line or several, several on a line if need be. HISTORY is K one-character
+// codes side by side (0 = not caught, 1..9 = caught in that site, or A..Z = caught in the
+// state of that letter, or "." = not sampled, read as 0); the values follow after blanks
+// (the group counts, negative = removed at the last capture, possibly followed by
+// individual covariates). Text between "/*" and "*/" is a comment, anywhere and over
+// several lines; a comment may name groups as "glabel(2)=females". The bytes are made
+// text by decode_text first: byte-order marks and UTF-16 are handled, LF, CR LF and lone
+// CR all end a line, binary content is refused. Spaces and tabs are blanks.
 //
 // A file writes its states either as digits or as letters (0 may go with both); the
 // letters that occur are numbered 1, 2, ... in alphabetical order (a file with L, M and
 // S has sites 1, 2 and 3).
 //
-// The first line that is not blank after comment removal must be a history line: it
-// fixes K (its number of digits) and g0 (its number of values before the ";"). A later
-// line is a history line when it holds a ";" and is longer than K characters; every other
-// line (blank, comment, text without ";") is skipped.
+// The first statement fixes K (its number of codes) and g0 (its number of values). Every
+// statement must be a history statement of that shape; a history written with blanks or
+// commas between its occasions, values separated by commas, and text after the last ";"
+// are refused with the reason.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ struct MarkFile {
   // letters[s - 1] was read as site s. Empty when the states are digits.
   std::string letters;
   Index unsampled = 0;  // entries "." (occasion not sampled), read as 0 (not caught)
+  // Names of the groups given by "glabel(j)=name" comments: entry j - 1 names group j
+  // (empty when that group has none). Empty when the file names no group.
+  std::vector<std::string> group_labels;
 
   Index n() const { return X.rows(); }
   Index K() const { return X.cols(); }
@@ -54,18 +58,20 @@ std::string letters_message(const std::string& letters);
 // not seen: the tests assume that every occasion was sampled". Precondition: count > 0.
 std::string unsampled_message(Index count);
 
-// Reads a MARK file. Counts and covariates are read as decimal numbers; the first value
-// of a line is a group count whatever the number of covariates and must be a whole
-// number of at most 2^53 in magnitude; whether the other group columns are is checked by
-// mark_group_counts, once the number of covariates is known.
+// Reads a MARK file (one row per history statement, in file order). Counts and covariates are read as decimal numbers;
+// the first value of a line is a group count whatever the number of covariates and must be a whole number of at most
+// 2^53 in magnitude; whether the other group columns are is checked by mark_group_counts, once the number of covariates
+// is known.
 //
-// Fails with a message naming the line (" Error on the line :<n>, <reason>") when the
-// file cannot be read or is not text, holds no history (" FILE is empty"), when its first
-// line is not a history line (history not all codes, no ";", no value before the ";"),
-// when a later history line has a character that is not a code among its first K, more
-// than K codes, letters where an earlier line has site numbers 1-9 or the reverse, a
-// value that is not a number, or not g0 values, when the first value of a line is not a
-// count, or when a comment is never closed. Time and memory are linear in the file size.
+// Fails with a message naming the line where the statement begins (" Error on the line
+// :<n>, <reason>") when the file cannot be read or is not text, holds no history
+// (" FILE is empty"), when a statement is not a history followed by values (its first
+// word not all codes, no value), when a later history has another number of codes than
+// the first, letters where an earlier one has site numbers 1-9 or the reverse, a value
+// that is not a number, or not g0 values, when occasions or values are separated by
+// commas or occasions by blanks, when the first value of a statement is not a count, when
+// text after the last ";" is not ended by one, or when a comment is never closed. Time
+// and memory are linear in the file size.
 Expected<MarkFile> read_mark(const std::filesystem::path& path);
 
 // The same, from the text of a file.
@@ -78,13 +84,25 @@ Expected<MarkFile> parse_mark(std::string_view text);
 // exceeds 2^53 in magnitude (message naming its line and group).
 Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates);
 
-// Checks a MARK file line by line without loading it. Every line that is not taken as a
-// history line gives the warning " Ligne incomplete :" followed by its line number; the
-// first line that the reader would refuse stops the check with the reader's message,
-// word for word (" Error on the line :<n>, <reason>"; for a comment never closed, the
-// line where it opens). Line numbers count every line of the file from 1. A file with no
-// history gives the error " FILE is empty"; a file that cannot be read or is not text
-// gives the reader's message. The report is ok exactly when read_mark succeeds.
+// The number of covariate columns that the values make plain: every column from the
+// leftmost one (after the first, always a count) that holds a value which is not a whole
+// number of animals. 0 when every value could be a count.
+Index plain_covariates(const MarkFile& f);
+
+// Why the columns that the layout takes as group counts (all but the last `covariates`)
+// look like measurements rather than counts of animals, for the leftmost such column, if
+// any: it holds a value that is not a whole number, or values above 1 where the first
+// column holds one animal a line (only -1, 0 and 1), or values more than ten times above
+// those of every other group column. The text ends by saying how many covariate columns
+// would make it a covariate. Precondition: covariates in 0..g0-1.
+std::optional<std::string> layout_warning(const MarkFile& f, Index covariates);
+
+// Checks a MARK file without loading it, statement by statement: the first statement that
+// the reader would refuse stops the check with the reader's message, word for word
+// (" Error on the line :<n>, <reason>"; for a comment never closed, the line where it
+// opens). Line numbers count every line of the file from 1. A file with no history gives
+// the error " FILE is empty"; a file that cannot be read or is not text gives the
+// reader's message. The report is ok exactly when read_mark succeeds.
 //
 // Open's warning about entries "." (unsampled_message) is given too. Values after the
 // first that are not whole numbers can only be covariates: the check passes with one

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+
 namespace tallix::gui {
 
 namespace {

@@ -27,6 +27,10 @@ class DialogSource {
   virtual std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) = 0;
   // A yes-or-no question: true for yes.
   virtual bool confirm(QWidget* parent, const std::string& title, const std::string& question) = 0;
+  // Whether the layout of a MARK file is asked with the preview of the file and the
+  // warning before loading with a box that asks (ImportDialog); otherwise they are asked
+  // as the terminal asks them, through input() and a message.
+  virtual bool shows_previews() const { return false; }
 };
 
 // Modal Qt dialogs: QFileDialog for files, InputDialog for answers.
@@ -36,6 +40,7 @@ class QtDialogs : public DialogSource {
   std::optional<std::string> save_file(QWidget* parent, const app::FileRequest& request) override;
   std::optional<std::vector<std::string>> input(QWidget* parent, const app::InputRequest& request) override;
   bool confirm(QWidget* parent, const std::string& title, const std::string& question) override;
+  bool shows_previews() const override { return true; }
 };
 
 // The name filter a file dialog gets for a request's filter: "*.*" means every file

@@ -38,6 +38,7 @@
 #include "app/command_table.hpp"
 #include "common/stop.hpp"
 #include "gui/cpu_state.hpp"
+#include "gui/import_dialog.hpp"
 #include "gui/help_browser.hpp"
 #include "gui/results_window.hpp"
 
@@ -161,6 +162,9 @@ std::optional<int> open_code_for(const QString& path) {
   }
   if (suffix == QLatin1String("inp")) {
     return 110;
+  }
+  if (suffix == QLatin1String("csv") || suffix == QLatin1String("tsv")) {
+    return app::k_code_import_table;
   }
   return std::nullopt;
 }
@@ -472,7 +476,10 @@ void MainWindow::command_done(int code, double seconds) {
   if (command != nullptr && code != app::k_code_exit) {
     const QString label = QString(qs(command->label)).replace(QLatin1String("&&"), QLatin1String("&")).trimmed();
     // A Cancel pressed after the work's last poll does not stop it: say what happened.
-    const QString how = m_program->last_stopped ? QStringLiteral("cancelled") : QStringLiteral("done");
+    // A bootstrap stopped part-way keeps its replicates: say so rather than "done".
+    const QString how = m_program->last_stopped            ? QStringLiteral("cancelled")
+                        : !m_program->last_partial.empty() ? qs(m_program->last_partial)
+                                                           : QStringLiteral("done");
     statusBar()->showMessage(QStringLiteral("%1: %2 at %3 (%4 s)")
                                  .arg(label, how, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
                                  .arg(seconds, 0, 'f', 2));
@@ -671,6 +678,26 @@ bool MainWindow::confirm(const std::string& title, const std::string& question) 
   return on_gui(this, [this, &title, &question] {
     const WaitingForUser waiting(*this);
     return m_dialogs->confirm(this, title, question);
+  });
+}
+
+std::optional<Index> MainWindow::mark_layout(const app::MarkLayoutRequest& request) {
+  if (!m_dialogs->shows_previews()) {
+    return UiPort::mark_layout(request);  // its input dialogs wait for the user themselves
+  }
+  return on_gui(this, [this, &request] {
+    const WaitingForUser waiting(*this);
+    return ask_mark_layout(this, request);
+  });
+}
+
+bool MainWindow::warn_before_loading(const std::string& text) {
+  if (!m_dialogs->shows_previews()) {
+    return UiPort::warn_before_loading(text);
+  }
+  return on_gui(this, [this, &text] {
+    const WaitingForUser waiting(*this);
+    return ask_load_despite(this, text);
   });
 }
 

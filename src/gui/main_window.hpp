@@ -104,6 +104,8 @@ class MainWindow : public QMainWindow, public app::UiPort {
   std::optional<std::string> save_file(const app::FileRequest& request) override;
   std::optional<std::vector<std::string>> input(const app::InputRequest& request) override;
   bool confirm(const std::string& title, const std::string& question) override;
+  std::optional<Index> mark_layout(const app::MarkLayoutRequest& request) override;
+  bool warn_before_loading(const std::string& text) override;
   void message(app::Caption caption, const std::string& text) override;
   void show_listing(const std::string& title, const Lines& lines) override;
   void show_history(const data::HistorySet& data) override;

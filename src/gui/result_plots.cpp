@@ -41,7 +41,7 @@ QString series_name(const TestResult& test, bool with_test, bool with_group, std
     parts << plain(test.test);
   }
   if (with_group || (!with_test && !site)) {
-    parts << group_name(test.group);
+    parts << group_name(test);
   }
   if (site) {
     parts << QStringLiteral("site %1").arg(*site);
@@ -247,7 +247,7 @@ QWidget* c_hat_plot(const std::vector<const TestResult*>& tests, QWidget* parent
     }
     for (const results::Statistic* s : values) {
       // One c-hat per test is that group's; several in one test are named by their labels.
-      categories << (values.size() == 1 ? group_name(test->group) : plain(s->label));
+      categories << (values.size() == 1 ? group_name(*test) + stopped_mark(*test) : plain(s->label));
       set->append(s->value);
       high = std::max(high, s->value);
     }
@@ -289,7 +289,7 @@ QWidget* marray_plot(const std::vector<const TestResult*>& tests, QWidget* paren
     for (Index site = 0; site < sites; ++site) {
       HeatMapWidget::Panel panel;
       panel.values = test->marray[static_cast<size_t>(site)];
-      panel.title = group_name(test->group);
+      panel.title = group_name(*test);
       if (sites > 1) {
         panel.title += QStringLiteral(", released in site %1").arg(site + 1);
       }
@@ -340,7 +340,7 @@ namespace {
 QWidget* bootstrap_plot(const TestResult& test, QWidget* parent) {
   const Histogram h = histogram(test.replicates);
   auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("Bootstrap distribution, ") + group_name(test.group));
+  chart->setTitle(QStringLiteral("Bootstrap distribution, ") + group_name(test) + stopped_mark(test));
   auto* x = new QValueAxis;
   x->setTitleText(QStringLiteral("Chi2 of the replicates"));
   auto* y = new QValueAxis;
@@ -431,7 +431,7 @@ std::vector<ResultPlot> make_plots(const CommandResult& result, QWidget* parent)
   }
   for (const TestResult& test : result.tests) {
     if (std::any_of(test.replicates.begin(), test.replicates.end(), [](double v) { return std::isfinite(v); })) {
-      plots.push_back({QStringLiteral("Bootstrap distribution, ") + group_name(test.group),
+      plots.push_back({QStringLiteral("Bootstrap distribution, ") + group_name(test) + stopped_mark(test),
                        QStringLiteral("bootstrap-group-%1").arg(test.group), bootstrap_plot(test, parent)});
     }
   }

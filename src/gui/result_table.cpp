@@ -49,7 +49,11 @@ QString format_p(double p) {
   if (std::isnan(p)) {
     return k_dash;
   }
-  if (p <= 0 || p >= 1) {
+  // Every P in four decimals, 1 included, so that a column reads alike.
+  if (p >= 1) {
+    return QString::number(1.0, 'f', 4);
+  }
+  if (p <= 0) {
     return format_number(p);
   }
   if (p >= 1e-4) {
@@ -269,7 +273,7 @@ QVariant ComponentTableModel::data(const QModelIndex& index, int role) const {
         case ComponentColumn::Test:
           return plain(test.test);
         case ComponentColumn::Group:
-          return test.group == 0 ? QStringLiteral("all") : QString::number(test.group);
+          return test.group == 0 ? group_name(test) : group_cell(test);
         case ComponentColumn::Method:
           return method_text(c.method);
         case ComponentColumn::Note:
@@ -341,11 +345,38 @@ QVariant ComponentTableModel::headerData(int section, Qt::Orientation orientatio
   return {};
 }
 
-QString group_name(int group) {
-  return group == 0 ? QStringLiteral("all groups") : QStringLiteral("group %1").arg(group);
+QString group_name(const TestResult& test) {
+  const QString label = plain(results::group_label(test));
+  return test.group == 0 || test.group_name.empty()
+             ? label
+             : label + QStringLiteral(" (") + QString::fromStdString(test.group_name) + QStringLiteral(")");
 }
 
-QString test_heading(const TestResult& test) { return plain(test.test) + QStringLiteral(", ") + group_name(test.group); }
+QString stopped_mark(const TestResult& test) {
+  const results::Statistic* stopped = results::find_statistic(test, "stopped");
+  return stopped != nullptr ? QStringLiteral(", ") + plain(stopped->label).toLower() : QString();
+}
+
+QString group_cell(const TestResult& test) {
+  if (test.group == 0) {
+    return group_name(test);
+  }
+  const QString number = QString::number(test.group);
+  return test.group_name.empty() ? number : number + QStringLiteral(" ") + QString::fromStdString(test.group_name);
+}
+
+QString test_heading(const TestResult& test) {
+  return plain(test.test) + QStringLiteral(", ") + group_name(test) + stopped_mark(test);
+}
+
+QString fit_in_words(const results::Fit& fit) {
+  if (fit.converged) {
+    return QStringLiteral("converged");
+  }
+  const QString reason = plain(fit.stop_reason);
+  return QStringLiteral("did not converge") + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) +
+         QStringLiteral("; its figures are not a result");
+}
 
 QString footnotes_html(const QStringList& notes) {
   if (notes.isEmpty()) {
@@ -394,10 +425,10 @@ QString statistics_html(const results::CommandResult& result) {
         const QString p = format_p(s.p);
         const QString p_cell = marked(s.p) ? QStringLiteral("<b>%1</b>").arg(p) : p;
         const QString df = std::isnan(s.df) ? QString() : format_number(s.df, 2);
-        html += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td>")
+        html += QStringLiteral("<tr><td>%1</td><td align=\"right\" nowrap>%2</td>")
                     .arg(html_escape(plain(s.label.empty() ? s.name : s.label)), format_number(s.value, 4));
         if (dfs) {
-          html += QStringLiteral("<td align=\"right\">%1</td>").arg(df);
+          html += QStringLiteral("<td align=\"right\" nowrap>%1</td>").arg(df);
         }
         if (ps) {
           html += QStringLiteral("<td align=\"right\">%1</td>").arg(std::isnan(s.p) ? QString() : p_cell);
@@ -412,20 +443,23 @@ QString statistics_html(const results::CommandResult& result) {
       }
       html += QStringLiteral("</table>");
     }
+    if (test.reading) {
+      html += QStringLiteral("<p><b>Reading: %1.</b> %2</p>")
+                  .arg(html_escape(QString::fromLatin1(results::code_name(test.reading->code))),
+                       html_escape(plain(test.reading->text)));
+    }
     if (!test.fits.empty()) {
       html += QStringLiteral(
           "<p><table cellspacing=\"0\" cellpadding=\"3\" border=\"1\">"
           "<tr><th align=\"left\">Model</th><th align=\"right\">Deviance</th><th align=\"right\">Parameters</th>"
-          "<th align=\"right\">Rank</th><th align=\"right\">Iterations</th><th align=\"left\">Converged</th>"
-          "<th align=\"left\">Stop</th></tr>");
+          "<th align=\"right\">Rank</th><th align=\"right\">Iterations</th><th align=\"left\">Fit</th></tr>");
       for (const results::Fit& f : test.fits) {
+        // The fit in words: "converged", or what stopped it. The numbers never wrap.
         html += QStringLiteral(
-                    "<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
-                    "<td align=\"right\">%5</td><td>%6</td><td>%7</td></tr>")
+                    "<tr><td>%1</td><td align=\"right\" nowrap>%2</td><td align=\"right\" nowrap>%3</td>"
+                    "<td align=\"right\" nowrap>%4</td><td align=\"right\" nowrap>%5</td><td>%6</td></tr>")
                     .arg(html_escape(plain(f.model)), format_number(f.deviance, 4), QString::number(f.parameters),
-                         format_number(f.rank, 2), QString::number(f.iterations),
-                         f.converged ? QStringLiteral("yes") : QStringLiteral("no"),
-                         html_escape(plain(f.stop_reason)));
+                         format_number(f.rank, 2), QString::number(f.iterations), html_escape(fit_in_words(f)));
       }
       html += QStringLiteral("</table></p>");
     }

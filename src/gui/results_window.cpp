@@ -30,13 +30,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "common/file_write.hpp"
+#include "gui/listing_view.hpp"
 #include "gui/report.hpp"
 #include "gui/result_export.hpp"
 #include "gui/result_table.hpp"
-#include "gui/listing_view.hpp"
 
 namespace tallix::gui {
 
@@ -51,13 +52,23 @@ QString groups_text(const SessionEntry& entry) {
   if (!entry.result) {
     return {};
   }
-  std::set<int> groups;
+  // A sum over groups counts the groups it holds, never a vague "all"; a group with a name
+  // shows it.
+  std::map<int, QString> groups;
   for (const auto& test : entry.result->tests) {
-    groups.insert(test.group);
+    for (int g : results::groups_of(test)) {
+      if (g == 0) {
+        groups.emplace(0, QStringLiteral("selected"));
+      } else if (g == test.group) {
+        groups.insert_or_assign(g, group_cell(test));
+      } else {
+        groups.emplace(g, QString::number(g));
+      }
+    }
   }
   QStringList out;
-  for (int g : groups) {
-    out << (g == 0 ? QStringLiteral("all") : QString::number(g));
+  for (const auto& [g, text] : groups) {
+    out << text;
   }
   return out.join(QStringLiteral(", "));
 }

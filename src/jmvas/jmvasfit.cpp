@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jmvas/jmvasfit.hpp"
 
-#include <Eigen/Cholesky>
-#include <Eigen/SVD>
+#include <Eigen/Eigenvalues>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "common/stats.hpp"
 #include "common/text.hpp"
+#include "jmvas/uniform.hpp"
 #include "stats/chi2.hpp"
 
 namespace tallix::jmvas {
+
+namespace {
+constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
+}  // namespace
 
 Vec as_start(const FitContext& ctx) {
   Vec full = Vec::Constant(ctx.counts.npar, 0.5);
@@ -19,23 +24,24 @@ Vec as_start(const FitContext& ctx) {
   return full.head(ctx.nfree());
 }
 
-Vec jmv_start(const FitContext& jmv, const Vec& B_as) {
+Vec jmv_link_start(const FitContext& jmv, const Vec& x_as) {
   assert(jmv.types == Model::JMV);
   const int s = jmv.ns;
   const int nphi = jmv.counts.nphi;
-  assert(B_as.size() == nphi + s * jmv.T());
-  Vec full(jmv.counts.npar);
-  full.head(nphi) = B_as.head(nphi);
-  for (int t = 0; t < jmv.T(); ++t) {
+  const int T = jmv.T();
+  assert(x_as.size() == nphi + s * T - s);
+  Vec out(jmv.nfree());
+  out.head(nphi) = x_as.head(nphi);
+  // The free capture probabilities are those of intervals 0 .. T-2.
+  for (int t = 0; t + 1 < T; ++t) {
     for (int u = 0; u < s; ++u) {
-      const double p = B_as(nphi + u + s * t);
+      const double p = x_as(nphi + u + s * t);
       for (int r = 0; r < s; ++r) {
-        full(nphi + r + s * u + s * s * t) = p;
+        out(nphi + r + s * u + s * s * t) = p;
       }
     }
   }
-  full = full.cwiseMax(0.1).cwiseMin(0.9);
-  return full.head(jmv.nfree());
+  return out;
 }
 
 Vec link_start(const FitContext& ctx, const Vec& start) {
@@ -46,100 +52,161 @@ Vec link_start(const FitContext& ctx, const Vec& start) {
   return math3(ctx, full).head(ctx.nfree());
 }
 
-int numerical_rank(const Mat& M) {
+int spectral_rank(const Mat& M) {
   if (M.size() == 0) {
     return 0;
   }
-  Eigen::BDCSVD<Mat> svd(M);
-  const Vec& sv = svd.singularValues();
-  const double tol = static_cast<double>(std::max(M.rows(), M.cols())) * sv(0) * k_eps;
-  return static_cast<int>((sv.array() > tol).count());
+  // Rows and columns that are zero (parameters the deviance does not depend on) add zero
+  // eigenvalues: leave them out of the decomposition.
+  std::vector<Index> keep;
+  for (Index q = 0; q < M.rows(); ++q) {
+    if ((M.row(q).array() != 0).any()) keep.push_back(q);
+  }
+  if (keep.empty()) {
+    return 0;
+  }
+  Mat sub(static_cast<Index>(keep.size()), static_cast<Index>(keep.size()));
+  for (size_t a = 0; a < keep.size(); ++a) {
+    for (size_t c = 0; c < keep.size(); ++c) sub(static_cast<Index>(a), static_cast<Index>(c)) = M(keep[a], keep[c]);
+  }
+  const Eigen::SelfAdjointEigenSolver<Mat> eig(sub, Eigen::EigenvaluesOnly);
+  const Vec& ev = eig.eigenvalues();
+  const double largest = ev.cwiseAbs().maxCoeff();
+  if (!(largest > 0)) {
+    return 0;
+  }
+  return static_cast<int>((ev.array() > k_rank_tolerance * largest).count());
 }
 
-ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, Uniform53& rng,
-                   const Options& options) {
+namespace {
+
+// A fit from b0 without the rank of its Hessian.
+ModelFit fit_once(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, const Options& options) {
   ModelFit out;
   out.type = ctx.types;
   DevianceObjective objective(ctx);
-  MinimizeResult res = fminunc_bis(objective, b0, options, rng, hooks.console);
-  out.summary = res.summary;
-  const Refinement refined = newton_refine(ctx, res.x);
-  if (refined.steps > 0 && hooks.console) {
-    hooks.console("Newton refinement: deviance lowered by " + num2str(v11marray(ctx, res.x) - refined.deviance) +
-                  " in " + std::to_string(refined.steps) + " steps");
-  }
-  out.x = refined.x;
+  MinimizeResult res = minimize(objective, b0, options, hooks.console);
+  out.x = std::move(res.x);
   out.B = biol4(ctx, out.x);
   out.deviance = v11marray(ctx, out.x);
-  out.hessian = 0.5 * hessien_grad(ctx, out.x, hooks.progress);
-  out.rank = numerical_rank(out.hessian);
+  out.iterations = res.iterations;
+  out.evaluations = res.evaluations;
+  out.hessians = res.hessians;
+  out.stop = res.stop;
+  out.hessian = 0.5 * res.hessian;
   return out;
 }
 
-Refinement newton_refine(const FitContext& ctx, const Vec& x0, int max_steps, double min_gain) {
-  Refinement out{x0, 0, 0};
-  DevianceEvaluator ev(ctx);
-  Vec g;
-  double f = ev.deviance_and_gradient(out.x, g);
-  out.deviance = f;
-  if (x0.size() == 0 || !(f < k_impossible_deviance) || !g.allFinite()) {
-    return out;
+// The better of two fits: a converged one before one that did not converge, then the
+// lower deviance.
+bool better(const ModelFit& a, const ModelFit& b) {
+  if (a.converged() != b.converged()) return a.converged();
+  return a.deviance < b.deviance;
+}
+
+// Fits from each start, then again from the best point with its link values pulled back
+// into [-k_pull, k_pull], for as long as that lowers the deviance. A parameter whose
+// optimum is at the edge of the parameter space runs off to infinity, where the deviance
+// no longer depends on it: a fit can stop there in a flat region above a lower minimum it
+// no longer sees. Pulling the parameters back in lets the next fit find it.
+constexpr double k_pull = 1;
+constexpr int k_max_restarts = 4;
+
+ModelFit fit_best(const FitContext& ctx, const std::vector<Vec>& starts, const FitHooks& hooks,
+                  const Options& options) {
+  // One progress window for the model; the console gets the iteration table of the fit
+  // kept, then one line with the deviance reached from each start.
+  if (hooks.progress.open) {
+    hooks.progress.open(ctx.types == Model::AS ? "Please wait while the AS model is fitted..."
+                                               : "Please wait while the JMV model is fitted...");
   }
-  const Index n = x0.size();
-  double mu = 1e-6;
-  int small_gains = 0;
-  for (int step = 0; step < max_steps; ++step) {
-    const Mat H = hessien_grad(ctx, out.x, {});
-    if (!H.allFinite()) {
-      break;
+  ModelFit best;
+  Lines best_lines;
+  std::string summary;
+  bool have = false;
+  int runs = 0;
+  const auto run = [&](const Vec& b0) {
+    Lines lines;
+    FitHooks quiet;
+    quiet.console = [&lines](const std::string& l) { lines.push_back(l); };
+    ModelFit f = fit_once(ctx, b0, quiet, options);
+    ++runs;
+    if (hooks.progress.set) {
+      hooks.progress.set(std::min(0.95, static_cast<double>(runs) / static_cast<double>(starts.size() + 2)));
     }
-    bool lowered = false;
-    double gain = 0;
-    for (int attempt = 0; attempt < 40 && !lowered; ++attempt) {
-      // A Cholesky factor exists only when H + mu I is positive definite; otherwise the
-      // damping grows, as it does after a step that does not lower the deviance.
-      const Eigen::LLT<Mat> llt(H + mu * Mat::Identity(n, n));
-      if (llt.info() != Eigen::Success) {
-        mu *= 10;
-        continue;
-      }
-      const Vec xn = out.x - llt.solve(g);
-      Vec gn;
-      const double fn = ev.deviance_and_gradient(xn, gn);
-      if (fn < f && gn.allFinite()) {
-        gain = f - fn;
-        out.x = xn;
-        f = fn;
-        g = gn;
-        lowered = true;
-        mu = std::max(mu / 10, 1e-12);
-      } else {
-        mu *= 10;
-      }
+    summary +=
+        (summary.empty() ? "" : ", ") + num2str(f.deviance) + (f.converged() ? "" : " (" + stop_words(f.stop) + ")");
+    const bool improves = !have || better(f, best);
+    const double gain = have ? best.deviance - f.deviance : 0;
+    if (improves) {
+      best = std::move(f);
+      best_lines = std::move(lines);
+      have = true;
     }
-    if (!lowered) {
-      break;
-    }
-    ++out.steps;
-    // Along a ridge the gains can stay small for a step or two while the damping adapts
-    // and grow again: stop after three small gains in a row.
-    small_gains = gain < min_gain ? small_gains + 1 : 0;
-    if (small_gains == 3) {
-      break;
-    }
+    return improves && gain > 1e-9 * std::max(1.0, std::abs(best.deviance + gain));
+  };
+  for (const Vec& b0 : starts) {
+    run(b0);
   }
-  out.deviance = f;
+  for (int k = 0; k < k_max_restarts && best.x.size() > 0; ++k) {
+    const Vec pulled = best.x.cwiseMax(-k_pull).cwiseMin(k_pull);
+    if (pulled == best.x || !run(pulled)) break;
+  }
+  if (hooks.progress.close) {
+    hooks.progress.close();
+  }
+  best.rank = spectral_rank(best.hessian);
+  if (hooks.console) {
+    for (const auto& l : best_lines) hooks.console(l);
+    hooks.console((ctx.types == Model::AS ? "AS" : "JMV") + std::string(" deviance from each start: ") + summary);
+  }
+  return best;
+}
+
+}  // namespace
+
+ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, const Options& options) {
+  ModelFit out = fit_once(ctx, b0, hooks, options);
+  out.rank = spectral_rank(out.hessian);
   return out;
 }
 
-JmvasFits jmvasfit(const gofms::GroupView& data, const FitHooks& hooks, Uniform53& rng, const Options& options) {
+namespace {
+
+// Starts spread over the link scale, uniform on [-2, 2], from a fixed seed: the same for
+// every run. Models with up to k_spread_limit parameters get k_spread of them (they cost
+// little there, and sparse data, whose deviances have the most minima, make small models).
+constexpr Index k_spread_limit = 300;
+constexpr int k_spread = 5;
+
+void add_spread_starts(const FitContext& ctx, std::vector<Vec>& starts) {
+  if (ctx.nfree() > k_spread_limit) return;
+  Uniform53 rng(20261217);
+  for (int k = 0; k < k_spread; ++k) {
+    Vec b(ctx.nfree());
+    for (Index i = 0; i < b.size(); ++i) b(i) = 4 * rng.next() - 2;
+    starts.push_back(std::move(b));
+  }
+}
+
+}  // namespace
+
+JmvasFits jmvasfit(const gofms::GroupView& data, const FitHooks& hooks, const Options& options) {
   JmvasFits out;
   const FitContext as = make_fit_context(data, Model::AS, hooks.console);
-  out.as = fit_model(as, link_start(as, as_start(as)), hooks, rng, options);
+  std::vector<Vec> as_starts = {link_start(as, as_start(as))};
+  add_spread_starts(as, as_starts);
+  out.as = fit_best(as, as_starts, hooks, options);
   const FitContext jmv = make_fit_context(data, Model::JMV, hooks.console);
-  out.jmv = fit_model(jmv, link_start(jmv, jmv_start(jmv, out.as.B)), hooks, rng, options);
+  // From the AS optimum (at or below the AS deviance by construction) and from the neutral
+  // start of the AS fit: JMV's deviance often has several minima.
+  std::vector<Vec> jmv_starts = {jmv_link_start(jmv, out.as.x), link_start(jmv, as_start(jmv))};
+  add_spread_starts(jmv, jmv_starts);
+  out.jmv = fit_best(jmv, jmv_starts, hooks, options);
   return out;
 }
+
+int nominal_df(int s, int K) { return s * (s - 1) * std::max(0, K - 2); }
 
 std::optional<double> parse_rank(std::string_view text) {
   const std::optional<double> value = parse_number(text);
@@ -170,13 +237,31 @@ Ranks validate_ranks(const Ranks& computed, const RankDialog& ask) {
   }
 }
 
+LrtResult lrt_input(const JmvasFits& fits, const Ranks& validated) {
+  const auto failure = [](const ModelFit& f) { return f.converged() ? std::string() : stop_words(f.stop); };
+  return LrtResult{.as = {fits.as.deviance, validated.as, failure(fits.as)},
+                   .jmv = {fits.jmv.deviance, validated.jmv, failure(fits.jmv)}};
+}
+
 LrtTest lrt_test(const LrtResult& fits) {
   LrtTest t;
+  if (!fits.as.failure.empty()) {
+    t.not_computable = "the AS fit did not converge (" + fits.as.failure + ")";
+  } else if (!fits.jmv.failure.empty()) {
+    t.not_computable = "the JMV fit did not converge (" + fits.jmv.failure + ")";
+  } else if (fits.jmv.rank < fits.as.rank) {
+    t.not_computable = "the rank of the JMV model (" + num2str(fits.jmv.rank) +
+                       ") is below the rank of the AS model (" + num2str(fits.as.rank) + ")";
+  } else if (fits.jmv.deviance > fits.as.deviance) {
+    t.not_computable = "the JMV deviance is above the AS deviance";
+  }
+  if (!t.computable()) {
+    t.statistic = t.p = t.df = k_nan;
+    return t;
+  }
   t.statistic = fits.as.deviance - fits.jmv.deviance;
   t.df = fits.jmv.rank - fits.as.rank;
-  // The upper tail at a statistic below 0 is 1: a JMV fit worse than the AS fit (rounding,
-  // or a fit stopped early) must not give a p-value above 1.
-  t.p = stats::chi2_upper_tail(t.statistic, std::abs(t.df));
+  t.p = stats::chi2_upper_tail(t.statistic, t.df);
   return t;
 }
 
@@ -186,33 +271,36 @@ results::Fit fit_of(const char* model, const ModelFit& fit, double validated_ran
   f.deviance = fit.deviance;
   f.parameters = static_cast<int>(fit.x.size());
   f.rank = validated_rank;
-  f.iterations = fit.summary.iterations;
-  for (const auto& line : fit.summary.message) {
-    if (!f.stop_reason.empty()) {
-      f.stop_reason += ' ';
-    }
-    f.stop_reason += line;
-  }
-  f.converged = fit.summary.exit_flag == 1;
+  f.iterations = fit.iterations;
+  f.stop_reason = stop_words(fit.stop);
+  f.converged = fit.converged();
   return f;
 }
 
 namespace {
+
+constexpr const char* k_lrt_label = "Likelihood Ratio Test between the JMV and the AS models";
 
 results::TestResult lrt_result_of(int gg, const LrtResult& validated) {
   const LrtTest t = lrt_test(validated);
   results::TestResult r;
   r.test = "LRT JMV-AS";
   r.group = gg;
-  r.statistics.push_back(results::make_statistic("lrt", "Likelihood Ratio Test between the JMV and the AS models",
-                                                 t.statistic, t.df, t.p, "upper-tail"));
+  r.statistics.push_back(results::make_statistic("lrt", k_lrt_label, t.statistic, t.df, t.p, "upper-tail",
+                                                 t.computable() ? "" : "Not computable: " + t.not_computable + "."));
   return r;
 }
 
 }  // namespace
 
-results::TestResult lrt_result(int gg, const JmvasFits& fits, const LrtResult& validated) {
+results::TestResult lrt_result(int gg, const JmvasFits& fits, const LrtResult& validated, int nominal) {
   results::TestResult r = lrt_result_of(gg, validated);
+  results::Statistic& lrt = r.statistics.front();
+  if (lrt.reading.empty()) {
+    lrt.reading = "Degrees of freedom from the ranks of the Hessians (JMV " + num2str(validated.jmv.rank) + ", AS " +
+                  num2str(validated.as.rank) + "); counted from the parameters they would be " + num2str(nominal) +
+                  ": the difference is parameters these data do not identify.";
+  }
   r.fits.push_back(fit_of("AS", fits.as, validated.as.rank));
   r.fits.push_back(fit_of("JMV", fits.jmv, validated.jmv.rank));
   return r;
@@ -220,8 +308,12 @@ results::TestResult lrt_result(int gg, const JmvasFits& fits, const LrtResult& v
 
 Lines render_lrt(const results::TestResult& r) {
   const results::Statistic* s = results::find_statistic(r, "lrt");
-  return {"========== Likelihood Ratio Test between the JMV and the AS models ==========",
-          format_values("%7.3f", {s->value, s->p, s->df})};
+  Lines lines = {"========== Likelihood Ratio Test between the JMV and the AS models ==========",
+                 format_values("%7.3f", {s->value, s->p, s->df})};
+  if (std::isnan(s->value) && !s->reading.empty()) {
+    lines.push_back(s->reading);
+  }
+  return lines;
 }
 
 Lines lrt_lines(const LrtResult& fits) { return render_lrt(lrt_result_of(0, fits)); }

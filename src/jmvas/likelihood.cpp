@@ -328,44 +328,4 @@ void DevianceEvaluator::pull_back(Vec& out) {
   }
 }
 
-Mat hessien_grad(const FitContext& ctx, const Vec& x, const ProgressFns& progress) {
-  const double epsilon = std::sqrt(k_eps);
-  const Index n = x.size();
-  DevianceEvaluator ev(ctx);
-  Mat He(n, n);
-  Vec g1;
-  Vec g2;
-  Vec xs = x;
-  if (progress.open) {
-    progress.open("Please wait while Hessian (from gradient is computed...");
-  }
-  for (Index i = 0; i < n; ++i) {
-    throw_if_stop_requested();
-    if (progress.set) {
-      progress.set(static_cast<double>(i) / static_cast<double>(n));
-    }
-    double h = epsilon * std::max(1.0, std::abs(x(i))) * (x(i) > 0 ? 1.0 : (x(i) < 0 ? -1.0 : 0.0));
-    if (h == 0) {
-      h = epsilon;
-    }
-    xs(i) = x(i) + h;
-    ev.deviance_and_gradient(xs, g1);
-    xs(i) = x(i) - h;
-    ev.deviance_and_gradient(xs, g2);
-    xs(i) = x(i);
-    He.row(i) = (0.5 * (g1 - g2)).transpose() / h;
-  }
-  for (Index i = 0; i < n; ++i) {
-    for (Index j = i + 1; j < n; ++j) {
-      const double mean = (He(i, j) + He(j, i)) / 2;
-      He(i, j) = mean;
-      He(j, i) = mean;
-    }
-  }
-  if (progress.close) {
-    progress.close();
-  }
-  return He;
-}
-
 }  // namespace tallix::jmvas

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Cell probabilities of the multisite m-array, the deviance of a model, its analytic
-// gradient and its Hessian.
+// gradient (the exact Hessian is in hessian.hpp).
 //
 // For release occasion i and next capture at occasion j + 1 (0-based, i <= j < T), with
 // Phi_t the s x s transition matrix of interval t and P_t its capture term (AS: P_t(r, u) =
@@ -93,11 +93,5 @@ class DevianceEvaluator {
   Vec m_flag_a;  // impossible-data sums
   Vec m_flag_c;
 };
-
-// Hessian of the deviance at x by central differences of the analytic gradient: row i is
-// (grad(x + h e_i) - grad(x - h e_i))' / (2h), h = sqrt(eps) max(1, |x_i|) sign(x_i) (sqrt(eps)
-// when x_i = 0); then made exactly symmetric by averaging (i, j) and (j, i). Shows a progress
-// window "Please wait while Hessian (from gradient is computed..." advancing row by row.
-Mat hessien_grad(const FitContext& ctx, const Vec& x, const ProgressFns& progress);
 
 }  // namespace tallix::jmvas

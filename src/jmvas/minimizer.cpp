@@ -1,518 +1,265 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jmvas/minimizer.hpp"
 
+#include <Eigen/Cholesky>
+#include <Eigen/Eigenvalues>
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdio>
 #include <vector>
 
 #include "common/stats.hpp"
 #include "common/stop.hpp"
-#include "common/text.hpp"
 
 namespace tallix::jmvas {
 
 namespace {
 
-constexpr double k_inf = std::numeric_limits<double>::infinity();
-// Values and slopes beyond these are treated as unusable for cubic interpolation: they
-// come from points where the data are impossible (deviance exp(709), gradient exp(609)).
-constexpr double k_huge_value = 1e300;
-constexpr double k_huge_slope = 1e150;
-const double k_min_step = 2 * k_eps * k_eps;
+// Values at or above this stand for "not admissible" (the deviance of impossible data is
+// exp(709)).
+constexpr double k_huge = 1e300;
+// Largest number of parameters whose Newton direction comes from the eigenvalues of the
+// Hessian rather than from a Cholesky factorisation.
+constexpr Index k_spectral_limit = 300;
+// Armijo constant of the line search.
+constexpr double k_armijo = 1e-4;
 
-// One evaluated point of a line search.
-struct Point {
-  double a = 0;   // step length
-  double f = 0;   // value (+inf when none could be computed)
-  double gd = 0;  // slope g'd
-  Vec x;
-  Vec g;
-};
+bool admissible(double f) { return std::isfinite(f) && std::abs(f) < k_huge; }
 
-// Minimiser of the cubic through (a, fa, ga) and (b, fb, gb); NaN when it has none.
-double cubic_min(const Point& p, const Point& q) {
-  if (!std::isfinite(p.f) || !std::isfinite(q.f) || std::abs(q.f) > k_huge_value || std::abs(p.f) > k_huge_value ||
-      !(std::abs(p.gd) < k_huge_slope) || !(std::abs(q.gd) < k_huge_slope) || p.a == q.a) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  const double d1 = p.gd + q.gd - 3 * (p.f - q.f) / (p.a - q.a);
-  const double disc = d1 * d1 - p.gd * q.gd;
-  if (!(disc >= 0)) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  const double d2 = (q.a > p.a ? 1.0 : -1.0) * std::sqrt(disc);
-  const double den = q.gd - p.gd + 2 * d2;
-  if (den == 0) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  return q.a - (q.a - p.a) * (q.gd + d2 - d1) / den;
-}
-
-// Minimiser of the quadratic with value and slope of p and the value of q; NaN when the
-// quadratic opens downwards. An infinite q.f gives p.a (the caller's safeguard moves it).
-double quadratic_min(const Point& p, const Point& q) {
-  const double w = q.a - p.a;
-  const double c = (q.f - p.f - p.gd * w) / (w * w);
-  if (!(c > 0)) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  return p.a - p.gd / (2 * c);
-}
-
-// Next trial inside the bracket [lo, hi] (either order): cubic, else quadratic, else the
-// midpoint, kept between 10% and 90% of the way from lo, and at most half-way when lo is
-// the start of the search (backtracking never keeps more than half of the step).
-double interpolate(const Point& lo, const Point& hi) {
-  double a = cubic_min(lo, hi);
-  const double w = hi.a - lo.a;
-  auto inside = [&](double c) { return std::isfinite(c) && (c - lo.a) / w > 0 && (c - lo.a) / w < 1; };
-  if (!inside(a)) {
-    a = quadratic_min(lo, hi);
-  }
-  if (!std::isfinite(a)) {
-    a = lo.a + 0.5 * w;
-  }
-  const double upper = lo.a == 0 ? 0.5 : 0.9;
-  const double frac = std::clamp((a - lo.a) / w, 0.1, upper);
-  return lo.a + frac * w;
-}
-
-// Next trial beyond lo when the value is still falling: the cubic's minimum through prev
-// and lo, kept between 1.1 and 4 times the last step beyond lo.
-double extrapolate(const Point& prev, const Point& lo) {
-  const double last = lo.a - prev.a;
-  const double a = cubic_min(prev, lo);
-  if (!std::isfinite(a) || a <= lo.a) {
-    return lo.a + 4 * last;
-  }
-  return std::clamp(a, lo.a + 1.1 * last, lo.a + 4 * last);
-}
-
-enum class SearchStatus { Wolfe, Decrease, Failed, EvalLimit };
-
-struct SearchResult {
-  SearchStatus status = SearchStatus::Failed;
-  Point point;        // the accepted point (status Wolfe or Decrease, or EvalLimit with a > 0)
-  double step = 0;    // last step length tried or accepted
-  double slope0 = 0;  // g'd of the direction searched, at its start
-  bool reset_h = false;
-};
-
-// Counts the evaluations of the objective and treats a point without a value as
-// infinitely bad.
-class CountedObjective {
- public:
-  explicit CountedObjective(Objective& objective) : m_obj(objective) {}
-
-  bool evaluate(const Vec& x, double& f, Vec& g) {
-    ++m_fcount;
-    const bool ok = m_obj.evaluate(x, f, &g);
-    if (!ok || std::isnan(f)) {
-      f = k_inf;
-      return false;
-    }
-    return true;
-  }
-
-  int fcount() const { return m_fcount; }
-
- private:
-  Objective& m_obj;
-  int m_fcount = 0;
-};
-
-// One line search along d from x: extrapolates while the value falls and the slope stays
-// negative, then interpolates inside the bracket [lo, hi] until the strong Wolfe
-// conditions hold, a decrease is settled for, or the step falls below k_min_step.
-class LineSearch {
- public:
-  LineSearch(CountedObjective& objective, const Options& options, Uniform53& rng, const Vec& x, double f0,
-             const Vec& g0, Vec& d, double a_start)
-      : m_obj(objective), m_opt(options), m_rng(rng), m_x(x), m_f0(f0), m_g0(g0), m_d(d), m_a(a_start) {
-    m_start.a = 0;
-    m_start.f = f0;
-    m_start.gd = g0.dot(d);
-    m_start.x = x;
-    m_start.g = g0;
-    m_lo = m_start;
-    m_prev = m_start;
-    m_slope0 = m_start.gd;
-    m_out.slope0 = m_slope0;
-  }
-
-  SearchResult run();
-
- private:
-  // What to do after a trial point.
-  enum class Next {
-    Accept,       // the trial point meets the Wolfe conditions
-    Restart,      // search again from the start (along a new direction)
-    Extrapolate,  // the value still falls: try further out
-    Settle,       // stop with the best decrease found
-    Narrow,       // the bracket has changed: interpolate inside it
-  };
-
-  Next after_rise(bool ok);
-  Next after_fall();
-  void restart_along_random_direction();
-  SearchResult settle();
-
-  CountedObjective& m_obj;
-  const Options& m_opt;
-  Uniform53& m_rng;
-  const Vec& m_x;
-  const double m_f0;
-  const Vec& m_g0;
-  Vec& m_d;
-  double m_a;  // next trial step
-
-  Point m_start;
-  Point m_lo;    // the lowest point so far
-  Point m_hi;    // the other end of the bracket (when m_have_hi)
-  Point m_prev;  // the point before m_lo while extrapolating
-  Point m_trial;
-  bool m_have_hi = false;
-  bool m_random_used = false;
-  int m_evals = 0;
-  double m_slope0 = 0;
-  SearchResult m_out;
-};
-
-SearchResult LineSearch::run() {
-  while (true) {
-    if (m_obj.fcount() >= m_opt.max_fun_evals + 1) {
-      m_out.status = SearchStatus::EvalLimit;
-      return settle();
-    }
-    m_trial.a = m_a;
-    m_trial.x = m_x + m_a * m_d;
-    const bool ok = m_obj.evaluate(m_trial.x, m_trial.f, m_trial.g);
-    m_trial.gd = ok ? m_trial.g.dot(m_d) : std::numeric_limits<double>::quiet_NaN();
-    ++m_evals;
-    m_out.step = m_a;
-    const bool rose = !(m_trial.f <= m_f0 + m_opt.wolfe_c1 * m_a * std::min(m_slope0, 0.0)) || m_trial.f >= m_lo.f;
-    switch (rose ? after_rise(ok) : after_fall()) {
-      case Next::Accept:
-        m_out.status = SearchStatus::Wolfe;
-        m_out.point = m_trial;
-        return m_out;
-      case Next::Restart:
-        continue;
-      case Next::Extrapolate:
-        m_a = extrapolate(m_prev, m_lo);
-        continue;
-      case Next::Settle:
-        return settle();
-      case Next::Narrow:
-        break;
-    }
-    if (m_lo.a != 0 && (m_evals >= m_opt.line_search_evals || std::abs(m_hi.a - m_lo.a) <= k_eps * std::abs(m_lo.a))) {
-      return settle();  // settle for the decrease found
-    }
-    m_a = interpolate(m_lo, m_hi);
-    if (m_lo.a == 0 && std::abs(m_a) < k_min_step) {
-      m_out.step = m_a;
-      m_out.status = SearchStatus::Failed;
-      return m_out;
-    }
-  }
-}
-
-LineSearch::Next LineSearch::after_rise(bool ok) {
-  if (m_slope0 < 0) {
-    // The value rose along a descent direction: the step must be reduced.
-    if (ok && (m_trial.g - m_g0).norm() < 1e-10) {
-      m_out.reset_h = true;
-    }
-    if (std::abs(m_a) < k_eps && !m_random_used) {
-      restart_along_random_direction();
-      return Next::Restart;
-    }
-  }
-  m_hi = m_trial;
-  m_have_hi = true;
-  return Next::Narrow;
-}
-
-void LineSearch::restart_along_random_direction() {
-  // The step is already below rounding level and still no decrease: search along a
-  // random direction instead, once per search.
-  m_random_used = true;
-  const Index n = m_x.size();
-  for (Index i = 0; i < n; ++i) {
-    m_d(i) = static_cast<double>(n) * (m_rng.next() - 0.5);
-  }
-  m_a = std::abs(m_rng.next() - 0.5) * 1e-6;
-  m_slope0 = m_g0.dot(m_d);
-  m_out.slope0 = m_slope0;
-  m_start.gd = m_slope0;
-  m_lo = m_start;
-  m_prev = m_start;
-  m_have_hi = false;
-}
-
-LineSearch::Next LineSearch::after_fall() {
-  if (m_slope0 < 0 && std::abs(m_trial.gd) <= -m_opt.wolfe_c2 * m_slope0) {
-    return Next::Accept;
-  }
-  if (m_have_hi) {
-    if (m_trial.gd * (m_hi.a - m_lo.a) >= 0) {
-      m_hi = m_lo;
-    }
-    m_lo = m_trial;
-    return Next::Narrow;
-  }
-  if (m_trial.gd >= 0) {
-    // The slope turned: the minimum lies between the last point and this one.
-    m_hi = m_lo;
-    m_lo = m_trial;
-    m_have_hi = true;
-    return Next::Narrow;
-  }
-  m_prev = m_lo;
-  m_lo = m_trial;
-  return m_evals >= m_opt.line_search_evals ? Next::Settle : Next::Extrapolate;
-}
-
-SearchResult LineSearch::settle() {
-  if (m_lo.a != 0) {
-    m_out.point = m_lo;
-    m_out.step = m_lo.a;
-    if (m_out.status != SearchStatus::EvalLimit) {
-      m_out.status = SearchStatus::Decrease;
-    }
-  } else if (m_out.status != SearchStatus::EvalLimit) {
-    m_out.status = SearchStatus::Failed;
-  }
-  return m_out;
-}
-
-void say(const ConsoleFn& console, bool on, const std::string& line) {
-  if (on && console) {
-    console(line);
-  }
-}
-
-// What the stopping rules look at after each step.
-struct StopState {
-  bool small_direction = false;  // max|d| / max(max|x|, 1) < 2 TolX
-  double rel_grad = 0;           // max|g o max(|x|, 1)| / |f|
-  double slope = 0;              // g'd of the next direction
-  int fcount = 0;
-  int iter = 0;
-  bool search_failed = false;
-};
-
-// A stopping rule: when it holds, the run ends with its termination, exit flag and
-// console message.
-struct StopRule {
-  bool (*holds)(const StopState& s, const Options& o);
-  Termination termination;
-  int exit_flag;
-  Lines message;
-};
-
-// The stopping rules in the order they are tested: the first that holds ends the run.
-const std::vector<StopRule>& stop_rules() {
-  static const std::vector<StopRule> rules{
-      {[](const StopState& s, const Options&) { return s.small_direction; },
-       Termination::SmallDirection,
-       1,
-       {"Optimization terminated successfully:", " Search direction less than 2*options.TolX"}},
-      {[](const StopState& s, const Options& o) { return s.rel_grad < 2 * o.tol_fun && s.slope < 0; },
-       Termination::SmallDerivative,
-       1,
-       {"Optimization terminated successfully:", " Current search direction is a descent direction, and magnitude of ",
-        " directional derivative in search direction less than 2*options.TolFun"}},
-      {[](const StopState& s, const Options& o) { return s.fcount > o.max_fun_evals; },
-       Termination::MaxFunEvals,
-       0,
-       {"Maximum number of function evaluations exceeded;", "   increase options.MaxFunEvals"}},
-      {[](const StopState& s, const Options& o) { return s.iter >= o.max_iter; },
-       Termination::MaxIter,
-       0,
-       {"Maximum number of iterations exceeded;", "   increase options.MaxIter"}},
-      {[](const StopState& s, const Options&) { return s.search_failed; },
-       Termination::LineSearchFailed,
-       0,
-       {"RC: Failling with Linesearch ;"}},
-  };
-  return rules;
-}
-
-// The first rule that holds, or null.
-const StopRule* first_stop(const StopState& s, const Options& o) {
-  for (const StopRule& rule : stop_rules()) {
-    if (rule.holds(s, o)) {
-      return &rule;
-    }
-  }
-  return nullptr;
-}
-
-bool small_direction(const Vec& dir, const Vec& at, const Options& options) {
-  const Index n = dir.size();
-  const double xscale = std::max(n > 0 ? at.cwiseAbs().maxCoeff() : 0.0, 1.0);
-  return (n == 0 ? 0.0 : dir.cwiseAbs().maxCoeff()) / xscale < 2 * options.tol_x;
-}
-
-// DFP update of the inverse-Hessian approximation after a step u with gradient change v,
-// skipped when u'v <= 1e-20 (the curvature would not keep H positive definite).
-void dfp_update(Mat& H, const Vec& u, const Vec& v) {
-  const double uv = u.dot(v);
-  if (uv > 1e-20) {
-    const Vec Hv = H * v;
-    const double vHv = v.dot(Hv);
-    H.noalias() += (u / uv) * u.transpose();
-    H.noalias() -= (Hv / vHv) * Hv.transpose();
-  }
-}
-
-// The quasi-Newton iteration: the point, its value and gradient, H and the direction.
-class QuasiNewton {
- public:
-  QuasiNewton(Objective& objective, const Options& options, Uniform53& rng, const ConsoleFn& console)
-      : m_obj(objective), m_opt(options), m_rng(rng), m_console(console) {}
-
-  MinimizeResult run(const Vec& x0);
-
- private:
-  void start(const Vec& x0);
-  SearchResult step();
-  StopState stop_state(const SearchResult& ls) const;
-  void show(const std::string& line) const { say(m_console, m_opt.display_iter, line); }
-  MinimizeResult finish(const StopRule& stop, double last_step);
-
-  CountedObjective m_obj;
-  const Options& m_opt;
-  Uniform53& m_rng;
-  const ConsoleFn& m_console;
-
-  Index m_n = 0;
-  Vec m_x;
-  double m_f = 0;
-  Vec m_g;
-  Mat m_H;
-  Vec m_d;
-  int m_iter = 0;
-  // The start of the last line search, returned when the run ends above it.
-  Vec m_x_ls;
-  double m_f_ls = 0;
-  Vec m_g_ls;
-};
-
-MinimizeResult QuasiNewton::run(const Vec& x0) {
-  start(x0);
-  show("");
-  show(std::string(54, ' ') + "Directional ");
-  show(" Iteration  Func-count     f(x)         Step-size      derivative ");
-
-  // Before the first step only the direction test applies: a start at a stationary point
-  // stops at once.
-  const StopRule* stop = small_direction(m_d, m_x, m_opt) ? &stop_rules().front() : nullptr;
-  double last_step = 0;
-  while (stop == nullptr) {
-    ++m_iter;
-    throw_if_stop_requested();
-    const SearchResult ls = step();
-    last_step = ls.step;
-    show(format_values(" %5.0f       %5.0f    %13.6g  %13.6g   ",
-                       {static_cast<double>(m_iter), static_cast<double>(m_obj.fcount()), m_f, ls.step}) +
-         format_values("%12.3g  ", {ls.slope0}));
-    stop = first_stop(stop_state(ls), m_opt);
-  }
-  return finish(*stop, last_step);
-}
-
-void QuasiNewton::start(const Vec& x0) {
-  m_n = x0.size();
-  m_x = x0;
-  m_obj.evaluate(m_x, m_f, m_g);
-  if (m_g.size() != m_n) {
-    m_g = Vec::Zero(m_n);
-  }
-  m_H = Mat::Identity(m_n, m_n);
-  m_d = -m_g;
-  m_x_ls = m_x;
-  m_f_ls = m_f;
-  m_g_ls = m_g;
-}
-
-SearchResult QuasiNewton::step() {
-  if (m_g.dot(m_d) >= 0 && !m_g.isZero(0)) {
-    // Rounding has spoilt H: start again from steepest descent.
-    m_H.setIdentity();
-    m_d = -m_g;
-  }
-  double a0 = 1.0;
-  if (m_iter == 1) {
-    a0 = std::max(0.001, std::min(1.0, 2 * std::abs(m_f / m_g.dot(m_d))));
-    if (!std::isfinite(a0)) {
-      a0 = 1.0;
-    }
-  }
-  m_x_ls = m_x;
-  m_f_ls = m_f;
-  m_g_ls = m_g;
-  SearchResult ls = LineSearch(m_obj, m_opt, m_rng, m_x, m_f, m_g, m_d, a0).run();
-  if (ls.reset_h) {
-    m_H.setIdentity();
-  }
-  if (ls.status != SearchStatus::Failed && ls.point.a != 0) {
-    const Vec u = ls.point.x - m_x;
-    const Vec v = ls.point.g - m_g;
-    m_x = ls.point.x;
-    m_f = ls.point.f;
-    m_g = ls.point.g;
-    dfp_update(m_H, u, v);
-  }
-  m_d = -m_H * m_g;
-  return ls;
-}
-
-StopState QuasiNewton::stop_state(const SearchResult& ls) const {
-  StopState s;
-  const Vec xscale = m_x.cwiseAbs().cwiseMax(1.0);
-  s.rel_grad = m_n == 0 ? 0.0 : m_g.cwiseProduct(xscale).cwiseAbs().maxCoeff() / std::abs(m_f);
-  s.small_direction = small_direction(m_d, m_x, m_opt);
-  s.slope = m_g.dot(m_d);
-  s.fcount = m_obj.fcount();
-  s.iter = m_iter;
-  s.search_failed = ls.status == SearchStatus::Failed;
-  return s;
-}
-
-MinimizeResult QuasiNewton::finish(const StopRule& stop, double last_step) {
-  MinimizeResult res;
-  Summary& sum = res.summary;
-  sum.termination = stop.termination;
-  sum.exit_flag = stop.exit_flag;
-  sum.message = stop.message;
-  show(" ");
-  for (const auto& line : sum.message) {
-    show(line);
-  }
-  if (m_f > m_f_ls) {
-    m_x = m_x_ls;
-    m_f = m_f_ls;
-    m_g = m_g_ls;
-  }
-  res.x = m_x;
-  res.f = m_f;
-  res.gradient = m_g;
-  sum.iterations = m_iter;
-  sum.func_count = m_obj.fcount();
-  sum.step_size = last_step;
-  sum.first_order_opt = m_n == 0 ? 0.0 : m_g.cwiseAbs().maxCoeff();
-  return res;
+std::string table_line(int iteration, int evaluations, double f, double step, double gmax) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, " %5d  %6d  %20.10f  %11.4g  %11.4g", iteration, evaluations, f, step, gmax);
+  return buf;
 }
 
 }  // namespace
 
-MinimizeResult fminunc_bis(Objective& objective, const Vec& x0, const Options& options, Uniform53& rng,
-                           const ConsoleFn& console) {
-  return QuasiNewton(objective, options, rng, console).run(x0);
+std::string stop_words(Stop stop) {
+  switch (stop) {
+    case Stop::Converged:
+      return "converged";
+    case Stop::IterationLimit:
+      return "stopped at the iteration limit";
+    case Stop::LineSearchFailed:
+      return "line search failed";
+    case Stop::NotFinite:
+      return "deviance not finite";
+  }
+  return "";
+}
+
+MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& options, const ConsoleFn& console) {
+  const bool show = options.display_iter && static_cast<bool>(console);
+  MinimizeResult r;
+  r.x = x0;
+  const Index n = x0.size();
+  r.f = objective.value_and_gradient(r.x, r.gradient);
+  r.evaluations = 1;
+  if (show) {
+    console("");
+    console(" Iteration  Evaluations              Deviance    Step size  Max gradient");
+    console(table_line(0, r.evaluations, r.f, 0, n > 0 ? r.gradient.lpNorm<Eigen::Infinity>() : 0.0));
+  }
+  const auto finish = [&](Stop stop) {
+    r.stop = stop;
+    if (show) {
+      console("");
+      console("Fit " + stop_words(stop) + " after " + std::to_string(r.iterations) + " iterations");
+    }
+    return r;
+  };
+  if (!admissible(r.f) || !r.gradient.allFinite()) {
+    return finish(Stop::NotFinite);
+  }
+  if (n == 0) {
+    r.hessian = Mat(0, 0);
+    return finish(Stop::Converged);
+  }
+
+  double mu = 0;  // damping of the last successful step
+  bool hessian_at_x = false;
+  std::vector<Index> active(static_cast<size_t>(n));
+  for (Index q = 0; q < n; ++q) active[static_cast<size_t>(q)] = q;
+  bool first_hessian = true;
+  Mat H;  // Hessian over the active parameters
+  Vec ga;
+  Vec da;
+  Vec d = Vec::Zero(n);
+  Vec xn;
+  Vec D;
+  for (;;) {
+    throw_if_stop_requested();
+    const double scale_f = std::max(1.0, std::abs(r.f));
+    if (r.gradient.lpNorm<Eigen::Infinity>() <= options.gradient_tol * scale_f) {
+      break;
+    }
+    if (r.iterations >= options.max_iter) {
+      return finish(Stop::IterationLimit);
+    }
+    H = objective.hessian(r.x, active);
+    ++r.hessians;
+    hessian_at_x = true;
+    if (!H.allFinite()) {
+      return finish(Stop::NotFinite);
+    }
+    if (first_hessian) {
+      first_hessian = false;
+      std::vector<Index> depends;
+      for (Index q = 0; q < n; ++q) {
+        if (r.gradient(q) != 0 || (H.row(q).array() != 0).any()) depends.push_back(q);
+      }
+      if (static_cast<Index>(depends.size()) < n) {
+        const Mat full = H;
+        H.resize(static_cast<Index>(depends.size()), static_cast<Index>(depends.size()));
+        for (size_t a = 0; a < depends.size(); ++a) {
+          for (size_t c = 0; c < depends.size(); ++c)
+            H(static_cast<Index>(a), static_cast<Index>(c)) = full(depends[a], depends[c]);
+        }
+        active = std::move(depends);
+      }
+    }
+    const auto m = static_cast<Index>(active.size());
+    ga.resize(m);
+    for (Index a = 0; a < m; ++a) ga(a) = r.gradient(active[static_cast<size_t>(a)]);
+    // Small problems: the eigenvalues of H, each replaced by its absolute value floored at
+    // a fraction of the largest, give a descent direction that follows negative curvature
+    // and takes long steps along flat directions (parameters running to infinity). Large
+    // ones: a damped Cholesky solve, cheaper by a factor of about ten.
+    const bool spectral = m <= k_spectral_limit;
+    Eigen::SelfAdjointEigenSolver<Mat> eig;
+    Vec gv;
+    if (spectral) {
+      eig.compute(H);
+      gv = eig.eigenvectors().transpose() * ga;
+    } else {
+      D = H.diagonal().cwiseAbs();
+      const double dmax = D.maxCoeff();
+      D = D.cwiseMax(dmax > 0 ? 1e-12 * dmax : 1.0);
+    }
+    const double lmax = spectral ? std::max(eig.eigenvalues().cwiseAbs().maxCoeff(), 1e-300) : 0.0;
+    double floor_rel = 1e-10;
+
+    bool moved = false;
+    bool rounding_limit = false;
+    double step_taken = 0;
+    double fn = 0;
+    for (int attempt = 0; attempt < 60 && !moved && !rounding_limit; ++attempt) {
+      if (spectral) {
+        if (floor_rel > 1) break;
+        const Vec w = eig.eigenvalues().cwiseAbs().cwiseMax(floor_rel * lmax).cwiseInverse();
+        da = -(eig.eigenvectors() * w.cwiseProduct(gv));
+      } else {
+        Mat M = H;
+        M.diagonal() += mu * D;
+        const Eigen::LLT<Mat> llt(M);
+        if (llt.info() != Eigen::Success) {
+          mu = std::max(10 * mu, 1e-10);
+          continue;
+        }
+        da = -llt.solve(ga);
+      }
+      const double gd = ga.dot(da);
+      if (!da.allFinite() || !(gd < 0)) {
+        if (spectral) {
+          floor_rel *= 1000;
+        } else {
+          mu = std::max(10 * mu, 1e-10);
+        }
+        continue;
+      }
+      for (Index a = 0; a < m; ++a) d(active[static_cast<size_t>(a)]) = da(a);
+      // The quadratic model minimised, q(a) = f + a g'd + a^2 d'Md / 2 with d'Md = -g'd: its
+      // predicted gain at step a.
+      const auto predicted = [&](double a) { return -gd * a * (1 - 0.5 * a); };
+      const double dmax_abs = d.lpNorm<Eigen::Infinity>();
+      const double first = std::min(1.0, options.max_step / dmax_abs);
+      double a = first;
+      bool accepted = false;
+      while (a * dmax_abs > 1e-15 * (1.0 + r.x.lpNorm<Eigen::Infinity>())) {
+        xn = r.x + a * d;
+        fn = objective.value(xn);
+        ++r.evaluations;
+        if (admissible(fn) && fn < r.f && fn <= r.f + k_armijo * a * gd) {
+          accepted = true;
+          break;
+        }
+        // Minimum of the quadratic through f, its slope and the value at a, kept within
+        // [a/10, a/2]; halving when the value is not usable.
+        double next = 0.5 * a;
+        if (admissible(fn)) {
+          const double curv = fn - r.f - gd * a;
+          if (curv > 0) next = std::clamp(-gd * a * a / (2 * curv), 0.1 * a, 0.5 * a);
+        }
+        a = next;
+      }
+      if (!accepted) {
+        // The model's whole gain below what the value's rounding can show: nothing lower
+        // can be told apart from here.
+        if (predicted(first) <= 64 * k_eps * scale_f) {
+          rounding_limit = true;
+          break;
+        }
+        if (spectral) {
+          floor_rel *= 1000;
+        } else {
+          mu = std::max(100 * mu, 1e-6);
+        }
+        continue;
+      }
+      const double ratio = (r.f - fn) / predicted(a);
+      if (a == first && ratio > 1.25) {
+        // Gains beyond the quadratic model: a parameter running towards its limit.
+        for (int k = 0; k < 30; ++k) {
+          const Vec xt = r.x + 2 * a * d;
+          const double ft = objective.value(xt);
+          ++r.evaluations;
+          if (!(admissible(ft) && ft < fn)) break;
+          a *= 2;
+          xn = xt;
+          fn = ft;
+        }
+      }
+      if (ratio > 0.75 && a >= first) {
+        mu = mu < 1e-9 ? 0.0 : mu / 10;
+      } else if (ratio < 0.25 || a < first) {
+        mu = std::max(4 * mu, 1e-8);
+      }
+      step_taken = a * dmax_abs;
+      moved = true;
+    }
+    if (rounding_limit) {
+      break;
+    }
+    if (!moved) {
+      return finish(Stop::LineSearchFailed);
+    }
+    r.x = xn;
+    r.f = objective.value_and_gradient(r.x, r.gradient);
+    ++r.evaluations;
+    hessian_at_x = false;
+    ++r.iterations;
+    if (!admissible(r.f) || !r.gradient.allFinite()) {
+      return finish(Stop::NotFinite);
+    }
+    if (show) {
+      console(table_line(r.iterations, r.evaluations, r.f, step_taken, r.gradient.lpNorm<Eigen::Infinity>()));
+    }
+  }
+  if (!hessian_at_x) {
+    H = objective.hessian(r.x, active);
+    ++r.hessians;
+  }
+  if (static_cast<Index>(active.size()) == n) {
+    r.hessian = std::move(H);
+  } else {
+    r.hessian = Mat::Zero(n, n);
+    for (size_t a = 0; a < active.size(); ++a) {
+      for (size_t c = 0; c < active.size(); ++c) {
+        r.hessian(active[a], active[c]) = H(static_cast<Index>(a), static_cast<Index>(c));
+      }
+    }
+  }
+  return finish(Stop::Converged);
 }
 
 }  // namespace tallix::jmvas

@@ -1,92 +1,93 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Unconstrained minimisation by a quasi-Newton method (DFP updates of an inverse-Hessian
-// approximation) with a line search that brackets and interpolates the step.
+// Unconstrained minimisation by Newton's method with the exact Hessian, a Levenberg-
+// Marquardt damping where the Hessian is not positive definite, and a backtracking line
+// search. Built for the deviances of the JMV and AS models: smooth, often with directions
+// along which they are flat (parameters the data do not identify) and with parameters
+// whose optimum lies at the edge of the parameter space (at infinity on the link scale).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/types.hpp"
 #include "jmvas/fit_context.hpp"
-#include "jmvas/uniform.hpp"
 
 namespace tallix::jmvas {
 
-// A smooth function to minimise.
+// A smooth function to minimise, with its gradient and Hessian.
 class Objective {
  public:
   virtual ~Objective() = default;
-  // Sets f to the value at x and, when gradient is not null, *gradient to the gradient
-  // (resized to x.size()). Returns false when no value can be computed at x; the
-  // minimiser then treats the point as infinitely bad and shortens its step.
-  virtual bool evaluate(const Vec& x, double& f, Vec* gradient) = 0;
+  // The value at x; +inf or a huge value where x is not admissible.
+  virtual double value(const Vec& x) = 0;
+  // The value and the gradient at x (gradient resized to x.size()).
+  virtual double value_and_gradient(const Vec& x, Vec& gradient) = 0;
+  // The Hessian at x restricted to the given parameters (rows and columns in that order),
+  // symmetric.
+  virtual Mat hessian(const Vec& x, const std::vector<Index>& params) = 0;
 };
 
 struct Options {
-  int max_iter = 200;         // MaxIter: iterations allowed
-  int max_fun_evals = 50000;  // MaxFunEvals: the run stops once more evaluations were made
-  double tol_fun = 1e-6;      // TolFun: relative gradient tolerance
-  double tol_x = 1e-6;        // TolX: relative direction tolerance
-  bool display_iter = true;   // Display "iter": the iteration table on the console
-  // Line search: a step is accepted when it satisfies the strong Wolfe conditions
-  //   f(x + a d) <= f(x) + c1 a g'd  and  |g(x + a d)'d| <= c2 |g'd|.
-  // A small c2 makes each search nearly exact, which DFP needs to keep its inverse-Hessian
-  // approximation accurate and reach the minimum within the stopping tolerances.
-  double wolfe_c1 = 1e-4;
-  double wolfe_c2 = 0.1;
-  int line_search_evals = 40;  // evaluations after which a search settles for any decrease
+  // Convergence: the largest gradient entry at most gradient_tol * max(1, |f|). The
+  // deviance is a sum over animals, so its gradient grows with them: a tolerance relative
+  // to the deviance means the same thing for 10 animals and for 10 million. With the
+  // default, a parameter whose optimum is at infinity on the link scale is within about
+  // gradient_tol * |f| of its limit's deviance.
+  double gradient_tol = 1e-11;
+  // Safety net only: a fit that needs it did not converge.
+  int max_iter = 200;
+  // Longest step on the link scale, per parameter: a Newton step from far away can jump
+  // into regions where the probabilities underflow.
+  double max_step = 10;
+  bool display_iter = true;  // one console line per iteration
 };
 
-enum class Termination {
-  SmallDirection,   // max|d| / max(max|x|, 1) < 2 TolX
-  SmallDerivative,  // max|g o max(|x|, 1)| / |f| < 2 TolFun along a descent direction
-  MaxFunEvals,
-  MaxIter,
-  LineSearchFailed,  // no step length above 2 eps^2 lowers the value
+// How a minimisation ended.
+enum class Stop {
+  Converged,         // gradient below the tolerance, or no lower value representable nearby
+  IterationLimit,    // max_iter iterations without convergence
+  LineSearchFailed,  // no step along a descent direction lowered the value
+  NotFinite,         // the value or the gradient is not finite (or stands for impossible data)
 };
 
-struct Summary {
-  int iterations = 0;
-  int func_count = 0;
-  double step_size = 0;        // last step length
-  double first_order_opt = 0;  // infinity norm of the gradient at the returned point
-  std::string algorithm = "medium-scale: Quasi-Newton line search";
-  int exit_flag = 0;  // 1 after a successful stop, 0 after a limit or a failure
-  Termination termination = Termination::MaxIter;
-  Lines message;  // the stopping message as written to the console
-};
+// The stop in plain words, as the results show it: "converged", "stopped at the
+// iteration limit", "line search failed", "deviance not finite".
+std::string stop_words(Stop stop);
 
 struct MinimizeResult {
   Vec x;
   double f = 0;
   Vec gradient;
-  Summary summary;
+  Mat hessian;  // at x, zero in the rows and columns of parameters the value does not
+                // depend on (empty when the value is not finite)
+  int iterations = 0;
+  int evaluations = 0;  // value or value-and-gradient evaluations
+  int hessians = 0;     // Hessian evaluations
+  Stop stop = Stop::NotFinite;
+  bool converged() const { return stop == Stop::Converged; }
 };
 
-// Minimises objective from x0 (`fminunc_bis`).
+// Minimises objective from x0.
 //
-// The search keeps H, an approximation of the inverse Hessian, starting at the identity;
-// the direction is d = -H g. Each iteration runs a line search along d: the first trial
-// step is max(0.001, min(1, 2 |f / g'd|)) at the first iteration and 1 afterwards; steps
-// are extrapolated until the value stops falling and then interpolated (cubic through the
-// values and slopes at both ends of the bracket, quadratic when the cubic has no usable
-// minimum, never more than halving the step when backtracking from the start) until the
-// strong Wolfe conditions hold. When the value rose along a descent direction, H is reset
-// to the identity if the gradient changed by less than 1e-10, and once the trial step is
-// below eps the direction is replaced, once per search, by n (w - 0.5) with the step
-// |w0 - 0.5| 1e-6 (w, w0 uniform numbers from rng). After a step u with gradient change v
-// and u'v > 1e-20, H <- H + u u'/(u'v) - (H v)(H v)'/(v'H v).
+// Parameters on which the value does not depend at all (a zero row of the first Hessian and
+// a zero gradient: in the deviances, parameters of sites and occasions without animals)
+// are left where they start; the iterations work on the others only.
 //
-// Stopping rules, tested after each step in this order, each written to the console after
-// a line holding one blank: the two tolerances above (exit flag 1), more than
-// max_fun_evals evaluations, max_iter iterations, and a failed line search whose last
-// step fell below 2 eps^2 (exit flag 0). Before the first step the direction test is
-// applied once, so a start at a stationary point stops at once.
+// Each iteration solves (H + mu D) d = -g by a Cholesky factorisation, H the Hessian, g
+// the gradient, D the diagonal of H floored at a small fraction of its largest entry (the
+// damping scales with each parameter's own curvature, so that a parameter on its way to
+// infinity, whose curvature is tiny, still takes full steps), mu >= 0 growing tenfold until
+// the factorisation exists. The step is cut to max_step per parameter, then halved until
+// the value falls by at least 1e-4 of the first-order prediction; a full step that gains
+// more than the quadratic model predicted (the shape of a parameter running to its limit)
+// is doubled while the value keeps falling. mu shrinks after good full steps and grows
+// after cut ones. A line search that finds no lower value is retried with more damping; if
+// the model predicts a gain below the rounding of the value, the point is a minimum to
+// machine precision and counts as converged.
 //
-// With display_iter the console shows a header and one line per iteration: iteration,
-// evaluations, f, step length, and the directional derivative g'd at the start of the
-// iteration's search. When the value at the stop is above the value at the start of the
-// last line search, that start point is returned.
-MinimizeResult fminunc_bis(Objective& objective, const Vec& x0, const Options& options, Uniform53& rng,
-                           const ConsoleFn& console);
+// Polls the stop flag every iteration. With display_iter the console gets a header and one
+// line per iteration (iteration, evaluations, value, step length, largest gradient entry)
+// and the stop in words.
+MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& options, const ConsoleFn& console);
 
 }  // namespace tallix::jmvas

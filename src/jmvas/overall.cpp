@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jmvas/overall.hpp"
 
+#include <cmath>
+
 #include "common/text.hpp"
 #include "gofms/tools.hpp"
 
@@ -20,7 +22,8 @@ results::TestResult overall_result(int gg, const gofms::ComponentTable& test3GG,
   const gofms::ComponentSum tm = gofms::sum_components(testMTEC);
   const double sta_jmv = g3.statistic + tm.statistic;
   const double dl_jmv = g3.df + tm.df;
-  // A JMV fit worse than the AS fit can make staAS negative; its p-value is then 1.
+  // The AS line needs the likelihood-ratio test: when that is not computable (a fit that
+  // did not converge, ranks that give a negative df) neither is the AS line.
   const LrtTest lrt = lrt_test(fits);
   const double sta_as = sta_jmv + lrt.statistic;
   const double dl_as = dl_jmv + lrt.df;
@@ -31,6 +34,11 @@ results::TestResult overall_result(int gg, const gofms::ComponentTable& test3GG,
   r.statistics.push_back(figure("testm", "Test M", tm.statistic, tm.df));
   r.statistics.push_back(figure("jmv", "Goodness-of fit Test for the JMV Model", sta_jmv, dl_jmv));
   r.statistics.push_back(figure("as", "Goodness-of fit Test for the AS Model", sta_as, dl_as));
+  if (!lrt.computable()) {
+    results::Statistic& as = r.statistics.back();
+    as.p = as.value;  // NaN, not khisquare's answer for a NaN statistic
+    as.reading = "Not computable: " + lrt.not_computable + ".";
+  }
   return r;
 }
 
@@ -48,6 +56,9 @@ Lines render_overall(const results::TestResult& r) {
     const results::Statistic* s = results::find_statistic(r, names[k]);
     out.emplace_back(titles[k]);
     out.push_back(format_values("%7.3f", {s->value, s->p, s->df}));
+    if (std::isnan(s->value) && !s->reading.empty()) {
+      out.push_back(s->reading);
+    }
   }
   return out;
 }

@@ -19,6 +19,8 @@ namespace tallix::jmvas {
 //   AS:     staAS = staJMV + (devAS - devJMV) on dlAS = dlJMV + (rankJMV - rankAS);
 // each under its dashed title line as statistic, p-value (upper chi-square tail: NaN for 0
 // degrees of freedom, 1 for a statistic <= 0) and degrees of freedom, in "%7.3f".
+// When the likelihood-ratio test is not computable (lrt_test), the AS line's three
+// figures are NaN and one more line after them gives the reason.
 // The same as the TestResult "OVERALL" of group gg, with the statistics "test3g", "testm",
 // "jmv" and "as" (each a value, its df and its p-value) in listing order.
 results::TestResult overall_result(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,

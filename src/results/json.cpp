@@ -71,8 +71,27 @@ json fit(const Fit& f) {
           {"converged", f.converged}};
 }
 
+json reading(const std::optional<Reading>& r) {
+  if (!r) {
+    return nullptr;
+  }
+  return {{"code", code_name(r->code)},
+          {"c-hat", number(r->c_hat)},
+          {"c-hat-df", number(r->c_hat_df)},
+          {"c-hat-used", number(r->c_hat_used)},
+          {"c-hat-model", number(r->c_hat_model)},
+          {"model", r->model},
+          {"text", r->text}};
+}
+
 json test_result(const TestResult& t) {
-  json out = {{"test", t.test}, {"group", t.group}};
+  json out = {{"test", t.test},
+              {"group", t.group},
+              {"group_name", t.group_name.empty() ? json(nullptr) : json(t.group_name)},
+              {"groups", groups_of(t)},
+              {"all_groups", t.all_groups},
+              {"group_label", group_label(t)},
+              {"reading", reading(t.reading)}};
   json& components = out["components"] = json::array();
   for (const auto& c : t.components) {
     components.push_back(component(c));

@@ -96,11 +96,52 @@ struct Fit {
   bool converged = false;
 };
 
+// The stable codes of a reading (reading.hpp holds the rule that decides them).
+enum class Code { NoLackOfFit, Transience, TrapDependence, Memory, Overdispersion, Structural, LowPower };
+
+// "no-lack-of-fit", "transience", "trap-dependence", "memory", "overdispersion",
+// "structural", "low-power": the names JSON and CSV carry.
+inline const char* code_name(Code code) {
+  switch (code) {
+    case Code::NoLackOfFit:
+      return "no-lack-of-fit";
+    case Code::Transience:
+      return "transience";
+    case Code::TrapDependence:
+      return "trap-dependence";
+    case Code::Memory:
+      return "memory";
+    case Code::Overdispersion:
+      return "overdispersion";
+    case Code::Structural:
+      return "structural";
+    case Code::LowPower:
+      return "low-power";
+  }
+  return "low-power";
+}
+
+// What a result means and what to do next (results::read in reading.hpp decides it).
+struct Reading {
+  Code code = Code::LowPower;
+  double c_hat = k_nan;        // the estimate read: chi2/df, or the bootstrap's observed/mean
+  double c_hat_df = k_nan;     // the df of chi2/df
+  double c_hat_used = k_nan;   // the c-hat to use with the model recommended (>= 1); NaN for one test alone
+  double c_hat_model = k_nan;  // chi2/df once the effects found are set aside; NaN when none is
+  std::string model;           // the model to fit next; empty when the model tested stands
+  std::string text;            // the reading in plain words
+};
+
 // One test on one group.
 struct TestResult {
   std::string test;                 // "M-ARRAY", "TEST3.SR", "TEST3.SM", "TEST2.CT", "TEST2.CL",
                                     // "TEST3G", "WBWA", "TESTM", "LRT JMV-AS", "GLOBAL", "C-HAT", ...
-  int group = 0;                    // 1-based; 0 for a result over all groups
+  int group = 0;                    // 1-based; 0 for a sum over groups (see `groups`)
+  std::string group_name;           // the name of that group, empty when it has none
+  std::vector<int> groups;          // the groups the figures sum (1-based, increasing); empty
+                                    // means {group}
+  bool all_groups = false;          // `groups` holds every group of the data set
+  std::optional<Reading> reading;   // what the result means; none for the m-array
   std::vector<Component> components;
   std::vector<Statistic> statistics;  // sums and directional statistics, in listing order
   std::vector<Fit> fits;
@@ -110,6 +151,31 @@ struct TestResult {
   std::vector<double> replicates;   // BOOTSTRAP: the statistic of each replicate run, in
                                     // replicate order, NaN where not computable
 };
+
+// The groups of a test's figures: `groups`, or {group} when it is empty.
+inline std::vector<int> groups_of(const TestResult& test) {
+  return !test.groups.empty() ? test.groups : std::vector<int>{test.group};
+}
+
+// Which groups a test's figures are over, as a reader sees it: "group 2", "all groups"
+// (only when every group of the data set is in the sum), "groups 1, 3".
+inline std::string group_label(const TestResult& test) {
+  if (test.all_groups && (test.group == 0 || test.groups.size() > 1)) {
+    return "all groups";
+  }
+  if (test.groups.empty() && test.group == 0) {
+    return "selected groups";
+  }
+  const std::vector<int> groups = groups_of(test);
+  if (groups.size() == 1) {
+    return "group " + std::to_string(groups.front());
+  }
+  std::string label = "groups ";
+  for (size_t k = 0; k < groups.size(); ++k) {
+    label += (k > 0 ? ", " : "") + std::to_string(groups[k]);
+  }
+  return label;
+}
 
 // The first statistic of a test with the given name; nullptr when it has none.
 inline const Statistic* find_statistic(const TestResult& test, const std::string& name) {

@@ -167,7 +167,7 @@ ExactEnumeration exact_independence(const CountTable& X, std::int64_t max_tables
       ++out.tables;
       if ((out.tables & 4095) == 0) { throw_if_stop_requested(); }
       const double f = table_probability(complete(ctx, z), logfact, cst);
-      if (f <= fisher_x) {
+      if (f <= fisher_x * k_tie_tolerance) {
         out.p_value += f;
       }
     } else {

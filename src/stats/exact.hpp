@@ -86,14 +86,20 @@ double log_margins(const ExactContext& ctx, const LogFactorial& logfact);
 
 // Hypergeometric probability of a table T with the context's totals,
 // exp(log_margins - S(T)), where S(T) sums logfact(T(i,j)) column by column (each column
-// from top to bottom, then the column sums from left to right). The order is part of
-// the result: the exact test compares these values without tolerance.
+// from top to bottom, then the column sums from left to right).
 double table_probability(const CountTable& T, const LogFactorial& logfact, double log_margins);
 
+// Two tables that are exactly equally probable get computed probabilities that differ in
+// their last bits, depending on the order in which the log-factorials were summed. A table
+// counts as "no more probable than the observed one" when its probability is at most the
+// observed one times this factor, so that such ties always count (a relative tolerance far
+// below any real difference between two hypergeometric probabilities of the tables the
+// tests enumerate). Every comparison of exact-test probabilities uses it.
+inline constexpr double k_tie_tolerance = 1 + 1e-7;
 inline constexpr std::int64_t k_no_table_bound = std::numeric_limits<std::int64_t>::max();
 
 struct ExactEnumeration {
-  double p_value = 0;       // sum of F(T) over the tables T with F(T) <= F(X), at most 1
+  double p_value = 0;       // sum of F(T) over the tables T with F(T) <= F(X) (1 + 1e-7), at most 1
   std::int64_t tables = 0;  // tables enumerated
   bool completed = true;    // false when max_tables tables were enumerated and more remained
 };
@@ -101,8 +107,8 @@ struct ExactEnumeration {
 // Exact p-value of the table X (whole counts >= 0, R >= 2 and C >= 2, every row and
 // column total positive). The tables are enumerated in lexicographic order of their free
 // cells (the first free cell varies slowest), each exactly once; their probabilities are
-// compared with the observed one exactly as computed, with no tolerance, and accumulated
-// in that order (the observed table always counts). Nothing is stored per table. When a
+// compared with the observed one within the relative tie tolerance k_tie_tolerance and
+// accumulated in that order (the observed table always counts). Nothing is stored per table. When a
 // table beyond the first max_tables would be enumerated, the enumeration stops with
 // completed = false and p_value 0.
 ExactEnumeration exact_independence(const CountTable& X, std::int64_t max_tables = k_no_table_bound);

@@ -80,8 +80,10 @@ TEST_F(JmvasCommandsTest, FitsBothModelsAndListsTheTestWithTheTypedRanks) {
   EXPECT_EQ(program.display, Display::Result);
 
   EXPECT_EQ(console_count("Calcul des m-array effectue"), 2);
-  EXPECT_EQ(console_count(" Iteration  Func-count     f(x)         Step-size      derivative "), 2);
-  EXPECT_EQ(console_count("Optimization terminated successfully:"), 2);
+  EXPECT_EQ(console_count(" Iteration  Evaluations              Deviance    Step size  Max gradient"), 2);
+  EXPECT_EQ(std::count_if(ui.console_lines.begin(), ui.console_lines.end(),
+                          [](const std::string& l) { return l.rfind("Fit converged after ", 0) == 0; }),
+            2);
 }
 
 TEST_F(JmvasCommandsTest, CancelledRankDialogKeepsTheComputedRanks) {

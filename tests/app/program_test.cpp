@@ -55,9 +55,9 @@ TEST_F(ProgramTest, OpenMarkShowsTheSummaryAndTheHistoryListing) {
   post(110, {test::example("dipper.inp").string()});
   ASSERT_TRUE(program.loaded);
   ASSERT_EQ(ui.summaries.size(), 1u);
-  EXPECT_EQ(ui.summaries[0].lines, (Lines{"Name of the file =>dipper", "File of type :Mark",
-                                          "Number of occasions =7", "Number of groups =2", "Number of sites =1",
-                                          "Grouped is off"}));
+  EXPECT_EQ(ui.summaries[0].lines,
+            (Lines{"Name of the file =>dipper", "File of type :Mark", "Number of occasions =7", "Number of groups =2",
+                   "Number of sites =1", "Grouped is off", "Number of histories =294", "Number of animals =294"}));
   EXPECT_EQ(ui.summaries[0].group_entries, (std::vector<std::string>{"1", "2", "all"}));
   ASSERT_EQ(ui.listings.size(), 1u);
   EXPECT_EQ(ui.listings[0].title, "History");
@@ -348,7 +348,7 @@ const char* const k_mark_with_covariate =
 
 TEST_F(ProgramTest, OpenMarkDropsTheCovariatesTheUserNames) {
   // 3 is more than g0 - 1 = 2: the question comes back with the last answer.
-  post(110, {fixture("mass.inp", k_mark_with_covariate), "3", "1"});
+  post(110, {fixture("mass.inp", k_mark_with_covariate), "3", "", "1", ""});
   ASSERT_TRUE(program.loaded);
   ASSERT_EQ(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[1].defaults[0], "3");
@@ -384,7 +384,7 @@ TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
   EXPECT_EQ(program.data.g(), 2);
 }
 
-TEST(HistoryListing, ValuesAreWrittenAsTheFourDigitFormatWritesThem) {
+TEST(HistoryListing, ValuesAreWrittenAsTheFourDigitFormatWritesThemKeptApart) {
   // Whole values of up to four characters are written without the format: at its edges,
   // and beyond them where the format writes them.
   const std::vector<double> values{0,    -0.0, 1,     9,   10,   999, 1000,  9999,          10000, -1,   -9,    -10,
@@ -392,7 +392,11 @@ TEST(HistoryListing, ValuesAreWrittenAsTheFourDigitFormatWritesThem) {
   for (const double v : values) {
     EXPECT_EQ(history_values_line(std::vector<double>{v}), format_values("%4d", {v})) << v;
   }
-  EXPECT_EQ(history_values_line(values), format_values("%4d", values));
+  // On a line, a value that fills its field is kept apart from the one before it: geese's
+  // last occasion 0 and count 1040 read "   0 1040", not "   01040".
+  EXPECT_EQ(history_values_line(std::vector<double>{0, 2, 0, 1040}), "   0   2   0 1040");
+  EXPECT_EQ(history_values_line(std::vector<double>{1, 0, 12, -100}), "   1   0  12 -100");
+  EXPECT_EQ(history_values_line(std::vector<double>{1, 123456}), "   1 123456");
 }
 
 TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults) {
@@ -437,16 +441,16 @@ TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults)
   EXPECT_TRUE(program.logbook.empty());
 }
 
-TEST_F(ProgramTest, VerifyMarkWarnsAboutEachSkippedLineThenReports) {
-  post(116, {fixture("notes.inp", "0110 1 ;\nnote\n0011 2 ;\n")});
+TEST_F(ProgramTest, VerifyMarkReportsWhatOpenWouldRefuse) {
+  post(116, {fixture("notes.inp", "0110 1 ;\n/* note */\n0011 2 ;\n")});
+  post(116, {fixture("text.inp", "0110 1 ;\nnote\n0011 2 ;\n")});
   post(116, {fixture("bad.inp", "0110 1 ;\n\n01101 1 ;\n0011 2 ;\n")});
   // A count of 1.5: Verify and Open refuse it alike.
   post(116, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
   post(110, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
   const std::vector<std::pair<Caption, std::string>> expected = {
-      {Caption::WarningUpper, " Ligne incomplete :2"},
       {Caption::Message, " FILE seems OK "},
-      {Caption::WarningUpper, " Ligne incomplete :2"},
+      {Caption::Error, " Error on the line :2, 'note' is not a capture history"},
       {Caption::Error, " Error on the line :3, the history has more digits than the first history line (4)"},
       {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
       {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},

@@ -244,7 +244,10 @@ TEST(RunReplicates, CountsTheReplicatesThatCannotBeComputed) {
   EXPECT_LT(d.not_computable, 200);
   EXPECT_EQ(d.not_computable, nan);
   const int computable = 200 - nan;
-  EXPECT_DOUBLE_EQ(d.p_value, static_cast<double>(at_or_above) / computable);
+  EXPECT_EQ(d.computable, computable);
+  EXPECT_EQ(d.at_or_above, at_or_above);
+  // The observed data count as one draw more: never 0, even with no replicate as large.
+  EXPECT_DOUBLE_EQ(d.p_value, (at_or_above + 1.0) / (computable + 1.0));
   EXPECT_DOUBLE_EQ(d.mean, sum / computable);
   EXPECT_DOUBLE_EQ(d.mean_df, df_sum / computable);
 }
@@ -357,7 +360,9 @@ GroupBootstrap stopped_example() {
   r.distribution.requested = 1000;
   r.distribution.not_computable = 1;
   r.distribution.stopped = true;
-  r.distribution.p_value = 1.0 / 3;
+  r.distribution.computable = 3;
+  r.distribution.at_or_above = 1;
+  r.distribution.p_value = 0.5;
   r.distribution.mean = 10;
   r.distribution.mean_df = 9.5;
   return r;
@@ -377,7 +382,9 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
                                     "Seed =7",
                                     "Stopped after 4 of 1000 replicates",
                                     "Replicates not computable =1",
-                                    "Bootstrap P-level =0.33333",
+                                    "Bootstrap P-level =0.5",
+                                    "  P-level = (k + 1)/(B + 1), k =1 of the B =3 computable replicates at or "
+                                    "above the observed statistic",
                                     "Mean of the replicates =10",
                                     "Mean df of the replicates =9.5",
                                     "c-hat (observed/mean) =1.25",
@@ -386,7 +393,11 @@ TEST(Listing, ShowsTheFiguresOrWhyThereAreNone) {
   r.model.converged = false;
   r.model.stop_reason = "maximum number of iterations reached";
   const Lines limit = bootstrap_lines(r);
-  EXPECT_EQ(limit[3], "The fit stopped before convergence: maximum number of iterations reached");
+  // A fit that did not converge gives no bootstrap: the reason instead of the figures.
+  EXPECT_EQ(limit, (Lines{"BOOTSTRAP GOF, group =2", "Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL",
+                          "Model fitted: CJS phi(t) p(t)",
+                          "Not computable: the CJS phi(t) p(t) fit did not converge (maximum number of iterations "
+                          "reached)"}));
   r.design = Design::Multisite;
   r.observed = {0, 0};
   EXPECT_EQ(bootstrap_lines(r), (Lines{"BOOTSTRAP GOF, group =2", "Global test: Test3G + Test M",
@@ -408,7 +419,13 @@ TEST(Result, CarriesTheFiguresTheFitAndTheDistribution) {
   std::vector<std::string> names;
   for (const auto& s : t.statistics) names.push_back(s.name);
   EXPECT_EQ(names, (std::vector<std::string>{"observed", "p-bootstrap", "mean", "c-hat", "c-hat-df", "replicates",
-                                             "not-computable"}));
+                                             "stopped", "not-computable"}));
+  // The stopped run is marked on its figures, not only in the listing.
+  for (const auto& s : t.statistics) {
+    if (s.name == "p-bootstrap" || s.name == "c-hat" || s.name == "stopped") {
+      EXPECT_NE(s.label.find("4 of 1000"), std::string::npos) << s.label;
+    }
+  }
   const auto value = [&t](const std::string& name) {
     for (const auto& s : t.statistics) {
       if (s.name == name) return std::pair{s.value, s.df};
@@ -420,7 +437,7 @@ TEST(Result, CarriesTheFiguresTheFitAndTheDistribution) {
   EXPECT_EQ(value("c-hat").first, 1.25);
   EXPECT_EQ(value("replicates").first, 4);
   EXPECT_EQ(value("not-computable").first, 1);
-  EXPECT_EQ(t.statistics[1].p, 1.0 / 3);
+  EXPECT_EQ(t.statistics[1].p, 0.5);
   ASSERT_EQ(t.fits.size(), 1u);
   EXPECT_EQ(t.fits[0].model, "CJS");
   EXPECT_EQ(t.fits[0].deviance, 313.25);

@@ -19,7 +19,8 @@ TEST(Cli, OpensTheFileAndPrintsTheSummary) {
   EXPECT_EQ(r.status, k_exit_ok);
   EXPECT_EQ(r.out,
             "#### Summary\nName of the file =>dipper\nFile of type :Mark\nNumber of occasions =7\n"
-            "Number of groups =2\nNumber of sites =1\nGrouped is off\n");
+            "Number of groups =2\nNumber of sites =1\nGrouped is off\nNumber of histories =294\n"
+            "Number of animals =294\n");
   EXPECT_EQ(r.err, "");
 }
 

@@ -3,6 +3,7 @@
 // test command on the example data sets carry the same numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -127,9 +128,13 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
 
     const auto rows = parse_csv(as_csv.out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0],
-              (std::vector<std::string>{"command", "data_file", "test", "group", "occasion", "site", "statistic_name",
-                                        "label", "statistic", "df", "p", "method", "signed", "lor", "note"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"command",   "data_file", "test",    "group",          "group_name",
+                                                 "groups",    "occasion",  "site",    "statistic_name", "label",
+                                                 "statistic", "df",        "p",       "method",         "signed",
+                                                 "lor",       "note",      "reading", "c-hat",          "c-hat-used"}));
+    const auto column = [&](const std::vector<std::string>& r, const std::string& name) -> const std::string& {
+      return r.at(std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin());
+    };
     size_t row = 1;
     for (size_t c = 0; c < commands.size(); ++c) {
       const json& result = results[c];
@@ -143,6 +148,21 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
       ASSERT_FALSE(result["tests"].empty());
       for (const json& test : result["tests"]) {
         SCOPED_TRACE(test["test"].get<std::string>() + " group " + std::to_string(test["group"].get<int>()));
+        // Every row names its command, data set, test, groups and reading as the JSON does.
+        const auto same_test = [&](const std::vector<std::string>& r) {
+          EXPECT_EQ(column(r, "command"), commands[c]);
+          EXPECT_EQ(column(r, "data_file"), name);
+          EXPECT_EQ(column(r, "test"), test["test"]);
+          EXPECT_EQ(column(r, "group"), std::to_string(test["group"].get<int>()));
+          EXPECT_EQ(column(r, "group_name"), test["group_name"].is_null() ? "" : test["group_name"]);
+          std::string groups;
+          for (const json& g : test["groups"]) groups += (groups.empty() ? "" : " ") + std::to_string(g.get<int>());
+          EXPECT_EQ(column(r, "groups"), groups);
+          const json& reading = test["reading"];
+          EXPECT_EQ(column(r, "reading"), reading.is_null() ? "" : reading["code"]);
+          EXPECT_TRUE(same_number(column(r, "c-hat"), reading.is_null() ? json() : reading["c-hat"]));
+          EXPECT_TRUE(same_number(column(r, "c-hat-used"), reading.is_null() ? json() : reading["c-hat-used"]));
+        };
         for (const json& comp : test["components"]) {
           for (const char* key : {"statistic", "p", "df", "signed", "lor"}) {
             if (comp[key].is_number() && comp["method"] != "not-computable") {
@@ -153,21 +173,18 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
           EXPECT_TRUE(comp["df"].is_number_integer()) << comp["df"];
           ASSERT_LT(row, rows.size());
           const auto& r = rows[row++];
-          EXPECT_EQ(r[0], commands[c]);
-          EXPECT_EQ(r[1], name);
-          EXPECT_EQ(r[2], test["test"]);
-          EXPECT_EQ(r[3], std::to_string(test["group"].get<int>()));
-          EXPECT_EQ(r[4], std::to_string(comp["occasion"].get<int>()));
-          EXPECT_EQ(r[6], "");
-          EXPECT_EQ(r[7], "");
-          EXPECT_TRUE(same_number(r[8], comp["statistic"]));
-          EXPECT_TRUE(same_number(r[9], comp["df"]));
-          EXPECT_EQ(r[9].find_first_of(".e"), std::string::npos) << r[9];
-          EXPECT_TRUE(same_number(r[10], comp["p"]));
-          EXPECT_EQ(r[11], comp["method"]);
-          EXPECT_TRUE(same_number(r[12], comp["signed"]));
-          EXPECT_TRUE(same_number(r[13], comp["lor"]));
-          EXPECT_EQ(r[14], comp["note"]);
+          same_test(r);
+          EXPECT_EQ(column(r, "occasion"), std::to_string(comp["occasion"].get<int>()));
+          EXPECT_EQ(column(r, "statistic_name"), "");
+          EXPECT_EQ(column(r, "label"), "");
+          EXPECT_TRUE(same_number(column(r, "statistic"), comp["statistic"]));
+          EXPECT_TRUE(same_number(column(r, "df"), comp["df"]));
+          EXPECT_EQ(column(r, "df").find_first_of(".e"), std::string::npos) << column(r, "df");
+          EXPECT_TRUE(same_number(column(r, "p"), comp["p"]));
+          EXPECT_EQ(column(r, "method"), comp["method"]);
+          EXPECT_TRUE(same_number(column(r, "signed"), comp["signed"]));
+          EXPECT_TRUE(same_number(column(r, "lor"), comp["lor"]));
+          EXPECT_EQ(column(r, "note"), comp["note"]);
         }
         for (const json& s : test["statistics"]) {
           for (const char* key : {"value", "p", "df"}) {
@@ -180,16 +197,15 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
           }
           ASSERT_LT(row, rows.size());
           const auto& r = rows[row++];
-          EXPECT_EQ(r[0], commands[c]);
-          EXPECT_EQ(r[1], name);
-          EXPECT_EQ(r[4], "");
-          EXPECT_EQ(r[6], s["name"]);
-          EXPECT_EQ(r[7], s["label"]);
-          EXPECT_TRUE(same_number(r[8], s["value"]));
-          EXPECT_TRUE(same_number(r[9], s["df"]));
-          EXPECT_TRUE(same_number(r[10], s["p"]));
-          EXPECT_EQ(r[11], "");
-          EXPECT_EQ(r[14], "");
+          same_test(r);
+          EXPECT_EQ(column(r, "occasion"), "");
+          EXPECT_EQ(column(r, "statistic_name"), s["name"]);
+          EXPECT_EQ(column(r, "label"), s["label"]);
+          EXPECT_TRUE(same_number(column(r, "statistic"), s["value"]));
+          EXPECT_TRUE(same_number(column(r, "df"), s["df"]));
+          EXPECT_TRUE(same_number(column(r, "p"), s["p"]));
+          EXPECT_EQ(column(r, "method"), "");
+          EXPECT_EQ(column(r, "note"), "");
         }
         for (const json& f : test["fits"]) {
           EXPECT_TRUE(f["rank"].is_number_integer()) << f["model"] << " rank " << f["rank"];
@@ -290,6 +306,16 @@ TEST(CliFormats, ChatGivesTheGlobalTestOverDf) {
   EXPECT_NEAR(s["chi2"]["value"].get<double>(), 11.0621, 5e-5);
   EXPECT_EQ(s["chi2"]["df"], 9);
   EXPECT_NEAR(s["c-hat"]["value"].get<double>(), 11.0621 / 9, 1e-5);
+  EXPECT_EQ(group1["groups"], json::array({1}));
+  // The sum over both groups says so, with the figures of both (not group 1's).
+  const json& total = d["commands"][0]["tests"][2];
+  ASSERT_EQ(total["group"], 0);
+  EXPECT_EQ(total["groups"], json::array({1, 2}));
+  EXPECT_EQ(total["all_groups"], true);
+  EXPECT_EQ(total["group_label"], "all groups");
+  EXPECT_EQ(total["reading"]["code"], "no-lack-of-fit");
+  EXPECT_NEAR(total["reading"]["c-hat"].get<double>(), 21.3376 / 21, 1e-5);
+  EXPECT_NEAR(total["reading"]["c-hat-used"].get<double>(), 21.3376 / 21, 1e-5);
 
   const CliRun geese = run_cli({"--quiet", "--format", "json", test::example("geese.inp").string(), "chat"});
   const json g = json::parse(geese.out);
@@ -298,15 +324,21 @@ TEST(CliFormats, ChatGivesTheGlobalTestOverDf) {
   // Test3G + Test M over their df.
   EXPECT_NEAR(gs["c-hat-jmv"]["value"].get<double>(), (749.269 + 83.254) / 144, 1e-5);
   EXPECT_EQ(gs["c-hat-jmv"]["df"], 144);
+  // The same reading keys as single-site data.
+  const json& geese_reading = g["commands"][0]["tests"][0]["reading"];
+  for (const char* key : {"code", "c-hat", "c-hat-used", "c-hat-model", "model", "text"}) {
+    EXPECT_TRUE(geese_reading.contains(key)) << key;
+  }
+  EXPECT_GE(geese_reading["c-hat-used"].get<double>(), 1.0);
 }
 
 TEST(CliFormats, RefusalsStayOnStandardErrorWithTheirStatus) {
   const CliRun r = run_cli({"--format", "csv", test::example("geese.inp").string(), "test3sr"});
   EXPECT_EQ(r.status, k_exit_error_box);
   EXPECT_NE(r.err.find("TALLIX ERROR: "), std::string::npos);
-  EXPECT_EQ(
-      r.out,
-      "command,data_file,test,group,occasion,site,statistic_name,label,statistic,df,p,method,signed,lor,note\r\n");
+  EXPECT_EQ(r.out,
+            "command,data_file,test,group,group_name,groups,occasion,site,statistic_name,label,statistic,df,p,method,"
+            "signed,lor,note,reading,c-hat,c-hat-used\r\n");
   EXPECT_EQ(run_cli({"--format", "xml", test::example("geese.inp").string()}).status, k_exit_usage);
 }
 

@@ -37,7 +37,7 @@ TEST(Encodings, EveryCopyOfAMarkFileReadsAndVerifiesLikeThePlainFile) {
     EXPECT_EQ(f->line_of_row, (std::vector<Index>{2, 3, 5}));
     const VerifyReport r = verify_mark(fixture("small" + copy + ".inp"));
     EXPECT_TRUE(r.ok()) << *r.error;
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :1", " Ligne incomplete :4"}));
+    EXPECT_EQ(r.warnings, std::vector<std::string>{});
   }
 }
 

@@ -135,7 +135,7 @@ void expect_verifiers_agree(const std::string& verdane_open, const VerifyReport&
     } else if (m.ok() && m->unsampled > 0 && w == unsampled_message(m->unsampled)) {
       continue;  // Open's warning about entries '.'
     } else {
-      EXPECT_EQ(w.rfind(" Ligne incomplete :", 0), 0u) << w;
+      ADD_FAILURE() << "unexpected warning: " << w;
     }
   }
   if (vm.ok() && m.ok()) {
@@ -167,8 +167,7 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"huge_numbers.inp", {"is not an integer", "'1e400' is out of range"}},
       {"huge_numbers.rh", {"'99999999999999999999999' is too large", "has no ';'"}},
       {"lone_cr.inp", {"more than the file holds", ""}},
-      {"long_garbage_line.inp",
-       {"the header announces 110 histories of 1 value,", "'x' in the history is not a digit"}},
+      {"long_garbage_line.inp", {"the header announces 110 histories of 1 value,", "'x' is not a capture history"}},
       {"long_history.inp",
        {"0 values found where the header announces 1 (1 history of 1 value)",
         "the history has 30000 occasions, more than the 10000 any analysis can use"}},
@@ -181,14 +180,15 @@ TEST(MalformedFiles, EveryReaderAndVerifierEndsCleanlyOnTheCorpus) {
       {"negative_sites.rh", {"the negative value -1 at occasion 2", "has no ';'"}},
       {"non_integer_counts.inp", {"is not an integer", "the count 1.5 of group 1 is not a whole number"}},
       {"non_integer_sites.inp", {"is not an integer", ""}},  // '.': an occasion not sampled
-      {"no_histories.rh", {"", "has no ';'"}},  // a header of 0 histories: no column to infer from
+      {"no_histories.rh", {"", "has no ';'"}},               // a header of 0 histories: no column to infer from
       {"non_integer_sites.rh", {"'0.5' is not an integer", "has no ';'"}},
       {"nul_bytes.inp", {"is not a text file: it holds a NUL byte on line 1", "it holds a NUL byte on line 1"}},
       {"only_comments.inp", {"is not an integer", " FILE is empty"}},
       {"title_line.inp", {"is not an integer", "'European' is not a capture history"}},
-      {"truncated.inp", {"more than the file holds", ""}},
+      // The last statement, cut short, has no ';': refused rather than lost.
+      {"truncated.inp", {"more than the file holds", "has no ';' at its end"}},
       {"truncated.rh", {"the header announces 5 histories of 7 values, more than the file holds", "has no ';'"}},
-      {"truncated_mid_count.inp", {"more than the file holds", ""}},
+      {"truncated_mid_count.inp", {"more than the file holds", "has no ';' at its end"}},
       {"unterminated_comment.inp",
        {"the header announces 110 histories of 1 value,", "the comment opened on this line is never closed"}},
       {"verdane_as_mark.inp", {"", "has no ';'"}},
@@ -226,7 +226,7 @@ const char* const k_seeds[] = {
     "3 7\n$\n$\n1 1 0 1 0 12 7 \n1 0 0 0 0 30 25 \n0 1 1 0 0 -2 -1 \n",
     "/* dipper, two groups */\n1111110 1 0 ;\n1111000 1 0 ;\n/* removed\n on capture */\n1100000 0 -1 ;\n"
     "\n0101100 2 3 ;\n",
-    "0120 3 1 0.75;\r\n1002 -1 0 1.5;\r\nnote\r\n0011 2 2 -3e1;\r\n",
+    "0120 3 1 0.75;\r\n1002 -1 0 1.5;\r\n/* note */\r\n0011 2 2 -3e1;\r\n",
 };
 
 // Bytes that matter to the parsers, drawn more often than arbitrary ones.
@@ -294,7 +294,9 @@ TEST(MalformedFiles, SeededMutationsOfValidFilesEndCleanly) {
     }
   }
   // The loop must reach the parsers' deep paths, not stop at the first bytes.
-  EXPECT_GT(loaded, 1000);
+  // (A statement cut short is refused, not skipped: fewer mutants load than when a line
+  // without ";" was passed over.)
+  EXPECT_GT(loaded, 700);
 }
 
 }  // namespace

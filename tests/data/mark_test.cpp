@@ -61,17 +61,16 @@ const std::string k_layout =
     "/* two groups,\n"                       // 1
     "   no covariate */\n"                   // 2
     "  0110  12 7 ;\n"                       // 3
-    "1001 3 -1 ; text after ; ignored\n"     // 4
-    "01;\n"                                  // 5: not longer than K
-    "no semicolon here\n"                    // 6
-    "0011\t1 0;  /* note ; 1111 9 9 ; */\n"  // 7
-    "/* a comment over\n"                    // 8
-    "   three lines; 1111 1 1 ;\n"           // 9
-    "*/ 1100 0 2 ;\n";                       // 10
+    "1001 3 -1 ; 0101 /* split */ 2\n"       // 4: a second statement begins
+    "  2 ;\n"                                // 5: and ends here
+    "0011\t1 0;  /* note ; 1111 9 9 ; */\n"  // 6
+    "/* a comment over\n"                    // 7
+    "   three lines; 1111 1 1 ;\n"           // 8
+    "*/ 1100 0 2 ;;\n";                      // 9
 
-TEST(ReadMark, ReadsHistoryLinesAroundCommentsAndSkippedLines) {
-  const HistoryMatrix X = test::hist({{0, 1, 1, 0}, {1, 0, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 0}});
-  const CountMatrix counts = test::counts({{12, 7}, {3, -1}, {1, 0}, {0, 2}});
+TEST(ReadMark, ReadsStatementsAroundComments) {
+  const HistoryMatrix X = test::hist({{0, 1, 1, 0}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 0}});
+  const CountMatrix counts = test::counts({{12, 7}, {3, -1}, {2, 2}, {1, 0}, {0, 2}});
 
   std::string crlf;
   for (char c : k_layout) {
@@ -82,14 +81,76 @@ TEST(ReadMark, ReadsHistoryLinesAroundCommentsAndSkippedLines) {
     const MarkFile f = parsed(text);
     EXPECT_EQ(f.X, X);
     EXPECT_EQ(f.counts, counts);
-    EXPECT_EQ(f.line_of_row, (std::vector<Index>{3, 4, 7, 10}));
+    EXPECT_EQ(f.line_of_row, (std::vector<Index>{3, 4, 4, 6, 9}));
 
+    // Comments are not incomplete lines: Verify has nothing to say.
     const VerifyReport r = verify_mark_text(text);
     EXPECT_TRUE(r.ok()) << *r.error;
-    EXPECT_EQ(r.warnings,
-              (std::vector<std::string>{" Ligne incomplete :1", " Ligne incomplete :2", " Ligne incomplete :5",
-                                        " Ligne incomplete :6", " Ligne incomplete :8", " Ligne incomplete :9"}));
+    EXPECT_EQ(r.warnings, std::vector<std::string>{});
   }
+}
+
+// A statement runs to its ";": Open and Verify read or refuse each of these alike.
+TEST(ReadMark, StatementGrammarOpenAndVerifyAgree) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> histories;  // read: the histories in order
+    std::string message;                 // refused: the message of both
+  };
+  const std::string blanks =
+      "the occasions of the history are separated by blanks: write them side by side, as 0110, then the counts "
+      "after a blank";
+  const std::vector<Case> cases = {
+      {"two statements on a line", "1111110 1 0; 1100000 0 1;\n", {"1111110", "1100000"}, ""},
+      {"one statement over two lines", "1111110\n  1 0;\n1100000 0\n1;\n", {"1111110", "1100000"}, ""},
+      {"comment inside a statement", "1111110 /* male */ 1 0;/**/1100000 0 1 ;", {"1111110", "1100000"}, ""},
+      {"empty statements", ";\n1111110 1 0;;\n", {"1111110"}, ""},
+      {"blanks between occasions", "1 1 1 1 1 1 0 1;\n", {}, " Error on the line :1, " + blanks},
+      {"blanks between occasions later",
+       "1111110 1;\n/* x */\n1 1 0 0 0 0 0 1;\n",
+       {},
+       " Error on the line :3, " + blanks},
+      {"commas between occasions",
+       "1,1,0,1 2;\n",
+       {},
+       " Error on the line :1, the occasions of the history are separated by commas: write them side by side, as "
+       "0110, then the counts after a blank"},
+      {"commas between values",
+       "0110 1;\n0110,1,2;\n",
+       {},
+       " Error on the line :2, the values are separated by commas: a MARK statement separates them with blanks"},
+      {"text before a history",
+       "0110 1;\nsecond year\n0011 2;\n",
+       {},
+       " Error on the line :2, 'second' is not a capture history"},
+      {"no ';' after the last statement",
+       "0110 1;\n0011 2\n\n",
+       {},
+       " Error on the line :2, the statement that begins on this line has no ';' at its end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto f = parse_mark(c.text);
+    const VerifyReport r = verify_mark_text(c.text);
+    if (c.message.empty()) {
+      ASSERT_TRUE(f.ok()) << f.error();
+      EXPECT_EQ(f->X, test::histories(c.histories));
+      EXPECT_TRUE(r.ok()) << *r.error;
+      EXPECT_EQ(r.warnings, std::vector<std::string>{});
+    } else {
+      ASSERT_FALSE(f.ok());
+      EXPECT_EQ(f.error(), c.message);
+      EXPECT_EQ(r.error, c.message);
+    }
+  }
+}
+
+TEST(ReadMark, GlabelCommentsNameTheGroups) {
+  const MarkFile f =
+      parsed("/* Dipper\n glabel(2) = females;\n GLABEL(1)=males */\n1111110 1 0;\n/* glabel(x)=no; glabel(3= no */\n");
+  EXPECT_EQ(f.group_labels, (std::vector<std::string>{"males", "females"}));
+  EXPECT_TRUE(parsed("0110 1;\n").group_labels.empty());
 }
 
 TEST(MarkGroupCounts, DropsTheCovariateColumnsAndWantsWholeGroupCounts) {
@@ -141,7 +202,8 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
       {"only blanks and comments", "\n  \n/* nothing */\n", " FILE is empty"},
       {"title line first", "Dipper data\n0110 1;\n", " Error on the line :1, 'Dipper' is not a capture history"},
       {"first history with a letter", "\n01a0 1;\n", " Error on the line :2, '01a0' is not a capture history"},
-      {"first line without ;", "0110 1 2\n", " Error on the line :1, the first history line has no ';'"},
+      {"first line without ;", "0110 1 2\n",
+       " Error on the line :1, the statement that begins on this line has no ';' at its end"},
       {"first line without count", "0110;\n", " Error on the line :1, the history is followed by no count"},
       {"count not a number", "0110 1 x ;\n", " Error on the line :1, 'x' is not a number"},
       {"count out of range", "0110 1e999 ;\n", " Error on the line :1, '1e999' is out of range"},
@@ -180,14 +242,6 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(*r.error, c.message);
   }
-}
-
-TEST(VerifyMark, WarnsAboutSkippedLinesBeforeTheFirstError) {
-  const VerifyReport r = verify_mark_text("0110 1;\nsome note\n0110 2;\n01101 1;\nno ; 1111 5 x\n");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(*r.error, " Error on the line :4, the history has more digits than the first history line (4)");
-  // The check stops at line 4: line 5 is not looked at.
-  EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :2"}));
 }
 
 TEST(ReadMark, LettersAreStatesNumberedAlphabetically) {
@@ -238,9 +292,9 @@ TEST(ReadMark, DotsAreOccasionsNotSampled) {
       " 1 entry '.' (occasion not sampled) was read as not seen: the tests assume that every occasion was sampled");
   EXPECT_EQ(parsed("A.B. 1 ;\n").letters, "AB");
   // Verify says what Open will warn about.
-  const VerifyReport r = verify_mark_text(".1.0 2 ;\nnote\n");
+  const VerifyReport r = verify_mark_text(".1.0 2 ;\n/* note */\n");
   EXPECT_TRUE(r.ok());
-  EXPECT_EQ(r.warnings, (std::vector<std::string>{" Ligne incomplete :2", unsampled_message(2)}));
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{unsampled_message(2)}));
 }
 
 TEST(ReadMark, FileEntryPointsNameTheFilesTheyCannotRead) {

@@ -34,6 +34,16 @@ TEST(Test3sr, BuildsTheOldNewTableOfEachOccasion) {
   EXPECT_EQ(r.row(1), (RowVec(11) << 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0).finished());
 }
 
+TEST(Test3sr, EquallyProbableTablesCountWhateverTheirRounding) {
+  // 110 x2, 011 x2, 010 x3: at occasion 2 the old animals are 0 seen again and 2 not, the
+  // new ones 2 and 3, the table [0 2; 2 3] with table probabilities 10/21 (observed),
+  // 10/21, 1/21: the exact P is 1, its chi-square 0 and z 0.
+  const Mat r = test3sr(histories({"110", "011", "010"}), Vec::Map(std::vector<double>{2, 2, 3}.data(), 3));
+  EXPECT_NEAR(r(0, k22_p_chi2), 1.0, 1e-12);
+  EXPECT_EQ(r(0, k22_chi2), 0.0);
+  EXPECT_EQ(r(0, k22_z), 0.0);
+}
+
 TEST(Test3sr, AnimalsRemovedAtAnOccasionAreNotReleasedThere) {
   // K = 3. 111 x2 (old, seen again), 011 x3 (new, seen again), 010 x5 (new, never),
   // 110 x-4: removed at occasion 2, so left out: [2 0; 3 5], E11 = 1 is low. Tables with

@@ -148,6 +148,20 @@ TEST(Test3g, SmSrAndWbwaOfTheSmallFileAtOccasion2Site1) {
   EXPECT_NE(std::find(rec.lines.begin(), rec.lines.end(), "component test3G Sm, occasion:2 sites:1"), rec.lines.end());
 }
 
+TEST(Test3g, EquallyProbableTablesCountWhateverTheirRounding) {
+  // The three lines 112 x2, 211 x2, 212 x3: at occasion 2 in site 1, WBWA's table and
+  // 3G.Sm's are both [0 2; 2 3], whose tables have probabilities 10/21 (observed),
+  // 10/21 and 1/21: every table is as probable or less, P = 1 and the statistic 0.
+  const GroupView v = view_of(hist({{1, 1, 2}, {2, 1, 1}, {2, 1, 2}}), vec({2, 2, 3}));
+  const Test3gResult r = test3g(v, nullptr);
+  for (const ComponentRow* row : {&r.wbwa[0], &r.sm[0]}) {
+    ASSERT_EQ(row->observed, tallix::test::mat({{0, 2}, {2, 3}}));
+    EXPECT_NEAR(row->p_value, 1.0, 1e-12);
+    EXPECT_EQ(row->statistic, 0.0);
+  }
+  EXPECT_NEAR(test3gbis(v, nullptr).wbwa[0].p_value, 1.0, 1e-12);
+}
+
 TEST(Test3g, EmptyBatchesGiveNaNRowsInEveryResult) {
   Recorder rec;
   const GroupView v = view_of(hist({{1, 1, 0}, {0, 2, 0}, {2, 0, 2}}), vec({1, -1, 1}));

@@ -165,7 +165,8 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
       {"Open (Verdane Format) #11", "Open (Mark Format) #110", "----", "Append (Verdane Format) #112 off", "----",
        "Verify (Verdane Format) #114", "Verify (Mark Format) #116", "----", "Write (Verdane Format) #12 off",
        "Write (Release Format) #13 off", "Write (Korvo Format) #14 off", "Write (Mark Format) #15 off",
-       "Write (M-array Format) #16 off", "----", "Exit #1"},
+       "Write (M-array Format) #16 off", "----", "Import (Table of Histories) #117",
+       "Import (Capture Records) #118", "----", "Exit #1"},
       {"Undo #50 off"},
       {"Clean data #200 off", "Suppress first capture #21 off", "Reverse time #22 off", "----",
        "Multistrata to one strata #23 off", "Recode strata #24 off", "Split for trap-dep analysis #25 off",
@@ -217,9 +218,10 @@ TEST_F(GuiTest, OpenFillsTheSummaryPanelAndTheHistoryListing) {
 
   // dipper.inp: 7 occasions, 2 groups, one site, every count 1 (examples/README.md).
   ASSERT_NE(window->summary_list(), nullptr);
-  EXPECT_EQ(items(window->summary_list()),
-            (QStringList{"Name of the file =>dipper", "File of type :Mark", "Number of occasions =7",
-                         "Number of groups =2", "Number of sites =1", "Grouped is off"}));
+  EXPECT_EQ(
+      items(window->summary_list()),
+      (QStringList{"Name of the file =>dipper", "File of type :Mark", "Number of occasions =7", "Number of groups =2",
+                   "Number of sites =1", "Grouped is off", "Number of histories =294", "Number of animals =294"}));
   EXPECT_TRUE(window->summary_list()->selectedItems().isEmpty());
   QComboBox* groups = window->group_popup();
   ASSERT_NE(groups, nullptr);

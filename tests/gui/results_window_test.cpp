@@ -173,7 +173,7 @@ TEST(ResultFormat, NumbersAndPValues) {
     const char* p;
   };
   const Case cases[] = {
-      {2.0, "2", "1"},  {0.0, "0", "0"}, {-3.0, "-3", "0"}, {0.25634, "0.256", "0.2563"}, {0.0423, "0.042", "0.0423"},
+      {2.0, "2", "1.0000"},  {0.0, "0", "0"}, {-3.0, "-3", "0"}, {0.25634, "0.256", "0.2563"}, {0.0423, "0.042", "0.0423"},
       {3.2e-7, "0.000", "3.2e-07"}, {results::k_nan, "—", "—"},
   };
   for (const Case& c : cases) {
@@ -184,7 +184,8 @@ TEST(ResultFormat, NumbersAndPValues) {
       EXPECT_EQ(format_p(c.value).toStdString(), c.p);
     }
   }
-  EXPECT_EQ(format_p(1.0), "1");
+  // A P of 1 reads like its neighbours in the column ("1.0000" beside "0.5238").
+  EXPECT_EQ(format_p(1.0), "1.0000");
   EXPECT_EQ(format_p(0.0), "0");
 }
 

@@ -91,4 +91,47 @@ double independent_minimum(const FitContext& ctx, const Vec& start) {
   return best;
 }
 
+double lbfgs_minimum(const FitContext& ctx, const Vec& start) {
+  const auto n = static_cast<unsigned>(start.size());
+  if (n == 0) {
+    return v11marray(ctx, start);
+  }
+  struct Problem {
+    DevianceEvaluator ev;
+    Vec b;
+    Vec g;
+  } problem{DevianceEvaluator(ctx), start, Vec()};
+  nlopt::opt opt(nlopt::LD_LBFGS, n);
+  opt.set_min_objective(
+      [](const std::vector<double>& x, std::vector<double>& grad, void* data) {
+        auto* pb = static_cast<Problem*>(data);
+        pb->b = Eigen::Map<const Vec>(x.data(), static_cast<Index>(x.size()));
+        if (grad.empty()) {
+          return pb->ev.deviance(pb->b);
+        }
+        const double f = pb->ev.deviance_and_gradient(pb->b, pb->g);
+        std::copy(pb->g.data(), pb->g.data() + pb->g.size(), grad.begin());
+        return f;
+      },
+      &problem);
+  opt.set_lower_bounds(-40);
+  opt.set_upper_bounds(40);
+  opt.set_vector_storage(20);
+  opt.set_ftol_rel(1e-15);
+  opt.set_maxeval(20000);
+  std::vector<double> x(start.data(), start.data() + start.size());
+  for (double& v : x) {
+    v = std::clamp(v, -40.0, 40.0);
+  }
+  double best = v11marray(ctx, start);
+  try {
+    double f = 0;
+    opt.optimize(x, f);
+    best = std::min(best, f);
+  } catch (const std::exception&) {
+    best = std::min(best, opt.last_optimum_value());  // as far as it got
+  }
+  return best;
+}
+
 }  // namespace tallix::jmvas::test

@@ -16,6 +16,11 @@ gofms::GroupView load_inp(const std::filesystem::path& path);
 // refinement, only deviance values.
 double independent_minimum(const FitContext& ctx, const Vec& x);
 
+// The lowest deviance NLopt's L-BFGS reaches from start, with the analytic gradient (itself
+// checked against differences of the deviance) but none of the program's minimiser or
+// Hessian. Link-scale values are kept within +-40, beyond the clipping of the links.
+double lbfgs_minimum(const FitContext& ctx, const Vec& start);
+
 // Histories given as digit strings with counts, all of one group.
 gofms::GroupView group_of(std::initializer_list<std::pair<const char*, double>> rows);
 

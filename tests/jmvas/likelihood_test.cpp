@@ -7,6 +7,7 @@
 
 #include "common/stats.hpp"
 #include "fixtures.hpp"
+#include "jmvas/hessian.hpp"
 #include "jmvas/simulate.hpp"
 #include "jmvas/uniform.hpp"
 #include "test_util.hpp"
@@ -179,30 +180,38 @@ TEST(Gradient, ImpossibleCellsFlagOnlyTheParametersThatMoveThem) {
   }
 }
 
-TEST(Hessian, IsSymmetricMatchesTheGradientAndReportsProgress) {
-  const FitContext ctx = make_fit_context(gradient_data(2, Model::AS), Model::AS, {});
-  Vec x = Vec::Constant(ctx.nfree(), 0.2);
-  x(0) = 0;
-  x(1) = -2;
-  std::string message;
-  std::vector<double> fractions;
-  int closed = 0;
-  ProgressFns progress{[&](const std::string& m) { message = m; }, [&](double f) { fractions.push_back(f); },
-                       [&] { ++closed; }};
-  const Mat He = hessien_grad(ctx, x, progress);
-  EXPECT_EQ(message, "Please wait while Hessian (from gradient is computed...");
-  ASSERT_EQ(fractions.size(), static_cast<size_t>(x.size()));
-  EXPECT_EQ(fractions[1], 1.0 / static_cast<double>(x.size()));
-  EXPECT_EQ(closed, 1);
-  EXPECT_TRUE(He == He.transpose());
-  // Column 3 against a wider central difference of the gradient.
-  const double h = 1e-4;
-  Vec xp = x;
-  Vec xm = x;
-  xp(3) += h;
-  xm(3) -= h;
-  const Vec col = (gradv11marray(ctx, xp) - gradv11marray(ctx, xm)) / (2 * h);
-  EXPECT_LT((He.col(3) - col).norm() / col.norm(), 1e-5);
+TEST(Hessian, IsTheDerivativeOfTheGradient) {
+  for (int s = 1; s <= 3; ++s) {
+    for (Model model : {Model::AS, Model::JMV}) {
+      const FitContext ctx = make_fit_context(gradient_data(s, model), model, {});
+      Uniform53 rng(static_cast<std::uint32_t>(200 + s));
+      Vec x(ctx.nfree());
+      for (Index i = 0; i < x.size(); ++i) x(i) = 2 * rng.next() - 1;
+      const Mat H = exact_hessian(ctx, x);
+      ASSERT_EQ(H.rows(), ctx.nfree());
+      EXPECT_TRUE(H == H.transpose());
+      // Central differences of the analytic gradient, column by column.
+      Mat fd(x.size(), x.size());
+      for (Index i = 0; i < x.size(); ++i) {
+        const double h = 1e-5;
+        Vec xp = x;
+        Vec xm = x;
+        xp(i) += h;
+        xm(i) -= h;
+        fd.col(i) = (gradv11marray(ctx, xp) - gradv11marray(ctx, xm)) / (2 * h);
+      }
+      EXPECT_LT((H - fd).norm() / H.norm(), 1e-7) << "s = " << s << ", model " << static_cast<int>(model);
+      // Shared out over threads, or restricted to some parameters: the same numbers.
+      EXPECT_TRUE(exact_hessian(ctx, x, 2) == H);
+      const std::vector<Index> some = {1, 4, static_cast<Index>(x.size() - 1)};
+      const Mat sub = exact_hessian(ctx, x, some, 2);
+      for (size_t a = 0; a < some.size(); ++a) {
+        for (size_t c = 0; c < some.size(); ++c) {
+          EXPECT_EQ(sub(static_cast<Index>(a), static_cast<Index>(c)), H(some[a], some[c]));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

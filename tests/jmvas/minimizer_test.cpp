@@ -3,142 +3,157 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <functional>
 
-#include "jmvas/uniform.hpp"
+#include "common/stop.hpp"
 
 namespace tallix::jmvas {
 namespace {
 
-// An objective from a lambda, recording every point it is evaluated at.
+// An objective from a function giving value, gradient and Hessian together.
 class Fn : public Objective {
  public:
-  using Body = std::function<double(const Vec&, Vec&)>;
+  using Body = std::function<double(const Vec&, Vec&, Mat&)>;
   explicit Fn(Body body) : m_body(std::move(body)) {}
-  bool evaluate(const Vec& x, double& f, Vec* gradient) override {
-    points.push_back(x);
+  double value(const Vec& x) override {
     Vec g(x.size());
-    f = m_body(x, g);
-    if (gradient != nullptr) {
-      *gradient = g;
-    }
-    return true;
+    Mat H(x.size(), x.size());
+    return m_body(x, g, H);
   }
-  std::vector<Vec> points;
+  double value_and_gradient(const Vec& x, Vec& g) override {
+    g.resize(x.size());
+    Mat H(x.size(), x.size());
+    return m_body(x, g, H);
+  }
+  Mat hessian(const Vec& x, const std::vector<Index>& params) override {
+    Vec g(x.size());
+    Mat H(x.size(), x.size());
+    m_body(x, g, H);
+    Mat sub(static_cast<Index>(params.size()), static_cast<Index>(params.size()));
+    for (size_t a = 0; a < params.size(); ++a) {
+      for (size_t c = 0; c < params.size(); ++c)
+        sub(static_cast<Index>(a), static_cast<Index>(c)) = H(params[a], params[c]);
+    }
+    return sub;
+  }
 
  private:
   Body m_body;
 };
 
-double rosenbrock(const Vec& x, Vec& g) {
+double rosenbrock(const Vec& x, Vec& g, Mat& H) {
   const double a = x(1) - x(0) * x(0);
   const double b = 1 - x(0);
-  g(0) = -400 * x(0) * a - 2 * b;
-  g(1) = 200 * a;
+  g << -400 * x(0) * a - 2 * b, 200 * a;
+  H << 1200 * x(0) * x(0) - 400 * x(1) + 2, -400 * x(0), -400 * x(0), 200;
   return 100 * a * a + b * b;
 }
 
-struct Outcome {
-  MinimizeResult result;
-  Lines console;
-};
-
-Outcome run(Objective& objective, const Vec& x0, const Options& options = {}) {
-  Outcome r;
-  Uniform53 rng;
-  r.result = fminunc_bis(objective, x0, options, rng, [&](const std::string& l) { r.console.push_back(l); });
-  return r;
+MinimizeResult run(Objective& f, const Vec& x0, Lines* console = nullptr, const Options& options = {}) {
+  return minimize(f, x0, options, [console](const std::string& l) {
+    if (console != nullptr) console->push_back(l);
+  });
 }
 
-TEST(Minimizer, ReachesTheMinimumAndShowsItsTable) {
-  // f(x) = 1 + (x - c)' A (x - c) / 2 with A positive definite: minimum 1 at c.
+TEST(Minimizer, ReachesTheMinimumOfSmoothFunctions) {
+  // A convex quadratic: one Newton step.
   Mat A(3, 3);
   A << 4, 1, 0, 1, 3, 1, 0, 1, 2;
   Vec c(3);
   c << 1, -2, 0.5;
-  Fn quad([&](const Vec& x, Vec& g) {
+  Fn quad([&](const Vec& x, Vec& g, Mat& H) {
     g = A * (x - c);
+    H = A;
     return 1 + 0.5 * (x - c).dot(g);
   });
-  const Outcome r = run(quad, Vec::Zero(3));
-  EXPECT_EQ(r.result.summary.exit_flag, 1);
-  EXPECT_LT((r.result.x - c).cwiseAbs().maxCoeff(), 1e-5);
-  EXPECT_EQ(r.result.summary.algorithm, "medium-scale: Quasi-Newton line search");
+  Lines console;
+  const MinimizeResult q = run(quad, Vec::Zero(3), &console);
+  EXPECT_EQ(q.stop, Stop::Converged);
+  EXPECT_EQ(q.iterations, 1);
+  EXPECT_LT((q.x - c).cwiseAbs().maxCoeff(), 1e-12);
+  EXPECT_TRUE(q.hessian.isApprox(A));
+  // The table: a header, the start and one line per iteration, then the stop in words.
+  ASSERT_EQ(console.size(), 6u);
+  EXPECT_EQ(console[1], " Iteration  Evaluations              Deviance    Step size  Max gradient");
+  EXPECT_EQ(console.back(), "Fit converged after 1 iterations");
 
-  ASSERT_GE(r.console.size(), 6u);
-  EXPECT_EQ(r.console[0], "");
-  EXPECT_EQ(r.console[1], std::string(54, ' ') + "Directional ");
-  EXPECT_EQ(r.console[2], " Iteration  Func-count     f(x)         Step-size      derivative ");
-  const auto iterations = static_cast<size_t>(r.result.summary.iterations);
-  for (size_t i = 0; i < iterations; ++i) {
-    // " %5.0f       %5.0f    %13.6g  %13.6g   " then "%12.3g  ".
-    EXPECT_EQ(r.console[3 + i].size(), 67u) << r.console[3 + i];
-  }
-  EXPECT_EQ(r.console[3 + iterations], " ");
-  EXPECT_EQ(r.console[4 + iterations], "Optimization terminated successfully:");
-  EXPECT_EQ(r.result.summary.message.front(), "Optimization terminated successfully:");
-}
-
-TEST(Minimizer, FirstStepFollowsTheScaleOfTheValue) {
-  // f = x^2 + 1 from 10: f = 101, g = 20, d = -20; the first trial step is
-  // max(0.001, min(1, 2 |101 / -400|)) = 0.505, that is x = 10 - 0.505 * 20 = -0.1.
-  Fn f([](const Vec& x, Vec& g) {
-    g(0) = 2 * x(0);
-    return x(0) * x(0) + 1;
-  });
-  run(f, Vec::Constant(1, 10.0));
-  ASSERT_GE(f.points.size(), 2u);
-  EXPECT_NEAR(f.points[1](0), -0.1, 1e-14);
-}
-
-TEST(Minimizer, StopsOnItsLimits) {
+  // Rosenbrock's valley: negative curvature on the way.
+  Fn rosen(rosenbrock);
   Vec x0(2);
   x0 << -1.2, 1;
-  {
-    Fn f(rosenbrock);
-    Options o;
-    o.max_iter = 3;
-    const Outcome r = run(f, x0, o);
-    EXPECT_EQ(r.result.summary.termination, Termination::MaxIter);
-    EXPECT_EQ(r.result.summary.exit_flag, 0);
-    EXPECT_EQ(r.result.summary.iterations, 3);
-    EXPECT_EQ(r.result.summary.message,
-              (Lines{"Maximum number of iterations exceeded;", "   increase options.MaxIter"}));
-  }
-  {
-    Fn f(rosenbrock);
-    Options o;
-    o.max_fun_evals = 4;
-    const Outcome r = run(f, x0, o);
-    EXPECT_EQ(r.result.summary.termination, Termination::MaxFunEvals);
-    EXPECT_GT(r.result.summary.func_count, 4);
-    EXPECT_EQ(r.result.summary.message,
-              (Lines{"Maximum number of function evaluations exceeded;", "   increase options.MaxFunEvals"}));
-    Vec g0(2);
-    EXPECT_LT(r.result.f, rosenbrock(x0, g0));
+  const MinimizeResult r = run(rosen, x0);
+  EXPECT_TRUE(r.converged());
+  EXPECT_LT((r.x - Vec::Ones(2)).norm(), 1e-6);
+  EXPECT_LT(r.iterations, 50);
+}
+
+TEST(Minimizer, FlatDirectionsAndOptimaAtInfinity) {
+  // Only x0 + x1 matters (a singular Hessian); x2's optimum is at +infinity, where the value
+  // tends to 10; x3 does not enter the value at all and stays where it started.
+  Fn f([](const Vec& x, Vec& g, Mat& H) {
+    const double s = x(0) + x(1) - 1;
+    const double e = std::exp(-x(2));
+    g << 2 * s, 2 * s, -e, 0;
+    H.setZero();
+    H.topLeftCorner(2, 2).setConstant(2);
+    H(2, 2) = e;
+    return 10 + s * s + e;
+  });
+  Vec x0(4);
+  x0 << 3, 2, 0, 7;
+  const MinimizeResult r = run(f, x0);
+  ASSERT_TRUE(r.converged()) << stop_words(r.stop);
+  EXPECT_NEAR(r.x(0) + r.x(1), 1, 1e-9);
+  // Converged on the gradient relative to the value: within 1e-11 * 10 of the limit.
+  EXPECT_LT(r.f - 10, 1.0001e-10);
+  EXPECT_EQ(r.x(3), 7);
+  EXPECT_TRUE(r.hessian.row(3).isZero());
+  EXPECT_LT(r.iterations, 40);
+}
+
+TEST(Minimizer, SaysWhyItStopped) {
+  Vec x0(2);
+  x0 << -1.2, 1;
+  Fn rosen(rosenbrock);
+  Options o;
+  o.max_iter = 2;
+  Lines console;
+  const MinimizeResult limit = run(rosen, x0, &console, o);
+  EXPECT_EQ(limit.stop, Stop::IterationLimit);
+  EXPECT_EQ(limit.iterations, 2);
+  EXPECT_EQ(console.back(), "Fit stopped at the iteration limit after 2 iterations");
+
+  // A value that never falls although its gradient says it does.
+  Fn liar([](const Vec&, Vec& g, Mat& H) {
+    g.setOnes();
+    H.setIdentity();
+    return 1.0;
+  });
+  const MinimizeResult failed = run(liar, x0);
+  EXPECT_EQ(failed.stop, Stop::LineSearchFailed);
+  EXPECT_EQ(failed.x, x0);
+
+  Fn nan([](const Vec&, Vec& g, Mat& H) {
+    g.setZero();
+    H.setIdentity();
+    return std::nan("");
+  });
+  EXPECT_EQ(run(nan, x0).stop, Stop::NotFinite);
+
+  for (const auto& [stop, words] :
+       {std::pair{Stop::Converged, "converged"}, std::pair{Stop::IterationLimit, "stopped at the iteration limit"},
+        std::pair{Stop::LineSearchFailed, "line search failed"}, std::pair{Stop::NotFinite, "deviance not finite"}}) {
+    EXPECT_EQ(stop_words(stop), words);
   }
 }
 
-TEST(Minimizer, FailsTheLineSearchWhenNoStepLowersTheValue) {
-  // A flat function with a false slope: no step, along the gradient or a random direction,
-  // ever lowers it.
-  Fn flat([](const Vec&, Vec& g) {
-    g.setOnes();
-    return 1.0;
-  });
-  const Vec x0 = Vec::Constant(2, 0.25);
-  Outcome r;
-  Uniform53 rng;
-  r.result = fminunc_bis(flat, x0, Options{}, rng, [&](const std::string& l) { r.console.push_back(l); });
-  EXPECT_EQ(r.result.summary.termination, Termination::LineSearchFailed);
-  EXPECT_EQ(r.result.summary.exit_flag, 0);
-  EXPECT_EQ(r.result.x, x0);
-  EXPECT_EQ(r.console.back(), "RC: Failling with Linesearch ;");
-  EXPECT_EQ(r.console[r.console.size() - 2], " ");
-  // The random restart drew from the run's generator.
-  Uniform53 fresh;
-  EXPECT_NE(rng.next(), fresh.next());
+TEST(Minimizer, StopsWhenItsFlagIsRaised) {
+  Fn rosen(rosenbrock);
+  const std::atomic<bool> stop{true};
+  const StopScope scope(&stop);
+  EXPECT_THROW(run(rosen, Vec::Zero(2)), Cancelled);
 }
 
 }  // namespace

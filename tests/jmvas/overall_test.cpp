@@ -25,7 +25,7 @@ TEST(Strtgmsori, SumsTheComponentsIntoTheJmvAndAsTests) {
   //   5 on 4 df: e^-2.5 (1 + 2.5) = 0.2873;    4 on 2 df: e^-2 = 0.1353;
   //   9 on 6 df: e^-4.5 (1 + 4.5 + 10.125) = 0.1736;
   //   12 on 8 df: e^-6 (1 + 6 + 18 + 36) = 0.1512.
-  EXPECT_EQ(strtgmsori(2, test3g, testm, LrtResult{.as = {103.25, 10}, .jmv = {100.25, 12}}),
+  EXPECT_EQ(strtgmsori(2, test3g, testm, LrtResult{.as = {103.25, 10, ""}, .jmv = {100.25, 12, ""}}),
             (Lines{"GLOBAL MULTISITE TEST, group =2",
                    "------------- Test 3G (sta, pval, df) ----------------------------------", "  5.000  0.287  4.000",
                    "------------- Test M (sta, pval, df) ----------------------------------", "  4.000  0.135  2.000",
@@ -38,11 +38,21 @@ TEST(Strtgmsori, SumsTheComponentsIntoTheJmvAndAsTests) {
 }
 
 TEST(Strtgmsori, EmptyTest3GLeavesTheJmvLineEqualToTestM) {
-  const Lines lines = strtgmsori(1, {g3(nan, 0, 2, 1), g3(nan, 0, 2, 2)}, {tm(4.0, 2, 2)}, LrtResult{.as = {50, 10}, .jmv = {52, 12}});
+  const Lines lines = strtgmsori(1, {g3(nan, 0, 2, 1), g3(nan, 0, 2, 2)}, {tm(4.0, 2, 2)},
+                                 LrtResult{.as = {50, 10, ""}, .jmv = {48, 12, ""}});
   EXPECT_EQ(lines[2], "  0.000    NaN  0.000");
   EXPECT_EQ(lines[6], lines[4]);
-  // AS adds a negative likelihood-ratio statistic, -2 on 2 df: 2 on 4 df, e^-1 (1 + 1) = 0.7358.
-  EXPECT_EQ(lines[8], "  2.000  0.736  4.000");
+  // AS adds the likelihood-ratio statistic, 2 on 2 df: 6 on 4 df, e^-3 (1 + 3) = 0.1991.
+  EXPECT_EQ(lines[8], "  6.000  0.199  4.000");
+}
+
+TEST(Strtgmsori, AFailedFitLeavesTheAsLineNotComputable) {
+  const Lines lines = strtgmsori(1, {g3(3.0, 3, 2, 1)}, {tm(4.0, 2, 2)},
+                                 LrtResult{.as = {50, 10, ""}, .jmv = {48, 12, "stopped at the iteration limit"}});
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[6], "  7.000  0.221  5.000");  // Test3G + Test M do not need the fits
+  EXPECT_EQ(lines[8], "    NaN    NaN    NaN");
+  EXPECT_EQ(lines[9], "Not computable: the JMV fit did not converge (stopped at the iteration limit).");
 }
 
 }  // namespace

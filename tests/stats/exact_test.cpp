@@ -51,15 +51,28 @@ TEST(ExactIndependence, HandCountedTables) {
   }
 }
 
-TEST(ExactIndependence, ComparesProbabilitiesAsComputedWithoutTolerance) {
-  // [0 2 1; 3 0 2]: totals 3, 5 and 3, 2, 3. First rows (a, b, c) have probabilities
-  // C(3,a) C(2,b) C(3,c) / 56: 1, 6, 3 (observed 0 2 1), 9, 18, 3 (1 2 0), 9, 6, 1.
-  // Mathematically four tables are no more probable than the observed one (8/56), but
-  // with the log-factorial sums taken column by column, table (1 2 0) comes out one unit
-  // in the last place more probable than the observed one and is left out: 5/56.
-  const ExactEnumeration r = exact(mat({{0, 2, 1}, {3, 0, 2}}));
-  EXPECT_EQ(r.tables, 9);
-  EXPECT_NEAR(r.p_value, 5.0 / 56, 1e-14);
+TEST(ExactIndependence, TablesAsProbableAsTheObservedOneCountWhateverTheRounding) {
+  // Each table has a table exactly as probable as the observed one whose computed
+  // probability comes out a unit in the last place above it (the log-factorials are summed
+  // in another order); compared without tolerance it would be left out.
+  struct Case {
+    Mat table;
+    double p;
+  };
+  const Case cases[] = {
+      // Totals 2, 5 and 2, 5: upper-left cell 0, 1, 2 with probabilities 10, 10, 1 (/21);
+      // the observed 10/21 ties with the next one, so every table counts.
+      {mat({{0, 2}, {2, 3}}), 1.0},
+      // The same table turned over: the tie from the other side.
+      {mat({{2, 0}, {3, 2}}), 1.0},
+      // Totals 3, 5 and 3, 2, 3: first rows (a, b, c) have probabilities
+      // C(3,a) C(2,b) C(3,c) / 56; the observed (0 2 1) has 3/56 and ties with (1 2 0):
+      // 1 + 3 + 3 + 1 tables' worth.
+      {mat({{0, 2, 1}, {3, 0, 2}}), 8.0 / 56},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(exact(c.table).p_value, c.p, 1e-12) << c.table;
+  }
 }
 
 TEST(ExactIndependence, StopsBeyondTheTableBound) {
