@@ -23,7 +23,7 @@ if [ -n "${TALLIX_R_LAUNCHER:-}" ]; then
 fi
 # The examples of the help pages are installed too, for example() and the tests.
 log=$build/r/install.log
-if ! R CMD INSTALL --no-multiarch --example --library="$lib" "$stage" > "$log" 2>&1; then
+if ! R CMD INSTALL --no-multiarch --strip --example --library="$lib" "$stage" > "$log" 2>&1; then
   cat "$log"
   echo "R CMD INSTALL failed (log: $log)" >&2
   exit 1

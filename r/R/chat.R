@@ -1,27 +1,28 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# c-hat: the program's "Summary and c-hat" on the data, returned as the number to hand to a
-# model-fitting program (the variance-inflation factor of QAICc and of the standard
-# errors), with the whole table and its readings kept for printing.
+# c-hat: the program's "Summary and c-hat" on the data, returned as the c-hat to use (the
+# variance-inflation factor of QAICc and of the standard errors), with the whole table and
+# its readings kept for printing.
 
-chat <- function(data, group = NULL, ranks = NULL, model = c("AS", "JMV")) {
-  model <- match.arg(model)
+# The c-hat to use is the program's: that of the reading of the C-HAT result over all
+# groups (with one group, or one group asked for, that group's), which has already decided
+# which model it is for and holds it at least 1. When no result covers every group, each
+# group's is given.
+chat <- function(data, group = NULL, ranks = NULL) {
   r <- run_command(data, "chat", group, rank_answers(ranks), name = data_name(substitute(data)))
   res <- tallix_result(r)
-  s <- statistics(res)
-  multisite <- any(s$name %in% c("c-hat-as", "c-hat-jmv"))
-  key <- if (!multisite) "c-hat" else if (model == "AS") "c-hat-as" else "c-hat-jmv"
-  rows <- s[s$name == key, , drop = FALSE]
-  # Over all groups when the program gives that figure, else each group's own.
-  if (any(rows$group == 0L)) rows <- rows[rows$group == 0L, , drop = FALSE]
-  value <- rows$value
+  t <- readings(res)
+  t <- t[t$test == "C-HAT", , drop = FALSE]
+  # The command summarises every group and their sum whatever the selection: the group
+  # asked for is picked here.
+  if (!is.null(group)) t <- t[t$group == group, , drop = FALSE]
+  else if (any(t$all_groups)) t <- t[t$all_groups, , drop = FALSE]
+  value <- t$c_hat_used
   if (anyNA(value))
-    warning(paste(unique(rows$reading[is.na(value)]), collapse = " "), call. = FALSE)
-  # A c-hat below 1 is used as 1: the data show no overdispersion to correct for.
-  use <- ifelse(is.na(value), NA_real_, pmax(value, 1))
-  names(use) <- if (length(use) > 1L) ifelse(rows$group == 0L, "all", paste("group", rows$group)) else NULL
-  structure(use, class = "tallix_chat", result = res, c_hat = value, statistic = key,
-            over = ifelse(rows$group == 0L, "all groups", paste("group", rows$group)),
-            model = if (multisite) model else "CJS")
+    warning("no c-hat to use: ", paste(unique(t$text[is.na(value)]), collapse = " "), call. = FALSE)
+  over <- ifelse(t$all_groups, "all groups", paste("group", t$group))
+  names(value) <- if (length(value) > 1L) over else NULL
+  structure(value, class = "tallix_chat", result = res, over = over, reading = t$reading,
+            model = ifelse(nzchar(t$model), t$model, "the model tested"))
 }
 
 as.double.tallix_chat <- function(x, ...) {
@@ -42,8 +43,14 @@ print.tallix_chat <- function(x, ...) {
   res <- attr(x, "result")
   cat("TALLIX Summary and c-hat of ", attr(res, "data_name"), " (", groups_text(res), ")\n\n", sep = "")
   print_statistics(statistics(res))
-  cat("\nc-hat to use (", attr(x, "statistic"), ", ", paste(attr(x, "over"), collapse = "; "),
-      "; below 1 used as 1): ", paste(format(x), collapse = ", "), "\n", sep = "")
+  print_readings(readings(res)[readings(res)$test == "C-HAT", , drop = FALSE])
+  over <- attr(x, "over")
+  model <- attr(x, "model")
+  cat("\n")
+  for (k in seq_along(x)) {
+    cat("c-hat to use, ", over[k], ": ", format(x)[k], " (reading \"", attr(x, "reading")[k], "\")\n", sep = "")
+    cat(strwrap(paste("for", model[k]), width = getOption("width") - 2L, indent = 2L, exdent = 2L), sep = "\n")
+  }
   invisible(x)
 }
 

@@ -55,10 +55,10 @@ overall_test <- function(data, group = NULL, ranks = NULL) {
 
 bootstrap_chat <- function(data, B = 1000, seed = 1, group = NULL) {
   B <- whole_number(B, "B")
-  seed <- whole_number(seed, "seed")
-  if (B < 1L) stop("'B' must be 1 or more")
-  if (seed < 0L) stop("'seed' must be 0 or more")
-  r <- run_command(data, "bootstrap-chat", group, c(B, seed), name = data_name(substitute(data)))
+  if (B < 1L) stop("'B' must be 1 or more", call. = FALSE)
+  if (length(seed) != 1L || !is.numeric(seed) || is.na(seed) || seed != round(seed) || seed < 0 || seed >= 2^32)
+    stop("'seed' must be a whole number from 0 to 2^32 - 1", call. = FALSE)
+  r <- run_command(data, "bootstrap-chat", group, c(B, sprintf("%.0f", seed)), name = data_name(substitute(data)))
   out <- tallix_result(r, "tallix_bootstrap")
   reps <- r$replicates
   attr(out, "replicates") <- stats::setNames(reps$values, paste("group", reps$group))

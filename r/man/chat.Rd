@@ -14,33 +14,37 @@
   multisite), each with a reading in plain words and the usual next step.
 }
 \usage{
-chat(data, group = NULL, ranks = NULL, model = c("AS", "JMV"))
+chat(data, group = NULL, ranks = NULL)
 }
 \arguments{
   \item{data}{a data set (\code{\link{read_mark}}), or a data frame or character vector of
     histories (\code{\link{as_tallix}}).}
   \item{group}{the group, from 1; \code{NULL} for every group and (single site) over all.}
   \item{ranks}{multisite data: the ranks of the fits, as for \code{\link{lrt_jmv_as}}.}
-  \item{model}{multisite data: the model whose c-hat is returned, \code{"AS"}
-    (Arnason-Schwarz: Test3G + Test M + the likelihood-ratio test) or \code{"JMV"}
-    (Jolly-Move: Test3G + Test M).}
 }
 \value{
   The c-hat to use, as a number ready for a model-fitting program's c-hat adjustment (the
-  variance-inflation factor of QAICc and of the standard errors): the c-hat over all groups
-  when the program gives one (single-site data), else that of each group (a vector named by
-  group). A c-hat below 1 shows no overdispersion and is used as 1; one that cannot be
-  computed (no component has a degree of freedom) is \code{NA} with a warning. Arithmetic on
-  it gives a plain number.
+  variance-inflation factor of QAICc and of the standard errors). It is the program's own
+  "c-hat to use": that of the reading of the result over all groups (with one group, or one
+  group asked for, that group's; when no result covers every group, one per group, named).
+  The reading has already decided which model it is for: the model tested when the data
+  show no transience, trap-dependence or memory effect, otherwise the model it recommends
+  next, whose c-hat comes from the components other than the effect set aside. It is at
+  least 1 (a c-hat below 1 shows no overdispersion). When the program gives none (no
+  component has a degree of freedom, or the model recommended needs a figure the data do
+  not give), it is \code{NA} with a warning that says why. Arithmetic on it gives a plain
+  number.
 
-  Printing shows the whole c-hat table (the figures of \command{tallix-cli chat}) with its
-  readings; the table is kept as the attribute \code{"result"} (a \code{"tallix_result"},
-  see \code{\link{statistics}}), the c-hat before it was raised to 1 as \code{"c_hat"}.
+  Printing shows the whole c-hat table (the figures of \command{tallix-cli chat}), the
+  readings and the c-hat to use with the model it is for. The table is kept as the attribute
+  \code{"result"} (a \code{"tallix_result"}: see \code{\link{statistics}} and
+  \code{\link{readings}}); the attributes \code{"reading"} (the reading's code) and
+  \code{"model"} say what the number is for. The c-hat of the other models (for multisite
+  data, \code{"c-hat-jmv"} and \code{"c-hat-as"}) are in \code{statistics(attr(x, "result"))}.
 }
 \note{
-  A c-hat above 3 points to a structural lack of fit (transience, trap-dependence, memory)
-  rather than overdispersion: fit a better model before inflating variances. The readings say
-  which, and which c-hat to use with such a model.
+  A reading \code{"structural"} means that the lack of fit remains beyond the effects found:
+  look for a better model before inflating the variances.
 }
 \seealso{\code{\link{bootstrap_chat}}, \code{\link{global_test}}.}
 \examples{
@@ -56,7 +60,9 @@ qaicc(-666.8, 12, 294, c_hat)
 
 \donttest{
 geese <- read_mark(system.file("extdata", "geese.inp", package = "tallix"))
-chat(geese)                 # the AS model's c-hat
-chat(geese, model = "JMV")
+g <- chat(geese)            # the c-hat to use with the model the reading recommends
+attr(g, "model")
+s <- statistics(attr(g, "result"))
+s[s$name \%in\% c("c-hat-jmv", "c-hat-as"), c("group", "name", "value", "df")]
 }
 }

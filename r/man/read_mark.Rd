@@ -25,12 +25,15 @@ read_verdane(file, occasions = NULL)
   1, 2, ... in alphabetical order, and a message says which became which). A \samp{.}
   (occasion not sampled) is read as 0 with a warning: the tests assume that every occasion
   was sampled. Counts are one per group; a negative count stands for animals removed at
-  their last capture. Errors name the line of the file.
+  their last capture. Groups named in the file's comments (\samp{glabel(2)=females}) keep
+  their names. When the columns taken as counts look like measurements (not whole numbers,
+  or far above the other groups' counts), a warning says how many covariate columns would
+  make them covariates, as Open does. Errors name the line of the file.
 }
 \value{
   A data set of class \code{"tallix_data"}: a list with \code{X} (integer matrix, one row per
   history, one column per occasion), \code{counts} (one column per group),
-  \code{covariates}, \code{name}, \code{kind} and \code{letters}. \code{print} shows the
+  \code{covariates}, \code{name}, \code{kind}, \code{letters} and \code{group_names}. \code{print} shows the
   program's data summary and the first histories.
 }
 \seealso{\code{\link{read_table_ch}} for histories held in a data frame.}

@@ -1,14 +1,17 @@
 \name{tallix_result}
 \alias{tallix_result}
 \alias{statistics}
+\alias{readings}
 \alias{fits}
 \alias{tables}
 \alias{listing}
 \alias{print.tallix_result}
+\alias{[.tallix_result}
 \alias{summary.tallix_result}
 \alias{print.summary.tallix_result}
 \alias{print.tallix_data}
 \alias{summary.tallix_data}
+\alias{print.summary.tallix_data}
 \title{The results of a test}
 \description{
   Every test returns a data frame of its component tests, of class \code{"tallix_result"},
@@ -16,6 +19,7 @@
 }
 \usage{
 statistics(x)
+readings(x)
 fits(x)
 tables(x)
 listing(x)
@@ -44,6 +48,17 @@ listing(x)
   \code{reading} (what the figure means and the usual next step, where the program gives
   one). The names and their meaning are those of \command{tallix-cli --format json}.
 
+  \code{readings(x)}: one row per test and group (or sum over groups) with \code{test},
+  \code{group}, \code{group_name} (empty when the group has no name), \code{groups} (the
+  groups its figures are over, as \code{"1 2"}), \code{all_groups}, \code{reading} (the code:
+  \code{"no-lack-of-fit"}, \code{"transience"}, \code{"trap-dependence"}, \code{"memory"},
+  \code{"overdispersion"}, \code{"structural"}, \code{"low-power"}; empty for the m-array),
+  \code{c_hat} (the estimate read), \code{c_hat_df}, \code{c_hat_used} (the c-hat to use,
+  \code{NA} for one test alone), \code{c_hat_model} (the c-hat once the effects found are set
+  aside), \code{model} (the model to fit next, empty when the model tested stands) and
+  \code{text} (the reading in plain words). They are the \code{reading} of
+  \command{tallix-cli --format json}.
+
   \code{fits(x)}: the maximum-likelihood fits (deviance, parameters, rank, iterations, how
   the minimiser stopped, whether it converged). \code{tables(x)}: for each component (in
   row order) the table tested, after pooling, with rows and columns named, and its expected
@@ -57,6 +72,7 @@ d <- read_mark(system.file("extdata", "dipper.inp", package = "tallix"))
 r <- test3sm(d)
 r[r$method != "asymptotic", ]
 statistics(r)
+readings(r)[, c("group", "reading", "text")]
 tables(r)[[1]]
 summary(r)
 listing(r)

@@ -13,6 +13,7 @@
 #include "app/command_table.hpp"
 #include "app/program.hpp"
 #include "app/scripted_ui.hpp"
+#include "data/capture_table.hpp"
 #include "data/file_name.hpp"
 #include "data/history_set.hpp"
 #include "data/mark.hpp"
@@ -51,8 +52,8 @@ std::string caption_word(app::Caption caption) {
   return "error";
 }
 
-// The largest count an R number holds exactly.
-constexpr double k_max_count = 9007199254740992.0;  // 2^53
+// The largest whole number an R number (a double) holds exactly.
+constexpr double k_max_exact = 9007199254740992.0;  // 2^53
 
 double na_if_nan(double v) { return std::isnan(v) ? NA_REAL : v; }
 double value_or_na(const std::optional<double>& v) { return v ? na_if_nan(*v) : NA_REAL; }
@@ -68,13 +69,17 @@ Rcpp::IntegerMatrix r_histories(const HistoryMatrix& X) {
   return out;
 }
 
-// Columns first .. first + columns - 1 of a matrix of counts (or of counts and covariates).
-template <typename Matrix>
-Rcpp::NumericMatrix r_counts(const Matrix& C, Index first, Index columns) {
-  Rcpp::NumericMatrix out(static_cast<int>(C.rows()), static_cast<int>(columns));
+// An R matrix of counts (numeric, N x g). R holds a count exactly up to 2^53 only.
+Rcpp::NumericMatrix r_counts(const CountMatrix& C) {
+  Rcpp::NumericMatrix out(static_cast<int>(C.rows()), static_cast<int>(C.cols()));
   for (Index i = 0; i < C.rows(); ++i) {
-    for (Index j = 0; j < columns; ++j) {
-      out(static_cast<int>(i), static_cast<int>(j)) = static_cast<double>(C(i, first + j));
+    for (Index j = 0; j < C.cols(); ++j) {
+      const auto c = static_cast<double>(C(i, j));
+      if (std::fabs(c) > k_max_exact) {
+        Rcpp::stop("history %d, group %d: the count is beyond 2^53, which R does not hold exactly",
+                   static_cast<int>(i + 1), static_cast<int>(j + 1));
+      }
+      out(static_cast<int>(i), static_cast<int>(j)) = c;
     }
   }
   return out;
@@ -91,7 +96,7 @@ Rcpp::NumericMatrix r_matrix(const Mat& m) {
 }
 
 // The data set an R object holds: list(X = integer matrix, counts = numeric matrix, name,
-// kind, letters), as read_mark() and read_table_ch() make it.
+// kind, letters, group_names), as read_mark() and read_table_ch() make it.
 data::HistorySet history_set(const Rcpp::List& d) {
   const Rcpp::IntegerMatrix X = d["X"];
   const Rcpp::NumericMatrix counts = d["counts"];
@@ -112,7 +117,7 @@ data::HistorySet history_set(const Rcpp::List& d) {
   for (int i = 0; i < counts.nrow(); ++i) {
     for (int j = 0; j < counts.ncol(); ++j) {
       const double c = counts(i, j);
-      if (!std::isfinite(c) || c != std::floor(c) || std::fabs(c) > k_max_count) {
+      if (!std::isfinite(c) || c != std::floor(c) || std::fabs(c) > k_max_exact) {
         Rcpp::stop("history %d, group %d: a count must be a whole number of at most 2^53", i + 1, j + 1);
       }
       set.effX(i, j) = static_cast<CountMatrix::Scalar>(c);
@@ -121,16 +126,31 @@ data::HistorySet history_set(const Rcpp::List& d) {
   set.name = Rcpp::as<std::string>(d["name"]);
   set.kind_file = Rcpp::as<std::string>(d["kind"]);
   set.state_letters = Rcpp::as<std::string>(d["letters"]);
+  if (d.containsElementNamed("group_names") && !Rf_isNull(d["group_names"])) {
+    set.group_names = Rcpp::as<std::vector<std::string>>(d["group_names"]);
+    if (static_cast<Index>(set.group_names.size()) != set.g()) {
+      set.group_names.clear();
+    }
+  }
   return set;
 }
 
-Rcpp::List r_data(const data::HistorySet& set, const Rcpp::NumericMatrix& covariates) {
-  return Rcpp::List::create(Rcpp::Named("X") = r_histories(set.X), Rcpp::Named("counts") = r_counts(set.effX, 0, set.g()),
-                            Rcpp::Named("covariates") = covariates, Rcpp::Named("name") = set.name,
-                            Rcpp::Named("kind") = set.kind_file, Rcpp::Named("letters") = set.state_letters);
+// The data set as R holds it, with what the reader said: `notes` as the program's
+// messages, `warnings` as its warnings.
+Rcpp::List r_data(const data::HistorySet& set, const Rcpp::NumericMatrix& covariates,
+                  const std::vector<std::string>& notes, const std::vector<std::string>& warnings = {}) {
+  Rcpp::List out = Rcpp::List::create(Rcpp::Named("X") = r_histories(set.X), Rcpp::Named("counts") = r_counts(set.effX),
+                                      Rcpp::Named("covariates") = covariates, Rcpp::Named("name") = set.name,
+                                      Rcpp::Named("kind") = set.kind_file, Rcpp::Named("letters") = set.state_letters,
+                                      Rcpp::Named("group_names") = set.group_names);
+  out["notes"] = notes;
+  out["warnings"] = warnings;
+  return out;
 }
 
-// A MARK file (or text) read as Open reads it, with `covariates` columns kept apart.
+// A MARK file read as Open reads it, with its last `covariates` value columns kept apart.
+// What Open says come back too: its warnings (values that look like measurements, occasions
+// not sampled) and its message (letters read as sites).
 Rcpp::List from_mark(const Expected<data::MarkFile>& file, int covariates, const std::string& name) {
   if (!file) {
     Rcpp::stop(file.error());
@@ -139,12 +159,22 @@ Rcpp::List from_mark(const Expected<data::MarkFile>& file, int covariates, const
     Rcpp::stop(" The file holds no history: there is nothing to load");
   }
   if (covariates < 0 || covariates >= file->g0) {
-    Rcpp::stop(" The lines hold %d value(s) before the ';': the covariate columns can be 0 to %d", file->g0,
-               file->g0 - 1);
+    Rcpp::stop(" The lines hold %d value(s) before the ';': the covariate columns can be 0 to %d",
+               static_cast<int>(file->g0), static_cast<int>(file->g0 - 1));
   }
   auto counts = data::mark_group_counts(*file, covariates);
   if (!counts) {
     Rcpp::stop(counts.error());
+  }
+  std::vector<std::string> notes, warnings;
+  if (auto warning = data::layout_warning(*file, covariates)) {
+    warnings.push_back(*warning);
+  }
+  if (!file->letters.empty()) {
+    notes.push_back(data::letters_message(file->letters));
+  }
+  if (file->unsampled > 0) {
+    warnings.push_back(data::unsampled_message(file->unsampled));
   }
   data::HistorySet set;
   set.X = file->X;
@@ -152,32 +182,52 @@ Rcpp::List from_mark(const Expected<data::MarkFile>& file, int covariates, const
   set.name = name;
   set.kind_file = "Mark";
   set.state_letters = file->letters;
-  Rcpp::List out = r_data(set, r_counts(file->counts, file->g0 - covariates, covariates));
-  Rcpp::CharacterVector notes;
-  if (!file->letters.empty()) {
-    notes.push_back(data::letters_message(file->letters));
+  set.group_names = file->group_labels;
+  if (!set.group_names.empty()) {
+    set.group_names.resize(static_cast<std::size_t>(set.g()));  // labels of covariate columns go
   }
-  if (file->unsampled > 0) {
-    notes.push_back(data::unsampled_message(file->unsampled));
+  const Index first = file->g0 - covariates;
+  Rcpp::NumericMatrix cov(static_cast<int>(file->n()), covariates);
+  for (Index i = 0; i < file->n(); ++i) {
+    for (Index j = 0; j < covariates; ++j) {
+      cov(static_cast<int>(i), static_cast<int>(j)) = static_cast<double>(file->counts(i, first + j));
+    }
   }
-  out["notes"] = notes;
-  return out;
+  return r_data(set, cov, notes, warnings);
 }
 
 // The results of the commands, one column vector per field.
 Rcpp::List results_list(const std::vector<results::CommandResult>& commands) {
   std::vector<std::string> c_test, c_method, c_note, s_test, s_name, s_label, s_kind, s_reading, f_test, f_model,
-      f_stop, r_test;
-  std::vector<int> c_group, c_occasion, c_site, s_group, f_group, f_parameters, f_iterations, r_group;
-  std::vector<double> c_statistic, c_df, c_p, c_signed, c_lor, c_se_lor, c_g2, c_p_g2, c_low, c_cochran, s_value,
-      s_df, s_p, f_deviance, f_rank;
-  std::vector<bool> f_converged;
+      f_stop, r_test, t_test, t_group_name, t_groups, t_code, t_model, t_text;
+  std::vector<int> c_group, c_occasion, c_site, s_group, f_group, f_parameters, f_iterations, r_group, t_group;
+  std::vector<double> c_statistic, c_df, c_p, c_signed, c_lor, c_se_lor, c_g2, c_p_g2, c_low, c_cochran, s_value, s_df,
+      s_p, f_deviance, f_rank, t_c_hat, t_c_hat_df, t_c_hat_used, t_c_hat_model;
+  std::vector<bool> f_converged, t_all;
   Rcpp::List tables, replicates, marray, releases;
   Rcpp::CharacterVector listing, details;
   for (const auto& command : commands) {
     for (const auto& line : command.listing) listing.push_back(line);
     for (const auto& line : command.details) details.push_back(line);
     for (const auto& t : command.tests) {
+      t_test.push_back(t.test);
+      t_group.push_back(t.group);
+      t_group_name.push_back(t.group_name);
+      std::string groups;
+      for (int g : results::groups_of(t)) {
+        groups += (groups.empty() ? "" : " ") + std::to_string(g);
+      }
+      t_groups.push_back(groups);
+      t_all.push_back(t.all_groups);
+      const results::Reading none;
+      const results::Reading& r = t.reading ? *t.reading : none;
+      t_code.push_back(t.reading ? results::code_name(r.code) : "");
+      t_c_hat.push_back(na_if_nan(r.c_hat));
+      t_c_hat_df.push_back(na_if_nan(r.c_hat_df));
+      t_c_hat_used.push_back(na_if_nan(r.c_hat_used));
+      t_c_hat_model.push_back(na_if_nan(r.c_hat_model));
+      t_model.push_back(r.model);
+      t_text.push_back(r.text);
       for (const auto& c : t.components) {
         c_test.push_back(t.test);
         c_group.push_back(t.group);
@@ -198,8 +248,7 @@ Rcpp::List results_list(const std::vector<results::CommandResult>& commands) {
         Rcpp::NumericMatrix observed = r_matrix(c.observed), expected = r_matrix(c.expected);
         if (c.row_labels.size() == static_cast<size_t>(c.observed.rows()) &&
             c.column_labels.size() == static_cast<size_t>(c.observed.cols()) && c.observed.size() > 0) {
-          const Rcpp::List names =
-              Rcpp::List::create(Rcpp::wrap(c.row_labels), Rcpp::wrap(c.column_labels));
+          const Rcpp::List names = Rcpp::List::create(Rcpp::wrap(c.row_labels), Rcpp::wrap(c.column_labels));
           observed.attr("dimnames") = names;
           if (expected.nrow() == observed.nrow() && expected.ncol() == observed.ncol()) {
             expected.attr("dimnames") = names;
@@ -252,19 +301,23 @@ Rcpp::List results_list(const std::vector<results::CommandResult>& commands) {
           Named("statistic") = c_statistic, Named("df") = c_df, Named("p") = c_p, Named("method") = c_method,
           Named("note") = c_note, Named("signed") = c_signed, Named("lor") = c_lor, Named("se_lor") = c_se_lor,
           Named("g2") = c_g2, Named("p_g2") = c_p_g2, Named("low") = c_low, Named("p_cochran") = c_cochran),
-      Named("statistics") = Rcpp::List::create(Named("test") = s_test, Named("group") = s_group,
-                                               Named("name") = s_name, Named("label") = s_label,
-                                               Named("value") = s_value, Named("df") = s_df, Named("p") = s_p,
-                                               Named("p_kind") = s_kind, Named("reading") = s_reading),
+      Named("statistics") =
+          Rcpp::List::create(Named("test") = s_test, Named("group") = s_group, Named("name") = s_name,
+                             Named("label") = s_label, Named("value") = s_value, Named("df") = s_df, Named("p") = s_p,
+                             Named("p_kind") = s_kind, Named("reading") = s_reading),
+      Named("tests") = Rcpp::List::create(
+          Named("test") = t_test, Named("group") = t_group, Named("group_name") = t_group_name,
+          Named("groups") = t_groups, Named("all_groups") = t_all, Named("reading") = t_code, Named("c_hat") = t_c_hat,
+          Named("c_hat_df") = t_c_hat_df, Named("c_hat_used") = t_c_hat_used, Named("c_hat_model") = t_c_hat_model,
+          Named("model") = t_model, Named("text") = t_text),
       Named("fits") = Rcpp::List::create(Named("test") = f_test, Named("group") = f_group, Named("model") = f_model,
                                          Named("deviance") = f_deviance, Named("parameters") = f_parameters,
                                          Named("rank") = f_rank, Named("iterations") = f_iterations,
                                          Named("stop_reason") = f_stop, Named("converged") = f_converged),
       Named("tables") = tables,
-      Named("replicates") = Rcpp::List::create(Named("test") = r_test, Named("group") = r_group,
-                                               Named("values") = replicates),
-      Named("marray") = marray, Named("releases") = releases, Named("listing") = listing,
-      Named("details") = details);
+      Named("replicates") =
+          Rcpp::List::create(Named("test") = r_test, Named("group") = r_group, Named("values") = replicates),
+      Named("marray") = marray, Named("releases") = releases, Named("listing") = listing, Named("details") = details);
 }
 
 }  // namespace
@@ -277,11 +330,57 @@ extern "C" SEXP tallix_read_mark(SEXP path, SEXP covariates) {
   END_RCPP
 }
 
-// read_table_ch(): the lines of a MARK file made from a data frame, one row a line.
-extern "C" SEXP tallix_parse_mark(SEXP text, SEXP covariates, SEXP name) {
+// The number of values before the ';' of a MARK file's lines (group counts and covariates).
+extern "C" SEXP tallix_mark_values(SEXP path) {
   BEGIN_RCPP
-  return from_mark(data::parse_mark(Rcpp::as<std::string>(text)), Rcpp::as<int>(covariates),
-                   Rcpp::as<std::string>(name));
+  auto file = data::read_mark(Rcpp::as<std::string>(path));
+  if (!file) {
+    Rcpp::stop(file.error());
+  }
+  return Rcpp::wrap(static_cast<int>(file->g0));
+  END_RCPP
+}
+
+// read_table_ch(): the columns of a data frame, as text, read by the program's reader of
+// tables of histories. Row k of the data frame is "line" k of the reader's messages.
+extern "C" SEXP tallix_import_histories(SEXP columns, SEXP ch, SEXP freq, SEXP group, SEXP name) {
+  BEGIN_RCPP
+  const Rcpp::List cols(columns);
+  data::TextTable table;
+  table.separator = "columns";
+  table.header = Rcpp::as<std::vector<std::string>>(cols.names());
+  const R_xlen_t n = cols.size() == 0 ? 0 : Rf_xlength(cols[0]);
+  table.rows.assign(static_cast<std::size_t>(n), std::vector<std::string>(table.header.size()));
+  for (std::size_t k = 0; k < table.header.size(); ++k) {
+    const Rcpp::CharacterVector column = cols[static_cast<R_xlen_t>(k)];
+    for (R_xlen_t i = 0; i < n; ++i) {
+      table.rows[static_cast<std::size_t>(i)][k] = Rcpp::as<std::string>(column[i]);
+    }
+  }
+  for (R_xlen_t i = 0; i < n; ++i) {
+    table.line_of_row.push_back(static_cast<Index>(i + 1));
+  }
+  const data::HistoryColumns which{Rcpp::as<std::string>(ch), Rcpp::as<std::string>(freq),
+                                   Rcpp::as<std::string>(group)};
+  auto imported = data::import_histories(table, which);
+  if (!imported) {
+    Rcpp::stop(imported.error());
+  }
+  // The reader's first note names the separator of a file; a data frame has columns.
+  const std::string file_note = " Read as a table separated by " + table.separator + ":";
+  for (auto& note : imported->notes) {
+    if (note.rfind(file_note, 0) == 0) {
+      note = " Read from the data frame:" + note.substr(file_note.size());
+    }
+  }
+  data::HistorySet set;
+  set.X = std::move(imported->X);
+  set.effX = std::move(imported->effX);
+  set.name = Rcpp::as<std::string>(name);
+  set.kind_file = "Table";
+  set.state_letters = std::move(imported->letters);
+  set.group_names = std::move(imported->group_names);
+  return r_data(set, Rcpp::NumericMatrix(static_cast<int>(set.N()), 0), imported->notes);
   END_RCPP
 }
 
@@ -309,9 +408,7 @@ extern "C" SEXP tallix_read_verdane(SEXP path, SEXP occasions) {
   set.effX = std::move(split->effX);
   set.name = data::base_name(file);
   set.kind_file = "Verdane";
-  Rcpp::List out = r_data(set, Rcpp::NumericMatrix(static_cast<int>(set.N()), 0));
-  out["notes"] = Rcpp::CharacterVector();
-  return out;
+  return r_data(set, Rcpp::NumericMatrix(static_cast<int>(set.N()), 0), {});
   END_RCPP
 }
 
@@ -337,7 +434,7 @@ extern "C" SEXP tallix_run(SEXP data, SEXP command, SEXP group, SEXP answers) {
   }
   RUi ui;
   app::Program program(ui);
-  program.open_data(history_set(data));
+  program.take_data(history_set(data));
   const int g = static_cast<int>(program.data.g());
   const int j = Rcpp::as<int>(group);
   if (j < 0 || j > g) {
@@ -362,7 +459,8 @@ namespace {
 
 const R_CallMethodDef k_routines[] = {
     {"tallix_read_mark", reinterpret_cast<DL_FUNC>(&tallix_read_mark), 2},
-    {"tallix_parse_mark", reinterpret_cast<DL_FUNC>(&tallix_parse_mark), 3},
+    {"tallix_mark_values", reinterpret_cast<DL_FUNC>(&tallix_mark_values), 1},
+    {"tallix_import_histories", reinterpret_cast<DL_FUNC>(&tallix_import_histories), 5},
     {"tallix_read_verdane", reinterpret_cast<DL_FUNC>(&tallix_read_verdane), 2},
     {"tallix_summary", reinterpret_cast<DL_FUNC>(&tallix_summary), 1},
     {"tallix_run", reinterpret_cast<DL_FUNC>(&tallix_run), 4},

@@ -336,7 +336,6 @@ void Program::open_data(data::HistorySet opened) {
   }
   data_changed();
   display = Display::Summary;
-  show_display();
 }
 
 Lines summary_lines(const data::HistorySet& d) {

@@ -20,14 +20,16 @@ cli_csv <- function(file, ...) {
                                   stdout = TRUE, stderr = FALSE))
   expect_null(attr(out, "status"))
   text <- sub("\r$", "", out)
-  read.csv(text = paste(text, collapse = "\n"), stringsAsFactors = FALSE,
-           colClasses = c(command = "character", data_file = "character", test = "character",
-                          statistic_name = "character", label = "character", method = "character",
-                          note = "character"))
+  read.csv(text = paste(text, collapse = "\n"), stringsAsFactors = FALSE, check.names = FALSE,
+           colClasses = c(command = "character", data_file = "character", test = "character", group = "integer",
+                          group_name = "character", groups = "character", occasion = "integer", site = "integer",
+                          statistic_name = "character", label = "character", statistic = "numeric",
+                          df = "numeric", p = "numeric", method = "character", signed = "numeric", lor = "numeric",
+                          note = "character", reading = "character", `c-hat` = "numeric", `c-hat-used` = "numeric"))
 }
 
-# The component rows and test-level rows of a result are those of the CLI's table, figure
-# for figure.
+# The component rows, test-level rows and readings of a result are those of the CLI's
+# table, figure for figure.
 expect_same_as_cli <- function(result, csv) {
   comp <- csv[!is.na(csv$occasion), , drop = FALSE]
   expect_equal(nrow(result), nrow(comp))
@@ -49,4 +51,13 @@ expect_same_as_cli <- function(result, csv) {
   expect_equal(s$value, stat$statistic, tolerance = 1e-14)
   expect_equal(s$df, stat$df)
   expect_equal(s$p, stat$p, tolerance = 1e-14)
+  # Every row of the CLI's table carries its test's groups and reading.
+  read <- readings(result)
+  key <- function(test, group, groups) paste(test, group, groups)
+  k <- match(key(csv$test, csv$group, csv$groups), key(read$test, read$group, read$groups))
+  expect_false(anyNA(k))
+  expect_equal(read$group_name[k], csv$group_name)
+  expect_equal(read$reading[k], csv$reading)
+  expect_equal(read$c_hat[k], csv$`c-hat`, tolerance = 1e-14)
+  expect_equal(read$c_hat_used[k], csv$`c-hat-used`, tolerance = 1e-14)
 }

@@ -21,22 +21,27 @@ for (name in c("dipper", "capsid", "chase", "geese", "titis")) {
   })
 }
 
-test_that("the c-hat to use is the number of the c-hat table", {
-  d <- read_mark(example_file("dipper"))
+test_that("the c-hat to use is the program's, over all groups", {
+  for (name in c("dipper", "geese")) {
+    csv <- cli_csv(example_file(name), "chat")
+    all <- paste(sort(unique(csv$group[csv$group > 0])), collapse = " ")
+    expected <- csv$statistic[csv$statistic_name == "c-hat-used" & csv$groups == all]
+    expect_length(expected, 1L)
+    c_hat <- chat(read_mark(example_file(name)))
+    expect_equal(as.numeric(c_hat), expected, tolerance = 1e-14)
+    expect_equal(attr(c_hat, "over"), "all groups")
+    expect_equal(attr(c_hat, "reading"), csv$reading[csv$statistic_name == "c-hat-used" & csv$groups == all])
+    # Arithmetic gives plain numbers, ready for a model-fitting program.
+    expect_identical(class(c_hat * 1), "numeric")
+    expect_null(attributes(c_hat + 0))
+    # The printed table shows the figures as the listing writes them.
+    shown <- paste(capture.output(print(c_hat)), collapse = "\n")
+    for (v in csv$statistic[!is.na(csv$statistic)]) expect_match(shown, tallix:::fmt(v), fixed = TRUE)
+  }
+  # One group asked for: that group's c-hat to use (dipper's group 2 is below 1, used as 1).
   csv <- cli_csv(example_file("dipper"), "chat")
-  over_all <- csv$statistic[csv$statistic_name == "c-hat" & csv$group == 0]
-  c_hat <- chat(d)
-  expect_equal(as.numeric(c_hat), max(over_all, 1), tolerance = 1e-14)
-  expect_identical(class(c_hat * 1), "numeric")
-  expect_identical(attr(c_hat * 1, "result"), NULL)
-  # The printed table shows the figures as the listing writes them.
-  shown <- paste(capture.output(print(c_hat)), collapse = "\n")
-  for (v in csv$statistic[!is.na(csv$statistic)]) expect_match(shown, tallix:::fmt(v), fixed = TRUE)
-  # Multisite data: the AS model's c-hat unless the JMV model's is asked for.
-  g <- read_mark(example_file("geese"))
-  gcsv <- cli_csv(example_file("geese"), "chat")
-  expect_equal(as.numeric(chat(g, model = "JMV")),
-               max(gcsv$statistic[gcsv$statistic_name == "c-hat-jmv"], 1), tolerance = 1e-14)
+  expect_equal(as.numeric(chat(read_mark(example_file("dipper")), group = 2)),
+               csv$statistic[csv$statistic_name == "c-hat-used" & csv$group == 2], tolerance = 1e-14)
 })
 
 test_that("the bootstrap gives the CLI's figures for the same replicates and seed", {

@@ -10,16 +10,23 @@ dipper_frame <- function() {
 
 test_that("a data frame of histories with a group column gives the tests of the file", {
   df <- dipper_frame()
-  df$sex <- factor(df$sex, levels = c("male", "female"))
-  from_frame <- read_table_ch(df, group = "sex")
   from_file <- read_mark(example_file("dipper"))
+  # Text values name the groups in the order they first occur (dipper's first row is a male).
+  from_frame <- read_table_ch(df, group = "sex")
   expect_equal(from_frame$X, from_file$X)
   expect_equal(unname(from_frame$counts), unname(from_file$counts))
-  expect_equal(from_frame$groups, c("male", "female"))
+  expect_equal(from_frame$group_names, c("male", "female"))
   a <- test3sr(from_frame)
   b <- test3sr(from_file)
   expect_equal(lapply(a, identity), lapply(b, identity))
   expect_equal(statistics(a), statistics(b))
+  expect_equal(readings(a)$group_name, c("male", "female"))
+  # A factor's groups follow its levels.
+  df$sex <- factor(df$sex, levels = c("female", "male"))
+  expect_message(by_factor <- read_table_ch(df, group = "sex"), "1 = female, 2 = male", fixed = TRUE)
+  expect_equal(by_factor$group_names, c("female", "male"))
+  expect_equal(unname(by_factor$counts), unname(from_file$counts[, 2:1]))
+  expect_equal(dim(by_factor$covariates), c(294L, 0L))
 })
 
 test_that("histories simulated in R go straight into the tests", {
@@ -53,11 +60,12 @@ test_that("histories simulated in R go straight into the tests", {
 
 test_that("histories the program cannot read are refused with the row", {
   cases <- list(
-    list(df = data.frame(ch = c(1101, 11), freq = 1), error = "leading zeros"),
-    list(df = data.frame(ch = c("1101", "11 01"), freq = 1), error = "row 2: '11 01' is not a capture history"),
-    list(df = data.frame(ch = c("1101", "11x1"), freq = 1), error = "row 2"),
-    list(df = data.frame(ch = c("1101", "0110"), freq = c(1, 1.5)), error = "row 2"),
-    list(df = data.frame(ch = c("1101", NA), freq = 1), error = "row 2"),
+    list(df = data.frame(ch = c(1101, 11), freq = 1), error = "the leading zeros of the histories are lost"),
+    list(df = data.frame(ch = c("1101", "110"), freq = 1), error = "row 2: the history '110' has 3 occasions"),
+    list(df = data.frame(ch = c("1101", "11x1"), freq = 1), error = "row 2: 'x' in the history"),
+    list(df = data.frame(ch = c("1101", "0110"), freq = c(1, 1.5)), error = "row 2: the count '1.5'"),
+    list(df = data.frame(ch = c("1101", "0A10"), freq = 1), error = "letters and site numbers"),
+    list(df = data.frame(ch = c("1101", NA), freq = 1), error = "row 2: column 'ch' is NA"),
     list(df = data.frame(history = "1101"), error = "no column 'ch'")
   )
   for (case in cases) expect_error(read_table_ch(case$df), case$error, fixed = TRUE)
@@ -65,11 +73,14 @@ test_that("histories the program cannot read are refused with the row", {
 
 test_that("read_mark sets covariate columns apart, by their number or by the groups", {
   file <- tempfile(fileext = ".inp")
-  writeLines(c("1101 1 0 2.5 ;", "0110 0 2 3.25 ;", "1011 1 1 0.5 ;"), file)
-  a <- read_mark(file, ncov = 1)
-  b <- read_mark(file, ngroups = 2)
+  writeLines(c("/* glabel(1)=males */ /* glabel(2)=females */", "1101 1 0 2.5 ;", "0110 0 2 3.25 ;", "1011 1 1 0.5 ;"),
+             file)
+  # Open's warning: group 2 holds a 2 where group 1 holds one animal a line.
+  expect_warning(a <- read_mark(file, ncov = 1), "looks like a measurement", fixed = TRUE)
+  b <- suppressWarnings(read_mark(file, ngroups = 2))
   expect_equal(a, b)
   expect_equal(ncol(a$counts), 2L)
+  expect_equal(a$group_names, c("males", "females"))
   expect_equal(as.vector(a$covariates), c(2.5, 3.25, 0.5))
   # Without the covariate column set apart, 2.5 is not a count of animals.
   expect_error(read_mark(file), "line")
