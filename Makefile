@@ -115,11 +115,13 @@ lint-package: package
 	  echo "lintian $$debs"; lintian --fail-on error,warning $$debs
 	@out=$$(desktop-file-validate packaging/tallix.desktop); echo "$$out"; [ -z "$$out" ]
 
-# The R package, built against this build's core libraries (into $(BUILD)/r/library) and
-# installed into the user's R library (R_LIBRARY=DIR installs it elsewhere). An installed
-# R package is a self-contained folder: the build folder may go afterwards.
-R_LIBRARY ?= $(shell Rscript -e 'cat(Sys.getenv("R_LIBS_USER"))' 2>/dev/null)
-r: build
+# The R package alone (the core libraries and the package, not the programs): built into
+# $(BUILD)/r/library against this build's core libraries, then installed into the user's R
+# library (R_LIBRARY=DIR installs it elsewhere). An installed R package is a self-contained
+# folder: the build folder may go afterwards.
+R_LIBRARY ?= $(shell Rscript -e 'cat(path.expand(Sys.getenv("R_LIBS_USER")))' 2>/dev/null)
+r: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tallix_r
 	@mkdir -p "$(R_LIBRARY)"
 	@rm -rf "$(R_LIBRARY)/tallix"
 	@cp -R $(BUILD)/r/library/tallix "$(R_LIBRARY)/"
