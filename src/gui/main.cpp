@@ -63,7 +63,12 @@ int main(int argc, char** argv) {
   // occasions the file shows) instead of a person's.
   tallix::app::ScriptedUi defaults;
   tallix::gui::MainWindow window(open_and_quit ? std::make_unique<tallix::gui::ScriptedDialogs>(defaults) : nullptr);
-  window.show();
+  // The first start fills the screen; later ones come back where they were.
+  if (window.first_start() && !open_and_quit) {
+    window.showMaximized();
+  } else {
+    window.show();
+  }
   if (open_and_quit) {
     const QString path = arguments.at(2);
     QTimer::singleShot(0, &window, [&window, path] {
