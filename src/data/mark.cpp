@@ -660,16 +660,6 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
   return CountMatrix(f.counts.leftCols(f.g0 - covariates));
 }
 
-Expected<CountMatrix> mark_group_counts(MarkFile&& f, Index covariates) {
-  if (auto error = bad_covariates(f, covariates)) {
-    return Error{std::move(*error)};
-  }
-  if (covariates == 0) {
-    return std::move(f.counts);  // no second copy of the counts
-  }
-  return CountMatrix(f.counts.leftCols(f.g0 - covariates));
-}
-
 Index plain_covariates(const MarkFile& f) {
   for (Index j = 1; j < f.g0; ++j) {  // the leftmost column that cannot be counts
     if (has_not_a_count(f, j)) {
