@@ -120,7 +120,6 @@ auto read_decoded_file(const std::filesystem::path& path, Parse parse) -> declty
   return parse_decoded_bytes(std::move(bytes), parse);
 }
 
-
 // Walks the lines of a decoded text (LF line ends): each call of next() gives the
 // following line without its line feed. A last line without a line feed is still a line;
 // a text ending with a line feed has no empty line after it.
