@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/huge_pages.hpp"
 #include "common/stop.hpp"
 #include "common/text.hpp"
 #include "data/history_set.hpp"
@@ -40,12 +41,17 @@ struct CodeKinds {
   Index letter_line = 0;  // first line with a letter
 
   std::optional<std::string> check(std::string_view history, Index line) {
+    // Which kinds occur, in one pass without a branch per code.
+    unsigned letters = 0, numbers = 0;
     for (char c : history) {
-      if (is_letter(c) && letter_line == 0) {
-        letter_line = line;
-      } else if (c >= '1' && c <= '9' && number_line == 0) {
-        number_line = line;
-      }
+      letters |= static_cast<unsigned>(is_letter(c));
+      numbers |= static_cast<unsigned>(c >= '1' && c <= '9');
+    }
+    if (letters != 0 && letter_line == 0) {
+      letter_line = line;
+    }
+    if (numbers != 0 && number_line == 0) {
+      number_line = line;
     }
     if (letter_line > 0 && number_line > 0) {
       const bool letter_here = letter_line == line;
@@ -158,6 +164,7 @@ class StatementScanner {
         ++m_at;
         if (m_line % detail::k_lines_between_polls == 0) {
           throw_if_stop_requested();
+          detail::release_read(m_text.data() + m_at);
         }
       } else if (is_blank(c)) {
         ++m_at;
@@ -316,7 +323,8 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor, std::v
   while (scanner.next(tokens, ended)) {
     const Index no = tokens.front().line;
     const std::string_view h = tokens.front().text;
-    const auto codes_end = static_cast<std::size_t>(std::find_if_not(h.begin(), h.end(), is_code) - h.begin());
+    const auto codes_end =
+        static_cast<std::size_t>(std::find_if_not(h.begin(), h.end(), [](char c) { return is_code(c); }) - h.begin());
     // Text that does not begin with a history is refused as such below, ended or not.
     if (!ended && codes_end == h.size()) {
       return Failure{no, on_line(no) + "the statement that begins on this line has no ';' at its end"};
@@ -403,6 +411,8 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor, std::v
 // Fills a MarkFile straight into its matrices, sized once from a bound that the file's
 // length guarantees.
 class MarkCollector {
+  static constexpr std::size_t k_count_step = std::size_t{1} << 20;
+
  public:
   explicit MarkCollector(std::string_view text) : m_text(text) {}
 
@@ -413,11 +423,18 @@ class MarkCollector {
     // Every history statement holds K codes, a blank, g0 values with blanks between them
     // and a ";": at least K + 2 g0 + 1 bytes, and ends at its own ";". No more rows than
     // that can fit in the file.
-    const auto ends = static_cast<Index>(std::count(m_text.begin(), m_text.end(), ';'));
+    Index ends = 0;
+    for (std::size_t at = 0; at < m_text.size(); at += k_count_step) {
+      const std::string_view block = m_text.substr(at, k_count_step);
+      ends += static_cast<Index>(std::count(block.begin(), block.end(), ';'));
+      detail::release_read(block.data() + block.size());  // a mapped file is not held whole
+    }
     const Index by_size = static_cast<Index>(m_text.size()) / (shape.K + 2 * shape.g0) + 1;
     const Index capacity = std::min(ends, by_size);
     m_file.X.resize(capacity, shape.K);
     m_file.counts.resize(capacity, shape.g0);
+    advise_huge_pages(m_file.X.data(), static_cast<std::size_t>(m_file.X.size()) * sizeof(State));
+    advise_huge_pages(m_file.counts.data(), static_cast<std::size_t>(m_file.counts.size()) * sizeof(Count));
     m_file.line_of_row.reserve(static_cast<std::size_t>(capacity));
   }
 
@@ -427,7 +444,14 @@ class MarkCollector {
       m_file.counts.conservativeResize(2 * m_rows + 1, Eigen::NoChange);
     }
     State* x = m_file.X.row(m_rows).data();
+    // Nearly every history is digits alone: one pass without a branch per occasion.
+    unsigned not_digits = 0;
     for (std::size_t t = 0; t < codes.size(); ++t) {
+      const auto d = static_cast<unsigned char>(codes[t] - '0');
+      not_digits |= static_cast<unsigned>(d > 9);
+      x[t] = d;
+    }
+    for (std::size_t t = 0; not_digits != 0 && t < codes.size(); ++t) {
       const char c = codes[t];
       if (is_digit(c)) {
         x[t] = static_cast<State>(c - '0');
@@ -602,14 +626,9 @@ bool has_not_a_count(const MarkFile& f, Index j) {
   return static_cast<std::size_t>(j) < f.not_counts.size() && !f.not_counts[static_cast<std::size_t>(j)].empty();
 }
 
-}  // namespace
-
-Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
-  if (covariates < 0 || covariates > f.g0 - 1) {
-    return Error{" The number of covariates must be between 0 and " + std::to_string(f.g0 - 1)};
-  }
-  const Index g = f.g0 - covariates;
-  // The first value of the kept columns, line by line, that is not a count.
+// Why the first g columns of f are not all counts: the first value, line by line, that is
+// not a count.
+std::optional<std::string> first_not_a_count(const MarkFile& f, Index g) {
   Index first = -1;
   for (Index j = 0; j < g; ++j) {
     if (has_not_a_count(f, j) &&
@@ -618,11 +637,27 @@ Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
       first = j;
     }
   }
-  if (first >= 0) {
-    const auto column = static_cast<std::size_t>(first);
-    return Error{on_line(line_of(f, f.not_counts[column].front().row)) + f.not_a_count_reason[column]};
+  if (first < 0) {
+    return std::nullopt;
   }
-  return CountMatrix(f.counts.leftCols(g));
+  const auto column = static_cast<std::size_t>(first);
+  return on_line(line_of(f, f.not_counts[column].front().row)) + f.not_a_count_reason[column];
+}
+
+std::optional<std::string> bad_covariates(const MarkFile& f, Index covariates) {
+  if (covariates < 0 || covariates > f.g0 - 1) {
+    return " The number of covariates must be between 0 and " + std::to_string(f.g0 - 1);
+  }
+  return first_not_a_count(f, f.g0 - covariates);
+}
+
+}  // namespace
+
+Expected<CountMatrix> mark_group_counts(const MarkFile& f, Index covariates) {
+  if (auto error = bad_covariates(f, covariates)) {
+    return Error{std::move(*error)};
+  }
+  return CountMatrix(f.counts.leftCols(f.g0 - covariates));
 }
 
 Index plain_covariates(const MarkFile& f) {

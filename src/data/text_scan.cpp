@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/text_scan.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,6 +21,150 @@
 namespace tallix::data::detail {
 
 namespace fs = std::filesystem;
+
+Expected<MappedFile> MappedFile::open(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) {
+    return Error{" Cannot open the file " + path.string()};
+  }
+  if (!fs::is_regular_file(status)) {
+    return Error{" Cannot read " + path.string() + ": it is not a regular file"};
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return Error{" Cannot open the file " + path.string() + ": " + std::strerror(errno)};
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Error{" Cannot read the file " + path.string()};
+  }
+  MappedFile file;
+  file.m_size = static_cast<std::size_t>(st.st_size);
+  if (file.m_size > 0) {
+    void* p = ::mmap(nullptr, file.m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+      const int error = errno;
+      ::close(fd);
+      return Error{" Cannot read " + path.string() +
+                   (error == ENOMEM ? std::string(": the file is too large for the memory")
+                                    : ": " + std::string(std::strerror(error)))};
+    }
+    file.m_data = static_cast<const char*>(p);
+    // Read front to back: the kernel reads ahead.
+    ::madvise(p, file.m_size, MADV_SEQUENTIAL);
+  }
+  ::close(fd);  // the mapping keeps the file
+  return file;
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
+  other.m_data = nullptr;
+  other.m_size = 0;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    m_data = other.m_data;
+    m_size = other.m_size;
+    other.m_data = nullptr;
+    other.m_size = 0;
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() { close(); }
+
+void MappedFile::close() {
+  if (m_data != nullptr) {
+    ::munmap(const_cast<char*>(m_data), m_size);
+  }
+  m_data = nullptr;
+  m_size = 0;
+}
+
+void MappedFile::release_before(const char* p) const {
+  if (m_data == nullptr || p <= m_data || p > m_data + m_size) {
+    return;
+  }
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = static_cast<std::size_t>(p - m_data) / page * page;
+  if (bytes > 0) {
+    ::madvise(const_cast<char*>(m_data), bytes, MADV_DONTNEED);
+  }
+}
+
+namespace {
+
+thread_local const MappedFile* t_reading = nullptr;
+thread_local const char* t_released = nullptr;  // how far t_reading was given back
+
+// Pages are given back in steps of this many bytes.
+constexpr std::size_t k_release_step = std::size_t{8} << 20;
+
+}  // namespace
+
+void set_reading(const MappedFile* file) {
+  t_reading = file;
+  t_released = file != nullptr ? file->bytes().data() : nullptr;
+}
+
+void release_read(const char* p) {
+  if (t_reading == nullptr) {
+    return;
+  }
+  const std::string_view bytes = t_reading->bytes();
+  if (p < bytes.data() || p > bytes.data() + bytes.size()) {
+    return;
+  }
+  if (p < t_released) {  // a new pass from the start: give back behind it from now on
+    t_released = bytes.data();
+  } else if (p >= t_released + k_release_step) {
+    t_reading->release_before(p);
+    t_released = p;
+  }
+}
+
+bool is_plain_text(std::string_view bytes, const MappedFile* file) {
+  if (bytes.empty()) {
+    return true;
+  }
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ||
+      bytes.back() == '\x1A') {
+    return false;
+  }
+  // Blocks of 64 bytes without a branch per byte, the stop flag and the pages read looked
+  // at between steps.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t at = 0;
+  while (at < n) {
+    throw_if_stop_requested();
+    const std::size_t step_end = std::min(n, at + k_release_step);
+    unsigned bad = 0;
+    for (; at + 64 <= step_end; at += 64) {
+      for (std::size_t k = 0; k < 64; ++k) {
+        const unsigned c = p[at + k];
+        // Control bytes other than tab, line feed, vertical tab and form feed (9 to 12
+        // but the carriage return 13), and DEL.
+        bad |= static_cast<unsigned>(c < 0x20 && (c < 9 || c > 12)) | static_cast<unsigned>(c == 0x7F);
+      }
+    }
+    for (; at < step_end; ++at) {
+      const unsigned c = p[at];
+      bad |= static_cast<unsigned>(c < 0x20 && (c < 9 || c > 12)) | static_cast<unsigned>(c == 0x7F);
+    }
+    if (file != nullptr) {
+      file->release_before(bytes.data() + at);
+    }
+    if (bad != 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 Expected<std::string> read_file_bytes(const fs::path& path) {
   std::error_code ec;

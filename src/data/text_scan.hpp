@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Low-level helpers shared by the readers and verifiers of data files: loading a file in
-// one piece, walking its lines, and reading one blank-separated token as a number.
-// Internal to the data subsystem.
+// Low-level helpers shared by the readers and verifiers of data files: mapping a file,
+// walking its lines, and reading one blank-separated token as a number. Internal to the
+// data subsystem.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,8 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c
 // end), cannot be read, or does not fit in memory.
 Expected<std::string> read_file_bytes(const std::filesystem::path& path);
 
+class MappedFile;
+
 // The text of a data file as the readers and verifiers take it, from the file's bytes:
 //  - a UTF-8 byte-order mark at the start is dropped;
 //  - UTF-16 with its byte-order mark (little or big endian) is decoded to UTF-8 (an
@@ -54,14 +56,68 @@ auto parse_decoded_bytes(std::string bytes, Parse parse) -> decltype(parse(std::
   return parse(std::string_view(*text));
 }
 
-// The same for a file read whole (read_file_bytes).
+// A regular file mapped read-only into memory: its bytes without a copy. The pages are
+// read from the page cache as they are touched; release_before() gives back those
+// already read, so that reading a large file never holds all of it.
+class MappedFile {
+ public:
+  // Fails with read_file_bytes's messages.
+  static Expected<MappedFile> open(const std::filesystem::path& path);
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  std::string_view bytes() const { return {m_data, m_size}; }
+  // Gives back the whole pages of the mapping before p (a pointer into bytes()); they
+  // are read again from the page cache if touched later.
+  void release_before(const char* p) const;
+  // Unmaps the file now (bytes() is empty afterwards).
+  void close();
+
+ private:
+  MappedFile() = default;
+  const char* m_data = nullptr;
+  std::size_t m_size = 0;
+};
+
+// Whether bytes are text exactly as decode_text would return them (no byte-order mark, no
+// carriage return, no control byte, no Ctrl-Z at the end), so that they can be read in
+// place. Gives back the pages of `file` as it goes.
+bool is_plain_text(std::string_view bytes, const MappedFile* file = nullptr);
+
+// While a reader parses the bytes of a mapped file in place, the mapping it may give back
+// pages of: the parse loops call release_read(p) now and then with how far they have
+// read (a no-op when no file is mapped or p is not in it). A p behind the last one starts
+// a new pass over the file: pages are given back again once it has moved on.
+void release_read(const char* p);
+
+// The mapping that release_read() gives pages of on this thread (read_decoded_file sets it).
+void set_reading(const MappedFile* file);
+
+// Reads a file as text and hands it to parse, which returns an Expected of its own: a
+// file that is plain text (is_plain_text, the usual case) is parsed in place from its
+// mapping, never copied; any other is decoded (decode_text) into memory first. A failure
+// to read or decode is returned as that Expected's error.
 template <class Parse>
 auto read_decoded_file(const std::filesystem::path& path, Parse parse) -> decltype(parse(std::string_view{})) {
-  auto bytes = read_file_bytes(path);
-  if (!bytes) {
-    return Error{bytes.error()};
+  auto file = MappedFile::open(path);
+  if (!file) {
+    return Error{file.error()};
   }
-  return parse_decoded_bytes(std::move(*bytes), parse);
+  if (is_plain_text(file->bytes(), &*file)) {
+    struct Reading {
+      explicit Reading(const MappedFile* f) { set_reading(f); }
+      ~Reading() { set_reading(nullptr); }
+      Reading(const Reading&) = delete;
+      Reading& operator=(const Reading&) = delete;
+    } reading(&*file);
+    return parse(file->bytes());
+  }
+  std::string bytes(file->bytes());
+  file->close();
+  return parse_decoded_bytes(std::move(bytes), parse);
 }
 
 // Walks the lines of a decoded text (LF line ends): each call of next() gives the

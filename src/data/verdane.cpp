@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/huge_pages.hpp"
 #include "common/stop.hpp"
 #include "data/text_scan.hpp"
 
@@ -144,6 +145,7 @@ Expected<VerdaneTable> parse_decoded(std::string_view text) {
   }
   try {
     t.table.resize(t.nh, t.nc);
+    advise_huge_pages(t.table.data(), static_cast<std::size_t>(t.table.size()) * sizeof(std::int64_t));
     t.line_of_row.reserve(static_cast<std::size_t>(t.nh));
   } catch (const std::bad_alloc&) {
     return Error{" Cannot read the file: the table is too large for the memory"};
@@ -178,6 +180,7 @@ Expected<VerdaneTable> parse_decoded(std::string_view text) {
       t.line_of_row.push_back(line);
       if (static_cast<Index>(t.line_of_row.size()) % detail::k_lines_between_polls == 0) {
         throw_if_stop_requested();
+        detail::release_read(p);
       }
     }
   }
@@ -214,6 +217,8 @@ std::optional<SplitProblem> split_rows(const VerdaneTable& t, Index K, SplitTabl
   out.X.resize(t.nh, K);
   const bool has_counts = K < t.nc;
   out.effX.resize(t.nh, has_counts ? t.nc - K : 1);
+  advise_huge_pages(out.X.data(), static_cast<std::size_t>(out.X.size()) * sizeof(State));
+  advise_huge_pages(out.effX.data(), static_cast<std::size_t>(out.effX.size()) * sizeof(Count));
   for (Index i = 0; i < t.nh; ++i) {
     for (Index j = 0; j < K; ++j) {
       const std::int64_t v = t.table(i, j);

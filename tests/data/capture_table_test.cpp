@@ -64,6 +64,11 @@ TEST(ImportHistories, ReadsHistoriesCountsAndGroupsAndRefusesWhatIsNotAHistory) 
   ASSERT_TRUE(numbered.ok()) << numbered.error();
   EXPECT_EQ(numbered->effX, test::counts({{0, 1}, {1, 0}}));
   EXPECT_TRUE(numbered->group_names.empty());
+
+  // Counts are kept exactly to the 64-bit limit.
+  const auto exact = import_histories(table_of("ch,freq\n01,9007199254740993\n10,-9223372036854775807\n"), {});
+  ASSERT_TRUE(exact.ok()) << exact.error();
+  EXPECT_EQ(exact->effX, test::counts({{9007199254740993}, {-9223372036854775807}}));
   EXPECT_EQ(numbered->letters, "AB");
   EXPECT_EQ(numbered->X, test::hist({{1, 2, 0}, {0, 2, 1}}));
 
@@ -81,6 +86,12 @@ TEST(ImportHistories, ReadsHistoriesCountsAndGroupsAndRefusesWhatIsNotAHistory) 
        {},
        " Error on the line :3, 'x' in the history is not a digit, a capital letter or '.'"},
       {"ch,freq\n0110,1.5\n", {}, " Error on the line :2, the count '1.5' is not a whole number"},
+      {"ch,freq\n0110,-9223372036854775808\n",
+       {},
+       " Error on the line :2, the count '-9223372036854775808' is too large"},
+      {"ch,freq\n0110,9223372036854775808\n",
+       {},
+       " Error on the line :2, the count '9223372036854775808' is too large"},
       {"ch,freq\n0A10,1\n",
        {},
        " Error on the line :2, letters and site numbers 1-9 in the histories: a table writes its states either as "
