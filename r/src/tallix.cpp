@@ -190,7 +190,7 @@ Rcpp::List from_mark(const Expected<data::MarkFile>& file, int covariates, const
   Rcpp::NumericMatrix cov(static_cast<int>(file->n()), covariates);
   for (Index i = 0; i < file->n(); ++i) {
     for (Index j = 0; j < covariates; ++j) {
-      cov(static_cast<int>(i), static_cast<int>(j)) = static_cast<double>(file->counts(i, first + j));
+      cov(static_cast<int>(i), static_cast<int>(j)) = file->value(i, first + j);
     }
   }
   return r_data(set, cov, notes, warnings);
