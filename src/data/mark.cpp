@@ -323,8 +323,8 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor, std::v
   while (scanner.next(tokens, ended)) {
     const Index no = tokens.front().line;
     const std::string_view h = tokens.front().text;
-    const auto codes_end = static_cast<std::size_t>(
-        std::find_if_not(h.begin(), h.end(), [](char c) { return is_code(c); }) - h.begin());
+    const auto codes_end =
+        static_cast<std::size_t>(std::find_if_not(h.begin(), h.end(), [](char c) { return is_code(c); }) - h.begin());
     // Text that does not begin with a history is refused as such below, ended or not.
     if (!ended && codes_end == h.size()) {
       return Failure{no, on_line(no) + "the statement that begins on this line has no ';' at its end"};

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/text_scan.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,11 +17,6 @@
 #include <system_error>
 
 #include "common/stop.hpp"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tallix::data::detail {
 
@@ -48,7 +48,8 @@ Expected<MappedFile> MappedFile::open(const fs::path& path) {
       const int error = errno;
       ::close(fd);
       return Error{" Cannot read " + path.string() +
-                   (error == ENOMEM ? std::string(": the file is too large for the memory") : ": " + std::string(std::strerror(error)))};
+                   (error == ENOMEM ? std::string(": the file is too large for the memory")
+                                    : ": " + std::string(std::strerror(error)))};
     }
     file.m_data = static_cast<const char*>(p);
     // Read front to back: the kernel reads ahead.

@@ -98,6 +98,7 @@ TEST(DecodeText, MarksLineEndsAndBinaryContent) {
        true},
       {"DOS end-of-file mark", "a\r\n\x1A", "a\n", true},
       {"tab, vertical tab, form feed", "a\tb\vc\fd", "a\tb\vc\fd", true},
+      {"LF alone, accents", "0110 1;\n\xC3\xA9\n", "0110 1;\n\xC3\xA9\n", true},
       {"NUL", std::string("a\nb\0", 4), " The file is not a text file: it holds a NUL byte on line 2", false},
       {"UTF-16 without its mark", std::string("1\0\n\0", 4),
        " The file is not a text file: it holds a NUL byte on line 1", false},
@@ -110,6 +111,8 @@ TEST(DecodeText, MarksLineEndsAndBinaryContent) {
     const auto t = detail::decode_text(c.bytes);
     ASSERT_EQ(t.ok(), c.ok);
     EXPECT_EQ(t.ok() ? *t : t.error(), c.text);
+    // A file is read in place exactly when decoding would leave it as it is.
+    EXPECT_EQ(detail::is_plain_text(c.bytes), c.ok && *t == c.bytes);
   }
 }
 
