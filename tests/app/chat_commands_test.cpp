@@ -163,7 +163,7 @@ TEST_F(ChatCommandsTest, ReadsSimulatedDataForWhatTheyAre) {
       const results::TestResult* r = find("C-HAT", 1);
       ASSERT_NE(r, nullptr) << c.what;
       ASSERT_TRUE(r->reading) << c.what;
-      EXPECT_EQ(results::code_name(r->reading->code), std::string(results::code_name(c.command)))
+      EXPECT_EQ(results::code_name(r->reading->code), std::string(results::code_name(c.code)))
           << c.what << ", seed " << seed << ": " << r->reading->text;
       EXPECT_NE(r->reading->model.find(c.model), std::string::npos) << c.what << ": " << r->reading->model;
       EXPECT_GE(r->reading->c_hat_used, 1.0) << c.what;

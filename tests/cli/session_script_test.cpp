@@ -47,9 +47,9 @@ class RecordedSession {
     }
     m_recorder.begin(command);
     m_program.post(command);
-    app::RecordedCommand command = m_recorder.end();
-    command.stopped = m_program.last_stopped;
-    m_commands.push_back(std::move(command));
+    app::RecordedCommand record = m_recorder.end();
+    record.stopped = m_program.last_stopped;
+    m_commands.push_back(std::move(record));
   }
 
   // What it showed, the History listings left out (the terminal program prints the
