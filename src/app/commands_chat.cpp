@@ -448,11 +448,15 @@ void summary_and_chat(Program& p) {
 }  // namespace
 
 results::Evidence global_evidence(Program& p, const std::vector<int>& groups) {
+  // The sums keep pointers to the tests: they live here until the evidence is read.
+  std::vector<std::vector<TestResult>> tests;
+  tests.reserve(groups.size());
   if (data::max_site(p.data.X) <= 1) {
     const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
     SingleSiteTests t;
     for (int j : groups) {
-      for (const auto& test : single_site_tests(p, view, j)) {
+      tests.push_back(single_site_tests(p, view, j));
+      for (const auto& test : tests.back()) {
         t.add(test);
       }
     }
@@ -460,7 +464,8 @@ results::Evidence global_evidence(Program& p, const std::vector<int>& groups) {
   }
   MultisiteSums m;
   for (int j : groups) {
-    m.add(multisite_tests(p, j));
+    tests.push_back(multisite_tests(p, j));
+    m.add(tests.back());
   }
   m.lrt_computable = false;
   return multisite_evidence(m);
