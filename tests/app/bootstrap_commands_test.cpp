@@ -38,31 +38,45 @@ class BootstrapCommandTest : public ::testing::Test {
   Program program{ui};
   test::TempDir dir;
 
-  void post(int code, std::vector<std::string> answers = {}) {
+  void post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(code);
+    program.post(command);
   }
 
   void open_mark(const std::string& path) {
-    post(110, {path, "0"});
+    post(Command::OpenMark, {path, "0"});
     ASSERT_TRUE(program.loaded);
   }
 };
 
-TEST_F(BootstrapCommandTest, BothMenuEntriesRunTheSameBootstrapForEachSelectedGroup) {
-  open_mark(test::example("dipper.inp").string());
-  ui.select_group(3);  // "all"
-  post(39, {"30", "5"});
+TEST_F(BootstrapCommandTest, BothMenuEntriesBootstrapEveryGroupAndTheirSumWhateverIsSelected) {
+  open_mark(test::example("dipper.inp").string());  // the pop-up is on group 1
+  post(Command::BootstrapChat, {"30", "5"});
   ASSERT_EQ(ui.listings.size(), 2u);  // History, then the bootstrap
   const ScriptedUi::Listing first = ui.listings.back();
   EXPECT_EQ(first.title, k_title);
-  const std::vector<std::string> expected_heads = {"BOOTSTRAP GOF, group =1", "BOOTSTRAP GOF, group =2"};
+  const std::vector<std::string> expected_heads = {"BOOTSTRAP GOF, group =1", "BOOTSTRAP GOF, group =2",
+                                                   "BOOTSTRAP GOF, all groups"};
   std::vector<std::string> heads;
   for (const auto& line : first.lines) {
-    if (line.rfind("BOOTSTRAP GOF, group =", 0) == 0) heads.push_back(line);
+    if (line.rfind("BOOTSTRAP GOF, ", 0) == 0) heads.push_back(line);
   }
   EXPECT_EQ(heads, expected_heads);
   EXPECT_EQ(std::count(first.lines.begin(), first.lines.end(), std::string(43, '*')), 2);
+  // The sum is the global test of all groups that "Summary and c-hat" lists (21.3376 on 21 df).
+  ASSERT_FALSE(ui.results.empty());
+  const results::TestResult& sum = ui.results.back().tests.back();
+  EXPECT_EQ(sum.group, 0);
+  EXPECT_TRUE(sum.all_groups);
+  EXPECT_EQ(sum.groups, (std::vector<int>{1, 2}));
+  EXPECT_NEAR(sum.statistics[0].value, 21.3376, 5e-5);
+  EXPECT_EQ(sum.statistics[0].df, 21);
+  ASSERT_TRUE(sum.reading.has_value());
+  for (const auto& s : sum.statistics) {
+    if (s.name == "p-bootstrap") {
+      EXPECT_GT(s.p, 0);  // (k + 1)/(B + 1)
+    }
+  }
   for (const char* line : {"Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL", "Model fitted: CJS phi(t) p(t)",
                            "Replicates =30", "Seed =5"}) {
     EXPECT_NE(std::find(first.lines.begin(), first.lines.end(), line), first.lines.end()) << line;
@@ -77,7 +91,7 @@ TEST_F(BootstrapCommandTest, BothMenuEntriesRunTheSameBootstrapForEachSelectedGr
             ui.console_lines.end());
 
   // The same seed from the other menu: the same listing.
-  post(49, {"30", "5"});
+  post(Command::BootstrapChatMultisite, {"30", "5"});
   EXPECT_EQ(ui.listings.back().lines, first.lines);
 }
 
@@ -87,22 +101,25 @@ TEST_F(BootstrapCommandTest, CancelListsTheReplicatesDoneAndRunsNoFurtherGroup) 
   std::atomic<bool> stop{false};
   const StopScope scope(&stop);
   ui.on_progress = [&stop] { stop = true; };  // Cancel as soon as the window shows progress
-  post(39, {"1000000", "1"});
+  post(Command::BootstrapChat, {"1000000", "1"});
   const Lines& lines = ui.listings.back().lines;
   ASSERT_EQ(ui.listings.back().title, k_title);
   const auto stopped = std::find_if(lines.begin(), lines.end(),
                                     [](const std::string& l) { return l.rfind("Stopped after ", 0) == 0; });
   ASSERT_NE(stopped, lines.end());
   EXPECT_NE(stopped->find(" of 1000000 replicates"), std::string::npos) << *stopped;
-  const Lines tail(lines.end() - 3, lines.end());
-  EXPECT_EQ(tail, (Lines{"BOOTSTRAP GOF, group =2", "Not run: the bootstrap was stopped", std::string(43, '*')}));
+  const Lines tail(lines.end() - 7, lines.end());
+  EXPECT_EQ(tail, (Lines{"BOOTSTRAP GOF, group =2", "Not run: the bootstrap was stopped", std::string(43, '*'),
+                         "BOOTSTRAP GOF, all groups", "Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL",
+                         "Sum over the groups: replicate b adds one replicate of each group",
+                         "Not computable: the bootstrap was stopped before every group ran"}));
   EXPECT_EQ(ui.opened, 1);
   EXPECT_EQ(ui.closed, 1);
 }
 
 TEST_F(BootstrapCommandTest, MultisiteDataBootstrapTest3GAndTestM) {
   open_mark(test::example("geese.inp").string());
-  post(49, {"8", "2"});
+  post(Command::BootstrapChatMultisite, {"8", "2"});
   const ScriptedUi::Listing& listing = ui.listings.back();
   ASSERT_EQ(listing.title, k_title);
   ASSERT_GE(listing.lines.size(), 4u);
@@ -116,7 +133,7 @@ TEST_F(BootstrapCommandTest, AsksForReplicatesAndSeedWithTheirDefaults) {
   open_mark(test::example("dipper.inp").string());
   ui.input_requests.clear();
   // 0 replicates is refused and asked again with the last answer; then the seed is asked.
-  post(39, {"0", "!cancel"});
+  post(Command::BootstrapChat, {"0", "!cancel"});
   ASSERT_EQ(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[0].title, k_title);
   EXPECT_EQ(ui.input_requests[0].prompts, std::vector<std::string>{"Number of replicates:"});
@@ -124,7 +141,7 @@ TEST_F(BootstrapCommandTest, AsksForReplicatesAndSeedWithTheirDefaults) {
   EXPECT_EQ(ui.input_requests[1].defaults, std::vector<std::string>{"0"});
   EXPECT_EQ(ui.input_requests[1].refusal, "Type a whole number from 1 to 1000000.");
   EXPECT_EQ(ui.listings.size(), 1u);  // cancelled: nothing shown
-  post(39, {"10", "!cancel"});
+  post(Command::BootstrapChat, {"10", "!cancel"});
   ASSERT_EQ(ui.input_requests.size(), 4u);
   EXPECT_EQ(ui.input_requests[3].prompts, std::vector<std::string>{"Seed:"});
   EXPECT_EQ(ui.input_requests[3].defaults, std::vector<std::string>{"1"});
@@ -147,7 +164,7 @@ TEST_F(BootstrapCommandTest, TooFewOccasionsAreRefused) {
     open_mark((dir / "data.inp").string());
     ui.messages.clear();
     const size_t listings = ui.listings.size();
-    post(39, {"10", "1"});
+    post(Command::BootstrapChat, {"10", "1"});
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].first, Caption::Error);
     EXPECT_EQ(ui.messages[0].second, c.message);

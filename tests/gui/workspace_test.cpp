@@ -68,17 +68,17 @@ TEST(Workspace, DataAndResultsSideBySideWholeOnTheScreen) {
 
   struct Case {
     const char* file;
-    int code;  // a test the data can take
+    app::Command command;  // a test the data can take
   };
-  for (const Case& c : {Case{"dipper.inp", 32}, Case{"geese.inp", 42}}) {
+  for (const Case& c : {Case{"dipper.inp", app::Command::Test3SR}, Case{"geese.inp", app::Command::Test3G}}) {
     SCOPED_TRACE(c.file);
     answers.set_answers({test::example(c.file).string(), "0"});
-    window.action(110)->trigger();
+    window.action(app::Command::OpenMark)->trigger();
     ASSERT_TRUE(window.program().loaded);
     QComboBox* groups = window.group_popup();
     groups->setCurrentIndex(groups->count() - 1);  // all groups
     answers.set_answers({});
-    window.action(c.code)->trigger();
+    window.action(c.command)->trigger();
     settle();
 
     // The window on the screen, the menu bar whole (no menu pushed out of sight).
@@ -101,10 +101,10 @@ TEST(Workspace, DataAndResultsSideBySideWholeOnTheScreen) {
     EXPECT_TRUE(inside.contains(data));
     EXPECT_TRUE(inside.contains(shown));
 
-    // The summary's six lines, the group pop-up and the log-book are in view at once with
-    // the result's table, and every control shows whole.
+    // The summary's lines, the group pop-up and the log-book are in view at once with the
+    // result's table, and every control shows whole.
     QListWidget* summary = window.summary_list();
-    EXPECT_GE(summary->viewport()->height(), 6 * summary->sizeHintForRow(0));
+    EXPECT_GE(summary->viewport()->height(), summary->count() * summary->sizeHintForRow(0));
     EXPECT_TRUE(global_rect(window.data_panel()).contains(global_rect(summary)));
     EXPECT_TRUE(window.group_popup()->isVisible());
     EXPECT_TRUE(window.logbook_list()->isVisible());
