@@ -32,11 +32,15 @@ CMAKE_OPTIONS :=
 # `make test` (which the CI runs) treats warnings as errors and leaves the benchmarks out;
 # `make bench` builds them.
 test: CMAKE_OPTIONS += -DTALLIX_WERROR=ON -DTALLIX_BUILD_BENCH=OFF
+# The packages install under /usr, and the manual pages name the paths there.
+package: CMAKE_OPTIONS += -DCMAKE_INSTALL_PREFIX=/usr
+# `make lint-package` checks both packages with lintian and the desktop entry.
+lint-package: PACKAGES += lintian desktop-file-utils
 bench: CMAKE_OPTIONS += -DTALLIX_BUILD_BENCH=ON
 # A virtual X display for `make screenshots` only (xvfb-run needs xauth).
 screenshots: PACKAGES += xvfb xauth
 
-.PHONY: all deps configure build run test sanitize tsan fuzz bench screenshots package clean
+.PHONY: all deps configure build run test sanitize tsan fuzz bench screenshots package lint-package clean
 
 all: build
 
@@ -94,9 +98,17 @@ bench: build
 screenshots: build
 	@./scripts/screenshots.sh $(BUILD)
 
-# A Debian package of the programs, the help page, the desktop entry and the manual page.
+# Two Debian packages: tallix-cli (the terminal program, its manual page and the
+# documentation; no Qt) and tallix (the desktop program, which depends on tallix-cli).
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# lintian on both packages (no error, no warning allowed) and desktop-file-validate on the
+# desktop entry (no hint either).
+lint-package: package
+	@debs=$$(ls $(BUILD)/tallix*_$$(sed -n 's/^project(tallix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-*.deb); \
+	  echo "lintian $$debs"; lintian --fail-on error,warning $$debs
+	@out=$$(desktop-file-validate packaging/tallix.desktop); echo "$$out"; [ -z "$$out" ]
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

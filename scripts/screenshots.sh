@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of the desktop program for the README: starts it on a virtual X display
 # (Xvfb), opens the example data, runs TEST3.SR on every group and saves PNG files of
-# the main window, the results window (its table, then its P-value plot) and the screen
-# with a menu open into docs/.
+# the workspace (the data beside the result's table, then its P-value plot, then in a dark
+# colour scheme) and of the screen with a menu open into docs/.
 # Usage: scripts/screenshots.sh [BUILD-DIR] [CODE]   (CODE: the command to run, default 32)
 set -euo pipefail
 build=${1:-build}
@@ -20,5 +20,5 @@ fi
 # Pictures of a first start: no window geometry remembered from the user's own runs.
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
-XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24 -dpi 96" \
+XDG_CONFIG_HOME=$config QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi 96" \
   "$tool" docs examples/dipper.inp "$code"

@@ -37,6 +37,7 @@ const std::vector<CommandInfo>& command_table() {
        "numbers, DATE DATE ... or \"DATE every N days\")"},
       {1, k_file, "Exit", true, false, "exit", ""},
       {k_code_undo, k_edit, "Undo", false, true, "undo", ""},
+      {k_code_redo, k_edit, "Redo", false, true, "redo", ""},
       {200, k_transform, "Clean data", false, true, "clean", ""},
       {21, k_transform, "Suppress first capture", false, true, "suppress-first-capture", ""},
       {22, k_transform, "Reverse time", false, true, "reverse-time", ""},

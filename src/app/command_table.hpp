@@ -37,6 +37,7 @@ inline constexpr int k_code_append = 112;
 inline constexpr int k_code_import_table = 117;
 inline constexpr int k_code_import_records = 118;
 inline constexpr int k_code_undo = 50;
+inline constexpr int k_code_redo = 51;
 inline constexpr int k_code_results_closed = 1000;
 inline constexpr int k_code_logbook = 1002;
 inline constexpr int k_code_help = 1003;

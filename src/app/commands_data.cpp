@@ -328,6 +328,16 @@ void undo(Program& p) {
   p.display = Display::Summary;
 }
 
+// Puts back what the last Undo took back.
+void redo(Program& p) {
+  if (!p.undo_log.redo(p.data, p.logbook)) {
+    p.fail(" There is nothing to redo.");
+    return;
+  }
+  p.data_changed();
+  p.display = Display::Summary;
+}
+
 void help(Program& p) {
   p.ui.run_help(p.help_command);
   p.display = Display::Nothing;
@@ -348,6 +358,7 @@ void register_data_commands(HandlerMap& handlers) {
     verify(p, k_history_dialog_inp, [](const std::string& path) { return data::verify_mark(path); });
   };
   handlers[k_code_undo] = undo;
+  handlers[k_code_redo] = redo;
   handlers[k_code_logbook] = show_logbook;
   handlers[k_code_help] = help;
   // The summary panel's own "Help" button lies over the main window's: it opens the help

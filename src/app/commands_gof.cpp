@@ -2,6 +2,7 @@
 // Commands of the single-state goodness-of-fit: the m-array, the four component tests,
 // their sum over groups, and the m-array file.
 #include <filesystem>
+#include <vector>
 
 #include "app/program.hpp"
 #include "common/text.hpp"
@@ -23,7 +24,8 @@ bool single_site_with(const Program& p, Index min_occasions) {
 }
 
 // The m-array of group j as values: one matrix per site of release a, row i the release
-// occasion, column j * s + b the next capture at occasion j + 1 in site b (0-based).
+// occasion, column j * s + b the next capture at occasion j + 1 in site b (0-based), and
+// the releases R_i of each site (the rows' totals with those never seen again).
 results::TestResult marray_result(const data::MArray& a, int j) {
   results::TestResult r;
   r.test = "M-ARRAY";
@@ -31,7 +33,9 @@ results::TestResult marray_result(const data::MArray& a, int j) {
   const int T = a.releases();
   for (int from = 0; from < a.s; ++from) {
     Mat m = Mat::Zero(T, static_cast<Index>(T) * a.s);
+    std::vector<double> released(static_cast<size_t>(T));
     for (int i = 0; i < T; ++i) {
+      released[static_cast<size_t>(i)] = a.r_at(from, i, j - 1);
       for (int next = 0; next < T; ++next) {
         for (int b = 0; b < a.s; ++b) {
           m(i, static_cast<Index>(next) * a.s + b) = a.m_at(from, b, i, next, j - 1);
@@ -39,6 +43,7 @@ results::TestResult marray_result(const data::MArray& a, int j) {
       }
     }
     r.marray.push_back(std::move(m));
+    r.releases.push_back(std::move(released));
   }
   return r;
 }

@@ -138,7 +138,7 @@ void Program::dispatch(int code) {
     run_handler();
     return;
   }
-  undo_log.before(data, logbook);
+  undo_log.before(data, logbook, std::string(info->label));
   try {
     run_handler();
   } catch (const Cancelled&) {
@@ -152,6 +152,10 @@ void Program::dispatch(int code) {
 }
 
 bool Program::may_discard_data() {
+  if (discard_agreed) {
+    discard_agreed = false;
+    return true;
+  }
   if (!loaded || !undo_log.unwritten()) {
     return true;
   }
@@ -243,7 +247,7 @@ void Program::show_through_device(const std::string& listing_title, const Lines&
   m_shown_lines = lines;
   ui.show_listing(listing_title, lines);
   if (device == OutputDevice::SingleStepFile) {
-    auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});
+    auto path = ui.save_file({k_device_file_title, "*.*", maindir, ""});
     if (!path) {
       return;
     }
@@ -314,7 +318,7 @@ void Program::change_output_device() {
   device = ui.output_device_selection();
   global_file.close();
   if (device == OutputDevice::GlobalFile) {
-    auto path = ui.save_file({"wanna stow the results? where? ", "*.*", maindir, ""});
+    auto path = ui.save_file({k_device_file_title, "*.*", maindir, ""});
     if (path) {
       if (auto error = global_file.open(*path)) {
         ui.message(Caption::Error, *error);

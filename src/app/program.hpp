@@ -95,8 +95,10 @@ class Program {
   bool marray_empty() const { return !marray || marray->empty(); }
 
   // Asks before the transformed data are discarded (Open, Exit) when they have not been
-  // written; true when they may go.
+  // written; true when they may go. A front end that asked already, before its own file
+  // dialog, sets discard_agreed: the next question is then taken as answered yes.
   bool may_discard_data();
+  bool discard_agreed = false;
 
   // Output device changed (code 1004): reads the pop-up, closes the global file, and
   // for "New global file" asks for a new one.

@@ -40,6 +40,9 @@ class CommandAbandoned : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The title of the save dialog of the OUTPUT devices that write listings to files.
+inline constexpr const char* k_device_file_title = "wanna stow the results? where? ";
+
 // The OUTPUT device (the entries of its pop-up, in order): listings go to the screen
 // only, also to a new file chosen for each listing, or also to one global file.
 enum class OutputDevice { Screen = 1, SingleStepFile = 2, GlobalFile = 3 };

@@ -13,6 +13,7 @@ bool same_data(const data::HistorySet& a, const data::HistorySet& b) {
 
 void UndoLog::opened() {
   m_states.clear();
+  m_redo.clear();
   m_has_pending = false;
   m_pending = State{};
   m_version = m_next++;
@@ -30,8 +31,8 @@ void UndoLog::restore(data::HistorySet& data, Lines& logbook) {
   m_pending = State{};
 }
 
-void UndoLog::before(const data::HistorySet& data, const Lines& logbook) {
-  m_pending = State{data, logbook, m_version};
+void UndoLog::before(const data::HistorySet& data, const Lines& logbook, std::string label) {
+  m_pending = State{data, logbook, m_version, std::move(label)};
   m_has_pending = true;
 }
 
@@ -49,6 +50,7 @@ void UndoLog::after(const data::HistorySet& data, const Lines& logbook) {
   if (m_states.size() > k_levels) {
     m_states.pop_front();
   }
+  m_redo.clear();
   m_version = m_next++;
 }
 
@@ -57,10 +59,24 @@ bool UndoLog::undo(data::HistorySet& data, Lines& logbook) {
     return false;
   }
   State& last = m_states.back();
+  m_redo.push_back(State{std::move(data), std::move(logbook), m_version, last.label});
   data = std::move(last.data);
   logbook = std::move(last.logbook);
   m_version = last.version;
   m_states.pop_back();
+  return true;
+}
+
+bool UndoLog::redo(data::HistorySet& data, Lines& logbook) {
+  if (m_redo.empty()) {
+    return false;
+  }
+  State& next = m_redo.back();
+  m_states.push_back(State{std::move(data), std::move(logbook), m_version, next.label});
+  data = std::move(next.data);
+  logbook = std::move(next.logbook);
+  m_version = next.version;
+  m_redo.pop_back();
   return true;
 }
 

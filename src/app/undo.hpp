@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What Undo puts back: the data set and the log-book as they were before each command
-// that changed the data, several levels deep, and whether the data now held differ from
-// the data last opened or written (the question before they are discarded).
+// that changed the data, several levels deep, named after that command; what Redo puts
+// back after an Undo; and whether the data now held differ from the data last opened or
+// written (the question before they are discarded).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "common/types.hpp"
 #include "data/history_set.hpp"
@@ -24,11 +26,13 @@ class UndoLog {
   // The data held are now in a file.
   void written() { m_written = m_version; }
 
-  // A command is about to run on `data` and `logbook`: keep a copy to compare with.
-  void before(const data::HistorySet& data, const Lines& logbook);
+  // A command (named `label`, as its menu entry reads) is about to run on `data` and
+  // `logbook`: keep a copy to compare with.
+  void before(const data::HistorySet& data, const Lines& logbook, std::string label = {});
 
   // The command has run: when it changed the data set or the log-book, the copy kept
-  // by before() becomes the state Undo returns to. Drops the copy in any case.
+  // by before() becomes the state Undo returns to, and nothing is left to redo. Drops the
+  // copy in any case.
   void after(const data::HistorySet& data, const Lines& logbook);
 
   // The command was stopped: puts the copy kept by before() back into data and logbook.
@@ -38,10 +42,19 @@ class UndoLog {
   std::uint64_t opened_count() const { return m_opened; }
 
   bool can_undo() const { return !m_states.empty(); }
+  bool can_redo() const { return !m_redo.empty(); }
   std::size_t levels() const { return m_states.size(); }
 
-  // Puts the last kept state into data and logbook; false when there is none.
+  // The command Undo takes back and the one Redo does again ("Recode strata"); empty
+  // when there is none.
+  std::string undo_label() const { return m_states.empty() ? std::string() : m_states.back().label; }
+  std::string redo_label() const { return m_redo.empty() ? std::string() : m_redo.back().label; }
+
+  // Puts the last kept state into data and logbook, keeping the state left for Redo;
+  // false when there is none.
   bool undo(data::HistorySet& data, Lines& logbook);
+  // Puts back the state the last Undo left; false when there is none.
+  bool redo(data::HistorySet& data, Lines& logbook);
 
   // True when the data were changed since they were opened or last written.
   bool unwritten() const { return m_version != m_written; }
@@ -51,9 +64,11 @@ class UndoLog {
     data::HistorySet data;
     Lines logbook;
     std::uint64_t version = 0;
+    std::string label;  // the command that changed this state
   };
 
   std::deque<State> m_states;
+  std::deque<State> m_redo;
   State m_pending;
   bool m_has_pending = false;
   std::uint64_t m_version = 0;  // identifies the data held

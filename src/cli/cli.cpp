@@ -58,6 +58,7 @@ class TerminalUi : public app::ScriptedUi {
       : m_out(out), m_err(err), m_quiet(quiet), m_history(history), m_format(format) {}
 
   bool error_shown = false;
+  std::string first_error;                      // the text of the first "TALLIX ERROR" message
   // Why a write of a listing to standard output failed, when it did.
   int out_errno = 0;
   std::vector<results::CommandResult> results;  // with --format json or csv
@@ -71,6 +72,9 @@ class TerminalUi : public app::ScriptedUi {
   void message(Caption caption, const std::string& text) override {
     m_err << app::caption_text(caption) << ": " << text << '\n';
     if (caption == Caption::Error) {
+      if (!error_shown) {
+        first_error = text;
+      }
       error_shown = true;
     }
   }
@@ -150,6 +154,9 @@ void print_usage(std::ostream& os) {
         "Each dialog of a command takes the next answer of its line; with none left an input dialog\n"
         "takes its default answer and a file dialog is cancelled. The answer !cancel cancels a dialog.\n"
         "An answer that a dialog refuses ends its command on a \"TALLIX ERROR\" message, data unchanged.\n"
+        "The desktop program writes such a script of its session (FILE > Save as script...): the\n"
+        "commands with the answers they were given and a 'select' line where the group changes;\n"
+        "the commands that write files or were cancelled are left in it as comments.\n"
         "\n"
         "Listings go to standard output after a line '#### <title>'; message boxes to standard error as\n"
         "'<caption>: <text>'; diagnostics to standard error (--quiet drops them). --history also prints\n"
@@ -160,7 +167,8 @@ void print_usage(std::ostream& os) {
         "output or standard error failed; 2 for a usage error or an unknown command; 130 (SIGINT) or\n"
         "143 (SIGTERM) when stopped by that signal.\n"
         "--format json or csv puts the results of every test command on standard output instead, as one\n"
-        "JSON document or one CSV table written at the end (see docs/results-formats.md).\n"
+        "JSON document or one CSV table written at the end; a failed run's JSON document has an\n"
+        "\"error\" object with the exit status. The formats: " TALLIX_FORMATS_DOC "\n"
         "\n"
         "Commands (name, code, answers):\n"
         "  select N|all                     the group the tests run on (the group pop-up)\n"
@@ -271,17 +279,25 @@ class Runner {
     return true;
   }
 
-  int finish() {
+  // Ends the session; `error` says why it failed before its commands were done (the data
+  // file gave no history). Returns the exit status.
+  int finish(std::optional<results::SessionError> error = std::nullopt) {
     m_ui.set_answers({});
     m_program.post(app::k_code_exit);
+    if (!error && m_ui.error_shown) {
+      error = results::SessionError{"command", m_ui.first_error, k_exit_error_box};
+    }
     if (m_signal == 0 && streams_ok()) {
-      write_document();
+      write_document(error);
     }
     streams_ok();
     if (m_signal != 0) {
       return k_exit_signal_base + m_signal;
     }
-    return m_ui.error_shown || m_stream_failed ? k_exit_error_box : k_exit_ok;
+    if (error) {
+      return error->exit_status;
+    }
+    return m_stream_failed ? k_exit_error_box : k_exit_ok;
   }
 
   bool stopped_by_signal() const { return m_signal != 0; }
@@ -326,7 +342,8 @@ class Runner {
   }
 
   // With --format json or csv: the session's results as one document on standard output.
-  void write_document() {
+  // A JSON document also says why a failed run failed; a CSV table has no place for it.
+  void write_document(const std::optional<results::SessionError>& error) {
     errno = 0;
     if (m_format == Format::Csv) {
       m_out << results::csv_table(m_ui.results);
@@ -338,6 +355,7 @@ class Runner {
                       static_cast<long long>(d.nsite), data::grouped_flag(d.effX) == 1};
       session.logbook = m_program.logbook;
       session.commands = m_ui.results;
+      session.error = error;
       m_out << results::json_document(session);
     }
     m_out.flush();
@@ -346,12 +364,14 @@ class Runner {
     }
   }
 
+  // A usage error in the middle of the commands: the run stops with status 2; a JSON
+  // document still holds the results so far and the error.
   bool usage(const Step& step, const std::string& text) {
-    m_err << "tallix-cli: ";
-    if (step.line_number > 0) {
-      m_err << "line " << step.line_number << ": ";
+    const std::string message = (step.line_number > 0 ? "line " + std::to_string(step.line_number) + ": " : "") + text;
+    m_err << "tallix-cli: " << message << '\n';
+    if (m_format == Format::Json) {
+      write_document(results::SessionError{"usage", message, k_exit_usage});
     }
-    m_err << text << '\n';
     m_usage_error = true;
     return false;
   }
@@ -426,6 +446,44 @@ class Runner {
   int m_signal = 0;              // the signal that stopped the run, or 0
 };
 
+// The format asked for by the options before the first word, read before anything else so
+// that a usage error anywhere can be reported in it.
+Format requested_format(int argc, char** argv) {
+  Format format = Format::Text;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    std::string_view value;
+    if (arg == "--format" && k + 1 < argc) {
+      value = argv[++k];
+    } else if (arg.starts_with("--format=")) {
+      value = arg.substr(9);
+    } else if (arg == "--script") {
+      ++k;
+      continue;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+      continue;
+    } else {
+      break;  // the first word: what follows are commands and answers
+    }
+    format = value == "json" ? Format::Json : value == "csv" ? Format::Csv : Format::Text;
+  }
+  return format;
+}
+
+// A usage error found before any command ran: the message on standard error and, with
+// --format json, a document that holds only the error.
+int usage_error(std::ostream& out, std::ostream& err, Format format, const std::string& message) {
+  err << "tallix-cli: " << message << '\n';
+  if (format == Format::Json) {
+    results::Session session;
+    session.program = std::string("tallix-cli ") + TALLIX_VERSION;
+    session.error = results::SessionError{"usage", message, k_exit_usage};
+    out << results::json_document(session);
+    out.flush();
+  }
+  return k_exit_usage;
+}
+
 }  // namespace
 
 std::vector<ScriptLine> parse_script(std::istream& in) {
@@ -472,6 +530,8 @@ std::vector<ScriptLine> parse_script(std::istream& in) {
 
 int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   bool quiet = false, history = false, no_limits = false;
+  const Format asked = requested_format(argc, argv);
+  const auto fail = [&](const std::string& message) { return usage_error(out, err, asked, message); };
   Format format = Format::Text;
   std::optional<std::string> script;
   std::vector<std::string> words;
@@ -489,8 +549,7 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
       std::string_view value;
       if (arg == "--format") {
         if (k + 1 >= argc) {
-          err << "tallix-cli: --format needs text, json or csv\n";
-          return k_exit_usage;
+          return fail("--format needs text, json or csv");
         }
         value = argv[++k];
       } else {
@@ -503,8 +562,7 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
       } else if (value == "csv") {
         format = Format::Csv;
       } else {
-        err << "tallix-cli: --format takes text, json or csv, not '" << value << "'\n";
-        return k_exit_usage;
+        return fail("--format takes text, json or csv, not '" + std::string(value) + "'");
       }
     } else if (words.empty() && arg == "--no-limits") {
       no_limits = true;
@@ -514,14 +572,13 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
       history = true;
     } else if (words.empty() && !script && arg == "--script") {
       if (k + 1 >= argc) {
-        err << "tallix-cli: --script needs a file ('-' for standard input)\n";
-        return k_exit_usage;
+        return fail("--script needs a file ('-' for standard input)");
       }
       script = argv[++k];
     } else if (words.empty() && arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      err << "tallix-cli: unknown option " << arg << "\n";
+      const int status = fail("unknown option " + std::string(arg));
       print_usage(err);
-      return k_exit_usage;
+      return status;
     } else {
       words.emplace_back(arg);
     }
@@ -532,8 +589,7 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
   std::vector<Step> steps;
   if (script) {
     if (!words.empty()) {
-      err << "tallix-cli: --script takes no other arguments\n";
-      return k_exit_usage;
+      return fail("--script takes no other arguments");
     }
     std::vector<ScriptLine> lines;
     if (*script == "-") {
@@ -541,16 +597,14 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     } else {
       std::ifstream file(*script);
       if (!file) {
-        err << "tallix-cli: cannot read " << *script << '\n';
-        return k_exit_usage;
+        return fail("cannot read " + *script);
       }
       lines = parse_script(file);
     }
     for (auto& line : lines) {
       auto step = resolve(line.words.front(), true, runner.program());
       if (!step) {
-        err << "tallix-cli: line " << line.line_number << ": unknown command '" << line.words.front() << "'\n";
-        return k_exit_usage;
+        return fail("line " + std::to_string(line.line_number) + ": unknown command '" + line.words.front() + "'");
       }
       step->line_number = line.line_number;
       step->answers.assign(line.words.begin() + 1, line.words.end());
@@ -560,8 +614,9 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
   }
 
   if (words.empty()) {
+    const int status = fail("no data file and no --script");
     print_usage(err);
-    return k_exit_usage;
+    return status;
   }
   for (size_t k = 1; k < words.size(); ++k) {
     auto step = resolve(words[k], false, runner.program());
@@ -570,17 +625,16 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     } else if (!steps.empty() && takes_answers(steps.back())) {
       steps.back().answers.push_back(words[k]);
     } else {
-      err << "tallix-cli: unknown command '" << words[k] << "'\n";
-      return k_exit_usage;
+      return fail("unknown command '" + words[k] + "'");
     }
   }
   if (!runner.open(words.front())) {
     if (runner.stopped_by_signal()) {
       return runner.finish();
     }
-    err << "tallix-cli: no history was read from " << words.front() << '\n';
-    runner.finish();
-    return k_exit_error_box;
+    const std::string message = "no history was read from " + words.front();
+    err << "tallix-cli: " << message << '\n';
+    return runner.finish(results::SessionError{"data", message, k_exit_error_box});
   }
   return runner.run(steps);
 }

@@ -5,13 +5,17 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
+#include "gui/palette_colours.hpp"
 
 namespace tallix::gui {
 
@@ -77,6 +81,16 @@ InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QD
   setWindowTitle(qs(request.title));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
+  // The title again inside the dialog, whole and in bold: a window manager may cut a
+  // long title in its title bar ("give new nu… r old strata").
+  m_heading = new QLabel(qs(request.title), this);
+  m_heading->setObjectName(QStringLiteral("heading"));
+  m_heading->setTextFormat(Qt::PlainText);
+  m_heading->setWordWrap(true);
+  QFont bold = m_heading->font();
+  bold.setBold(true);
+  m_heading->setFont(bold);
+  layout->addWidget(m_heading);
   // One line that says what is asked, and why the last answer was refused.
   m_note = new QLabel(qs(request.note), this);
   m_note->setObjectName(QStringLiteral("note"));
@@ -90,7 +104,10 @@ InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QD
   m_refusal->setWordWrap(true);
   m_refusal->setVisible(!request.refusal.empty());
   QPalette red = m_refusal->palette();
-  red.setColor(QPalette::WindowText, QColor(170, 0, 0));
+  // Red that reads on the window's colour, light or dark.
+  const QColor window = red.color(QPalette::Window);
+  red.setColor(QPalette::WindowText,
+               readable_on(window, relative_luminance(window) < 0.3 ? QColor(255, 140, 130) : QColor(170, 0, 0)));
   m_refusal->setPalette(red);
   layout->addWidget(m_refusal);
   for (size_t k = 0; k < request.prompts.size(); ++k) {
@@ -114,9 +131,34 @@ InputDialog::InputDialog(QWidget* parent, const app::InputRequest& request) : QD
     m_fields.front()->selectAll();
     m_fields.front()->setFocus();
   }
-  // Wide enough for about 45 characters of the dialog's font, and for the whole title.
-  setMinimumWidth(std::max(fontMetrics().averageCharWidth() * 45,
-                           fontMetrics().horizontalAdvance(windowTitle()) + 12 * fontMetrics().averageCharWidth()));
+  // Wide enough for about 45 characters of the dialog's font, and for the whole title in
+  // a bold title-bar font with the window manager's buttons beside it, as far as the
+  // screen allows.
+  const QFontMetrics title_metrics(bold);
+  int width = std::max(fontMetrics().averageCharWidth() * 45,
+                       title_metrics.horizontalAdvance(windowTitle()) * 5 / 4 + 12 * fontMetrics().averageCharWidth());
+  if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
+    width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+  }
+  setMinimumWidth(width);
+}
+
+QString time_left_text(double elapsed_seconds, double fraction_done) {
+  // Below 2 % done or 2 s gone, the rate of the work is not known well enough.
+  if (!(fraction_done >= 0.02) || fraction_done >= 1 || !(elapsed_seconds >= 2)) {
+    return {};
+  }
+  const double left = elapsed_seconds * (1 - fraction_done) / fraction_done;
+  const long long seconds = std::llround(left);
+  if (seconds < 60) {
+    // To 5 s: a count that jumps by one every poll reads as noise.
+    return QStringLiteral("About %1 s left").arg(std::max(5LL, (seconds + 4) / 5 * 5));
+  }
+  const long long minutes = (seconds + 30) / 60;
+  if (minutes < 60) {
+    return QStringLiteral("About %1 min left").arg(minutes);
+  }
+  return QStringLiteral("About %1 h %2 min left").arg(minutes / 60).arg(minutes % 60);
 }
 
 std::vector<std::string> InputDialog::answers() const {

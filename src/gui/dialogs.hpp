@@ -43,6 +43,11 @@ class QtDialogs : public DialogSource {
   bool shows_previews() const override { return true; }
 };
 
+// What is left of a piece of work, in words, from the time it has taken and the part of
+// it done: "About 40 s left", "About 3 min left", "About 2 h 5 min left"; empty while
+// too little is done (or too little time has passed) for a fair estimate.
+QString time_left_text(double elapsed_seconds, double fraction_done);
+
 // The name filter a file dialog gets for a request's filter: "*.*" means every file
 // (on this platform "*.*" would hide names without a dot); any other pattern is kept.
 std::string file_dialog_filter(const std::string& filter);
@@ -61,12 +66,15 @@ class InputDialog : public QDialog {
   std::vector<std::string> answers() const;
   // The answer line of field k (0-based), for the tests.
   QLineEdit* field(size_t k) const { return m_fields.at(k); }
+  // The title shown whole inside the dialog.
+  QLabel* heading() const { return m_heading; }
   // The line saying what is asked and the reason of the last refusal (hidden when empty).
   QLabel* note() const { return m_note; }
   QLabel* refusal() const { return m_refusal; }
 
  private:
   std::vector<QLineEdit*> m_fields;
+  QLabel* m_heading = nullptr;
   QLabel* m_note = nullptr;
   QLabel* m_refusal = nullptr;
 };

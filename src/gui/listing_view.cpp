@@ -82,14 +82,11 @@ ListingView::ListingView(QWidget* parent) : QTableView(parent), m_model(new List
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setDefaultSectionSize(fontMetrics().lineSpacing() + 2);
   horizontalHeader()->setStretchLastSection(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Text, Qt::black);
-  setPalette(palette);
-
-  auto* copy = new QAction(tr("Copy"), this);
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setShortcutContext(Qt::WidgetShortcut);
+  // The palette's own base and text: legible in light and dark schemes.
+  // Ctrl+C is the window's (EDIT > Copy, which copies what has the focus): a shortcut of
+  // the view's own would clash with it. The context menu shows the key all the same.
+  auto* copy = new QAction(
+      tr("Copy") + QLatin1Char('\t') + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText), this);
   connect(copy, &QAction::triggered, this, [this] { copy_selection(); });
   addAction(copy);
   setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -2,16 +2,49 @@
 // tallix: the desktop program. A data file named on the command line is opened at once.
 // `tallix --open-and-quit FILE` opens FILE (a MARK file without covariate columns unless
 // its name ends in .rh), shows it, and quits: the open benchmark of bench/.
+// `tallix --help` and `tallix --version` answer on the terminal and open no window.
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cstring>
+#include <iostream>
 #include <memory>
 
 #include "app/scripted_ui.hpp"
 #include "gui/main_window.hpp"
 #include "gui/scripted_dialogs.hpp"
 
+namespace {
+
+// The answers to --help and --version, before Qt is started: they need no display, and an
+// option must not be taken for the name of a data file.
+int terminal_answer(const char* option) {
+  if (std::strcmp(option, "--version") == 0) {
+    std::cout << "tallix " << TALLIX_VERSION << '\n';
+  } else {
+    std::cout << "Usage: tallix [FILE]\n"
+                 "       tallix --help | --version\n"
+                 "\n"
+                 "The TALLIX desktop program: goodness-of-fit tests of capture-recapture models.\n"
+                 "FILE, when given, is opened at once: as a Verdane file when its name ends in .rh,\n"
+                 "else as a MARK file (.inp). Every command is in the window's menus; F1 opens the help.\n"
+                 "\n"
+                 "  --help     print this text and exit\n"
+                 "  --version  print the version and exit\n"
+                 "\n"
+                 "The same commands on a terminal or in scripts, with results as JSON or CSV: tallix-cli\n"
+                 "(see tallix-cli --help and man tallix-cli).\n";
+  }
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+    return terminal_answer(argv[1]);
+  }
   QApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("TALLIX"));
   QApplication::setApplicationName(QStringLiteral("tallix"));
@@ -30,7 +63,12 @@ int main(int argc, char** argv) {
   // occasions the file shows) instead of a person's.
   tallix::app::ScriptedUi defaults;
   tallix::gui::MainWindow window(open_and_quit ? std::make_unique<tallix::gui::ScriptedDialogs>(defaults) : nullptr);
-  window.show();
+  // The first start fills the screen; later ones come back where they were.
+  if (window.first_start() && !open_and_quit) {
+    window.showMaximized();
+  } else {
+    window.show();
+  }
   if (open_and_quit) {
     const QString path = arguments.at(2);
     QTimer::singleShot(0, &window, [&window, path] {

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The workspace window: its menus, its data panel and results area, and the places they
+// take on the screen (remembered from one run to the next).
 #include "gui/main_window.hpp"
 
 #include <QAction>
@@ -6,40 +8,29 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QTreeWidget>
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <iostream>
-#include <type_traits>
 
 #include "app/command_table.hpp"
-#include "common/stop.hpp"
-#include "gui/cpu_state.hpp"
-#include "gui/import_dialog.hpp"
 #include "gui/help_browser.hpp"
+#include "gui/on_gui.hpp"
 #include "gui/results_window.hpp"
 
 namespace tallix::gui {
@@ -47,39 +38,8 @@ namespace tallix::gui {
 namespace {
 
 constexpr const char* k_main_title = "HANDLING CAPTURE-RECAPTURE DATA (TALLIX V2.0, 05/11/2002)";
-constexpr const char* k_group_text = "Number of the selected group for Test => ";
-constexpr const char* k_group_tip = "Select an integer between one and  the number of groups";
-constexpr const char* k_output_text = "OUTPUT device";
 constexpr const char* k_empty_hint = "Open a data file (Ctrl+O) or drop one here";
 constexpr int k_recent_files = 8;
-const QStringList k_output_devices{QStringLiteral("Screen"), QStringLiteral("Single step file"),
-                                   QStringLiteral("New global file")};
-
-// Grey 0.8 of the window, grey 192/255 of its controls.
-const QColor k_window_grey = QColor::fromRgbF(0.8f, 0.8f, 0.8f);
-const QColor k_control_grey = QColor(192, 192, 192);
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void paint(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(role, color);
-  widget->setPalette(palette);
-}
-
-QMessageBox::Icon icon_of(app::Caption caption) {
-  switch (caption) {
-    case app::Caption::Error:
-      return QMessageBox::Critical;
-    case app::Caption::Message:
-      return QMessageBox::Information;
-    case app::Caption::Warning:
-    case app::Caption::WarningUpper:
-      return QMessageBox::Warning;
-  }
-  return QMessageBox::Critical;
-}
 
 QRect screen_rect() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -88,43 +48,9 @@ QRect screen_rect() {
 
 QSettings settings() { return QSettings(QStringLiteral("TALLIX"), QStringLiteral("tallix")); }
 
-// A rectangle at least as large as `minimum`, kept on the screen.
-QRect fitted(QRect rect, const QSize& minimum, const QRect& screen) {
-  rect.setSize(rect.size().expandedTo(minimum).boundedTo(screen.size()));
-  rect.moveLeft(std::clamp(rect.left(), screen.left(), std::max(screen.left(), screen.right() - rect.width())));
-  rect.moveTop(std::clamp(rect.top(), screen.top(), std::max(screen.top(), screen.bottom() - rect.height())));
-  return rect;
-}
-
-// Runs f on the GUI thread and returns its value: at once when called there, else handed
-// to the GUI thread's event loop while the calling thread waits.
-template <typename F>
-auto on_gui(QObject* context, F f) -> std::invoke_result_t<F> {
-  using R = std::invoke_result_t<F>;
-  if (QThread::currentThread() == context->thread()) {
-    return f();
-  }
-  if constexpr (std::is_void_v<R>) {
-    QMetaObject::invokeMethod(context, f, Qt::BlockingQueuedConnection);
-  } else {
-    std::optional<R> out;
-    QMetaObject::invokeMethod(context, [&out, &f] { out.emplace(f()); }, Qt::BlockingQueuedConnection);
-    return std::move(*out);
-  }
-}
-
 }  // namespace
 
-QRect main_window_rect(const QRect& screen) {
-  const int w = screen.width() / 2;
-  const int h = screen.height() / 2;
-  const int bottom = static_cast<int>(screen.height() / 2.3);
-  return {screen.x(), screen.y() + screen.height() - bottom - h, w, h};
-}
-
-QRect results_window_rect(const QRect& screen) {
-  return {screen.x() + 1 + screen.width() / 2, main_window_rect(screen).y(), screen.width() / 4, screen.height() / 2};
-}
+QRect workspace_rect(const QRect& screen) { return screen; }
 
 QString with_mnemonic(const QString& label, QString& used) {
   auto free_letter = [&used, &label](qsizetype i) {
@@ -155,6 +81,66 @@ QString with_mnemonic(const QString& label, QString& used) {
   return label;
 }
 
+// Where the mnemonic of an entry's text is ("&x", not an escaped "&&"); -1 when it has none.
+qsizetype mnemonic_at(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      if (text[i + 1] != QLatin1Char('&')) {
+        return i;
+      }
+      ++i;  // "&&" shows one "&"
+    }
+  }
+  return -1;
+}
+
+// Gives a mnemonic to each entry of `menu` that found every letter of its label taken: an
+// entry holding one of its letters moves to another free letter of its own label, and
+// gives that letter up.
+void complete_mnemonics(QMenu* menu) {
+  QList<QAction*> entries;
+  QString used;
+  for (QAction* entry : menu->actions()) {
+    if (!entry->isSeparator()) {
+      entries.push_back(entry);
+      const qsizetype at = mnemonic_at(entry->text());
+      if (at >= 0) {
+        used += entry->text()[at + 1].toLower();
+      }
+    }
+  }
+  for (QAction* needy : entries) {
+    if (mnemonic_at(needy->text()) >= 0) {
+      continue;
+    }
+    const QString label = needy->text();
+    for (qsizetype i = 0; i < label.size() && mnemonic_at(needy->text()) < 0; ++i) {
+      if (!label[i].isLetterOrNumber() || (i > 0 && label[i - 1] == QLatin1Char('&'))) {
+        continue;
+      }
+      const QChar letter = label[i].toLower();
+      for (QAction* holder : entries) {
+        const qsizetype at = mnemonic_at(holder->text());
+        if (holder == needy || at < 0 || holder->text()[at + 1].toLower() != letter) {
+          continue;
+        }
+        QString plain = holder->text();
+        plain.remove(at, 1);
+        QString others = used;
+        const QString moved = with_mnemonic(plain, others);
+        if (mnemonic_at(moved) >= 0) {
+          holder->setText(moved);
+          used = others;
+          QString with = label;
+          with.insert(i, QLatin1Char('&'));
+          needy->setText(with);
+        }
+        break;
+      }
+    }
+  }
+}
+
 std::optional<int> open_code_for(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == QLatin1String("rh")) {
@@ -181,15 +167,15 @@ QString MainWindow::about_text() {
 
 MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
     : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
-      m_program(std::make_unique<app::Program>(*this)),
+      m_program(std::make_unique<app::Program>(m_recorder)),
       m_session(std::make_shared<ResultSession>()) {
   setObjectName(QStringLiteral("Fig1"));
   setWindowTitle(QString::fromLatin1(k_main_title));
-  paint(this, QPalette::Window, k_window_grey);
   setAcceptDrops(true);
   build_menus();
+  build_workspace();
+  build_view_menu();
   build_help_menu();
-  build_controls();
   install_help_key(this);
   statusBar()->showMessage(QString::fromLatin1(k_empty_hint));
 
@@ -197,14 +183,147 @@ MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
   m_working_timer->setSingleShot(true);
   m_working_timer->setInterval(400);
   connect(m_working_timer, &QTimer::timeout, this, [this] { show_working(m_running_label); });
+  restore_places();
+}
 
-  const QRect screen = screen_rect();
-  const QByteArray saved = settings().value(QStringLiteral("main/geometry")).toByteArray();
-  if (saved.isEmpty() || !restoreGeometry(saved)) {
-    // Half the screen, or more when the font needs it: every menu title and control whole.
-    const QSize needed = sizeHint().expandedTo(QSize(menuBar()->sizeHint().width(), 0));
-    setGeometry(fitted(main_window_rect(screen), needed, screen));
+void MainWindow::build_workspace() {
+  // The data at the side, in a dock that can be moved to the other side or floated.
+  m_panel = new DataPanel(this, m_used_top);
+  m_data_dock = new QDockWidget(QStringLiteral("Data"), this);
+  m_data_dock->setObjectName(QStringLiteral("data_dock"));
+  m_data_dock->setWidget(m_panel);
+  m_data_dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  m_data_dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+  addDockWidget(Qt::LeftDockWidgetArea, m_data_dock);
+
+  // Any choice posts, the same entry again too: choosing "New global file" again closes
+  // the current file and asks for a new one.
+  connect(m_panel->output_device(), &QComboBox::activated, this, [this] { post(app::k_code_output_device); });
+  connect(m_panel->help_button(), &QPushButton::clicked, this, [this] { post(app::k_code_help); });
+  connect(m_panel->logbook_button(), &QPushButton::clicked, this, [this] { post(app::k_code_logbook); });
+
+  // The results browser is the main area; when it has a window of its own, a note says
+  // where it went and how to bring it back.
+  m_main_area = new QStackedWidget(this);
+  m_results = new ResultsWindow(
+      m_main_area, [this] { results_window_closed(); }, m_session);
+  m_results->set_session_saver([this] { ask_and_save_session(); });
+  m_detached_note =
+      new QLabel(QStringLiteral("The results are in a window of their own. EDIT > Results in a window of their own "
+                                "(Ctrl+Shift+D) again, or closing that window, puts them back here."),
+                 m_main_area);
+  m_detached_note->setWordWrap(true);
+  m_detached_note->setAlignment(Qt::AlignCenter);
+  m_main_area->addWidget(m_results);
+  m_main_area->addWidget(m_detached_note);
+  setCentralWidget(m_main_area);
+  // From the data panel the Tab key goes on to the results.
+  setTabOrder(m_panel->last_in_tab_order(), m_results->results_list());
+}
+
+void MainWindow::build_view_menu() {
+  // In EDIT, under a line: a menu of their own would make the menu bar wider than a
+  // screen of 1280 pixels at scale 2.
+  QMenu* view = qobject_cast<QMenu*>(m_copy->parent());
+  view->addSeparator();
+  QString used = m_used_edit;
+  // The dock's own toggle action takes the dock's title as its text, without a mnemonic:
+  // this one has its own.
+  m_show_data = view->addAction(with_mnemonic(QStringLiteral("Data panel"), used));
+  m_show_data->setCheckable(true);
+  m_show_data->setChecked(true);
+  m_show_data->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+  connect(m_show_data, &QAction::toggled, m_data_dock, &QDockWidget::setVisible);
+  connect(m_data_dock, &QDockWidget::visibilityChanged, this, [this] {
+    const QSignalBlocker block(m_show_data);
+    m_show_data->setChecked(!m_data_dock->isHidden());
+  });
+  m_detach = view->addAction(with_mnemonic(QStringLiteral("Results in a window of their own"), used));
+  m_detach->setCheckable(true);
+  m_detach->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+  connect(m_detach, &QAction::toggled, this, [this](bool on) { set_results_detached(on); });
+  QAction* to_data = view->addAction(with_mnemonic(QStringLiteral("Go to the data panel"), used));
+  to_data->setShortcut(QKeySequence(Qt::Key_F6));
+  connect(to_data, &QAction::triggered, this, [this] {
+    m_data_dock->show();
+    m_data_dock->raise();
+    QWidget* first = m_panel->group_popup()->isVisible() ? static_cast<QWidget*>(m_panel->group_popup())
+                                                         : static_cast<QWidget*>(m_panel->output_device());
+    first->setFocus(Qt::ShortcutFocusReason);
+  });
+  QAction* to_results = view->addAction(with_mnemonic(QStringLiteral("Go to the results"), used));
+  to_results->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+  connect(to_results, &QAction::triggered, this, [this] {
+    m_results->activateWindow();
+    m_results->results_list()->setFocus(Qt::ShortcutFocusReason);
+  });
+}
+
+QAction* MainWindow::data_panel_action() const { return m_show_data; }
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // At the first start the window takes the screen; its frame goes inside the screen too.
+  if (m_first_start && !m_frame_fitted && !isMaximized()) {
+    m_frame_fitted = true;
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    if (!margins.isNull()) {
+      setGeometry(workspace_rect(screen_rect()).marginsRemoved(margins));
+    }
   }
+}
+
+void MainWindow::set_results_detached(bool detached) {
+  if (detached == m_results_detached) {
+    return;
+  }
+  m_results_detached = detached;
+  if (detached) {
+    // A window of its own, where the workspace's main area was, kept on the screen.
+    const QRect area(m_main_area->mapToGlobal(QPoint(0, 0)), m_main_area->size());
+    m_main_area->removeWidget(m_results);
+    m_results->setParent(this, Qt::Window);
+    const QByteArray saved = settings().value(QStringLiteral("results/geometry")).toByteArray();
+    if (saved.isEmpty() || !m_results->restoreGeometry(saved)) {
+      m_results->setGeometry(area);
+    }
+    m_main_area->setCurrentWidget(m_detached_note);
+    m_results->show();
+  } else {
+    settings().setValue(QStringLiteral("results/geometry"), m_results->saveGeometry());
+    m_results->setParent(m_main_area, Qt::Widget);
+    m_main_area->insertWidget(0, m_results);
+    m_main_area->setCurrentWidget(m_results);
+    m_results->show();
+  }
+  const QSignalBlocker block(m_detach);
+  m_detach->setChecked(detached);
+}
+
+void MainWindow::restore_places() {
+  const QRect screen = screen_rect();
+  QSettings s = settings();
+  const QByteArray saved = s.value(QStringLiteral("main/geometry")).toByteArray();
+  if (saved.isEmpty() || !restoreGeometry(saved)) {
+    m_first_start = true;
+    setGeometry(workspace_rect(screen));
+    // The data panel a quarter of the width (no narrower than its controls need), the
+    // results the rest.
+    resizeDocks({m_data_dock}, {std::max(m_panel->minimumSizeHint().width(), screen.width() / 4)}, Qt::Horizontal);
+  }
+  restoreState(s.value(QStringLiteral("main/state")).toByteArray());
+  m_results->restore_splits(s.value(QStringLiteral("results/splits")).toByteArray());
+  if (s.value(QStringLiteral("results/detached")).toBool()) {
+    set_results_detached(true);
+  }
+}
+
+void MainWindow::results_window_closed() {
+  // Closing the results' own window puts them back in the workspace.
+  set_results_detached(false);
 }
 
 MainWindow::~MainWindow() {
@@ -255,6 +374,8 @@ void MainWindow::build_menus() {
     action->setEnabled(!command.needs_data);
     if (command.code == app::k_code_undo) {
       action->setShortcut(QKeySequence::Undo);
+    } else if (command.code == app::k_code_redo) {
+      action->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     } else if (command.code == app::k_code_exit) {
       action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     }
@@ -263,6 +384,11 @@ void MainWindow::build_menus() {
     m_actions[code] = action;
   }
 
+  // The session entries go after the writers, before Exit; they take their mnemonics after
+  // the command table's entries have taken theirs.
+  build_session_entries(file, used_in[file]);
+  complete_mnemonics(file);
+
   // EDIT also copies the selected lines of a listing or of the data summary.
   if (QAction* undo = action(app::k_code_undo)) {
     QMenu* edit = qobject_cast<QMenu*>(undo->parent());
@@ -270,6 +396,7 @@ void MainWindow::build_menus() {
       edit = m_menus.at(1);
     }
     m_copy = edit->addAction(with_mnemonic(QStringLiteral("Copy"), used_in[edit]));
+    m_used_edit = used_in[edit];
     m_copy->setShortcut(QKeySequence::Copy);
     m_copy->setShortcutContext(Qt::WindowShortcut);
     connect(m_copy, &QAction::triggered, this, [this] { copy(); });
@@ -295,195 +422,30 @@ void MainWindow::build_help_menu() {
   });
 }
 
-void MainWindow::build_controls() {
-  auto* panel = new QWidget(this);
-  panel->setAutoFillBackground(true);
-  paint(panel, QPalette::Window, k_window_grey);
-  setCentralWidget(panel);
-  auto* layout = new QVBoxLayout(panel);
-
-  // Before any data: what to do first.
-  m_empty_hint = new QLabel(QString::fromLatin1(k_empty_hint), panel);
-  m_empty_hint->setObjectName(QStringLiteral("empty_hint"));
-  m_empty_hint->setAlignment(Qt::AlignCenter);
-  m_empty_hint->setWordWrap(true);
-  QFont hint_font = m_empty_hint->font();
-  hint_font.setPointSizeF(hint_font.pointSizeF() * 1.3);
-  m_empty_hint->setFont(hint_font);
-  layout->addWidget(m_empty_hint, 1);
-
-  // The data summary goes here at the first Open.
-  m_summary_panel = new QWidget(panel);
-  m_summary_panel->setVisible(false);
-  layout->addWidget(m_summary_panel, 1);
-
-  // The controls along the bottom, in reading order: OUTPUT device, Help, Log-book.
-  auto* bottom = new QGridLayout;
-  layout->addLayout(bottom);
-
-  m_output_device_text = new QLabel(QString::fromLatin1(k_output_text), panel);
-  m_output_device_text->setAutoFillBackground(true);
-  m_output_device_text->setAlignment(Qt::AlignCenter);
-  paint(m_output_device_text, QPalette::Window, k_control_grey);
-
-  m_output_device = new QComboBox(panel);
-  m_output_device->setObjectName(QStringLiteral("output_device"));
-  m_output_device->addItems(k_output_devices);
-  m_output_device->setCurrentIndex(0);
-  m_output_device->setEnabled(false);
-  m_output_device->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  m_output_device->setToolTip(QStringLiteral(
-      "Where listings go besides the results window: nowhere else (Screen), a file asked for each "
-      "listing (Single step file), or one file for every listing (New global file)"));
-  paint(m_output_device, QPalette::Button, k_control_grey);
-  m_output_device_text->setBuddy(m_output_device);
-  // Any choice posts, the same entry again too: choosing "New global file" again closes
-  // the current file and asks for a new one.
-  connect(m_output_device, &QComboBox::activated, this, [this] { post(app::k_code_output_device); });
-
-  // The mnemonics of the controls keep clear of the menus' (Alt+F, Alt+E, ...).
-  QString used = m_used_top;
-  m_output_device_text->setText(with_mnemonic(m_output_device_text->text(), used));
-  auto button = [this, panel, &used](int code, const QString& tip) {
-    const app::CommandInfo* command = app::find_command(code);
-    auto* b = new QPushButton(with_mnemonic(qs(command->label), used), panel);
-    b->setToolTip(tip);
-    paint(b, QPalette::Button, k_control_grey);
-    connect(b, &QPushButton::clicked, this, [this, code] { post(code); });
-    return b;
-  };
-  m_help_button =
-      button(app::k_code_help, QStringLiteral("Open the help: what each test checks and what to do next (F1)"));
-  m_logbook_button = button(app::k_code_logbook, QStringLiteral("List the transformations done since the last Open"));
-  m_used_controls = used;
-
-  bottom->addWidget(m_output_device_text, 0, 0);
-  bottom->addWidget(m_output_device, 1, 0);
-  bottom->addWidget(m_help_button, 1, 1);
-  bottom->addWidget(m_logbook_button, 1, 2);
-  bottom->setColumnStretch(3, 1);
-  setTabOrder(m_output_device, m_help_button);
-  setTabOrder(m_help_button, m_logbook_button);
-}
-
-void MainWindow::create_summary_panel() {
-  auto* layout = new QVBoxLayout(m_summary_panel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* row = new QHBoxLayout;
-  layout->addLayout(row);
-
-  m_group_text = new QLabel(with_mnemonic(QString::fromLatin1(k_group_text), m_used_controls), m_summary_panel);
-  m_group_text->setAutoFillBackground(true);
-  m_group_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  paint(m_group_text, QPalette::Window, Qt::white);
-  row->addWidget(m_group_text);
-
-  m_group_popup = new QComboBox(m_summary_panel);
-  m_group_popup->setObjectName(QStringLiteral("group_popup"));
-  m_group_popup->setToolTip(QString::fromLatin1(k_group_tip));
-  m_group_popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  paint(m_group_popup, QPalette::Button, k_control_grey);
-  m_group_text->setBuddy(m_group_popup);
-  row->addWidget(m_group_popup);
-  row->addStretch(1);
-
-  m_summary_list = new QListWidget(m_summary_panel);
-  m_summary_list->setObjectName(QStringLiteral("listag"));
-  m_summary_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_summary_list->setToolTip(QStringLiteral("The data set held; select lines and press Ctrl+C to copy them"));
-  paint(m_summary_list, QPalette::Base, Qt::white);
-  // Six lines, whatever the font and the screen.
-  const int line = m_summary_list->fontMetrics().lineSpacing();
-  m_summary_list->setMinimumHeight(6 * line + 2 * m_summary_list->frameWidth() + line / 2);
-  layout->addWidget(m_summary_list, 1);
-
-  // Reading order: the group pop-up, the summary, then the controls along the bottom.
-  setTabOrder(m_group_popup, m_summary_list);
-  setTabOrder(m_summary_list, m_output_device);
-  m_empty_hint->setVisible(false);
-  m_summary_panel->setVisible(true);
+void MainWindow::update_undo_actions() {
+  // "Undo Recode strata", "Redo Recode strata": what the entry takes back or does again.
+  const app::UndoLog& log = m_program->undo_log;
+  const std::pair<int, std::string> entries[] = {{app::k_code_undo, log.undo_label()},
+                                                 {app::k_code_redo, log.redo_label()}};
+  for (const auto& [code, what] : entries) {
+    QAction* entry = action(code);
+    if (entry == nullptr) {
+      continue;
+    }
+    const bool can = m_program->loaded && (code == app::k_code_undo ? log.can_undo() : log.can_redo());
+    entry->setEnabled(can);
+    QString label = qs(app::find_command(code)->label);
+    if (can && !what.empty()) {
+      label += QLatin1Char(' ') + qs(what);
+    }
+    // The mnemonic the entry was given stays on its first letter.
+    entry->setText(QLatin1Char('&') + label);
+  }
 }
 
 QAction* MainWindow::action(int code) const {
   auto it = m_actions.find(code);
   return it == m_actions.end() ? nullptr : it->second;
-}
-
-void MainWindow::post(int code) {
-  if (m_busy || m_exited) {
-    return;
-  }
-  m_busy = true;
-  m_stop.store(false);
-  m_waited_ns = 0;
-  // The command may change the data set that the History listing shown reads.
-  if (auto live = m_live_history.lock()) {
-    live->detach();
-  }
-  m_live_history.reset();
-  const std::uint64_t opened_before = m_program->undo_log.opened_count();
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-  menuBar()->setEnabled(false);
-  centralWidget()->setEnabled(false);
-  const app::CommandInfo* command = app::find_command(code);
-  m_running_label =
-      command != nullptr ? QString(qs(command->label)).replace(QLatin1String("&&"), QLatin1String("&")) : QString();
-  m_working_timer->start();
-
-  QElapsedTimer clock;
-  clock.start();
-  bool go_on = true;
-  QEventLoop loop;
-  QThread* worker = QThread::create([this, code, &go_on] {
-    clear_avx_upper_state();
-    StopScope scope(&m_stop);
-    go_on = m_program->post(code);
-  });
-  connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-  worker->start();
-  loop.exec();
-  worker->wait();
-  delete worker;
-
-  m_working_timer->stop();
-  if (m_progress && m_progress->property("working").toBool()) {
-    progress_close();
-  }
-  QApplication::restoreOverrideCursor();
-  menuBar()->setEnabled(true);
-  centralWidget()->setEnabled(true);
-  m_busy = false;
-  if (m_program->undo_log.opened_count() != opened_before) {
-    m_opened_path = m_chosen_path;
-    if (!m_opened_path.isEmpty()) {
-      remember_recent(m_opened_path);
-    }
-  }
-  // The status bar gives the command's own time, not the user's in its dialogs.
-  command_done(code, static_cast<double>(clock.nsecsElapsed() - m_waited_ns) * 1e-9);
-  if (!go_on) {
-    m_exited = true;
-    close();
-  }
-}
-
-void MainWindow::command_done(int code, double seconds) {
-  if (QAction* undo = action(app::k_code_undo)) {
-    undo->setEnabled(m_program->loaded && m_program->undo_log.can_undo());
-  }
-  update_title();
-  const app::CommandInfo* command = app::find_command(code);
-  if (command != nullptr && code != app::k_code_exit) {
-    const QString label = QString(qs(command->label)).replace(QLatin1String("&&"), QLatin1String("&")).trimmed();
-    // A Cancel pressed after the work's last poll does not stop it: say what happened.
-    // A bootstrap stopped part-way keeps its replicates: say so rather than "done".
-    const QString how = m_program->last_stopped            ? QStringLiteral("cancelled")
-                        : !m_program->last_partial.empty() ? qs(m_program->last_partial)
-                                                           : QStringLiteral("done");
-    statusBar()->showMessage(QStringLiteral("%1: %2 at %3 (%4 s)")
-                                 .arg(label, how, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
-                                 .arg(seconds, 0, 'f', 2));
-  }
 }
 
 void MainWindow::update_title() {
@@ -497,42 +459,6 @@ void MainWindow::update_title() {
   }
   setWindowTitle(name + QStringLiteral("[*] - ") + QString::fromLatin1(k_main_title));
   setWindowModified(m_program->undo_log.unwritten());
-}
-
-void MainWindow::open_path(const QString& path) {
-  if (m_busy || m_exited) {
-    return;
-  }
-  std::optional<int> code = open_code_for(path);
-  if (!code) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("TALLIX"),
-                    QStringLiteral("Is %1 a Verdane file or a MARK file?").arg(QFileInfo(path).fileName()),
-                    QMessageBox::Cancel, this);
-    QPushButton* verdane = box.addButton(QStringLiteral("&Verdane (.rh)"), QMessageBox::AcceptRole);
-    QPushButton* mark = box.addButton(QStringLiteral("&MARK (.inp)"), QMessageBox::AcceptRole);
-    box.exec();
-    if (box.clickedButton() == verdane) {
-      code = 11;
-    } else if (box.clickedButton() == mark) {
-      code = 110;
-    } else {
-      return;
-    }
-  }
-  m_pending_open = path.toStdString();
-  post(*code);
-  m_pending_open.reset();
-}
-
-void MainWindow::open_any() {
-  if (m_busy || m_exited) {
-    return;
-  }
-  const std::string folder = m_program->maindir;
-  auto path = m_dialogs->open_file(this, {"Open a data file", "*.rh *.inp", folder, ""});
-  if (path) {
-    open_path(qs(*path));
-  }
 }
 
 void MainWindow::remember_recent(const QString& path) {
@@ -568,20 +494,25 @@ void MainWindow::show_about() {
 }
 
 void MainWindow::copy() {
-  QString text;
-  if (m_results && m_results->isActiveWindow()) {
-    text = m_results->selected_text();
+  // What has the focus copies itself (a table as data, listing lines as text); else the
+  // selected lines of the summary or the log-book, else those of the listing.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && m_results->isAncestorOf(focus) && m_results->copy_from(focus)) {
+    return;
   }
-  if (text.isEmpty() && m_summary_list != nullptr) {
+  QString text;
+  for (QListWidget* list : {summary_list(), logbook_list()}) {
     QStringList lines;
-    for (int i = 0; i < m_summary_list->count(); ++i) {
-      if (m_summary_list->item(i)->isSelected()) {
-        lines.push_back(m_summary_list->item(i)->text());
+    for (int i = 0; i < list->count(); ++i) {
+      if (list->item(i)->isSelected()) {
+        lines.push_back(list->item(i)->text());
       }
     }
-    text = lines.join(QLatin1Char('\n'));
+    if (!lines.isEmpty() && (text.isEmpty() || list->hasFocus())) {
+      text = lines.join(QLatin1Char('\n'));
+    }
   }
-  if (text.isEmpty() && m_results) {
+  if (text.isEmpty()) {
     text = m_results->selected_text();
   }
   if (!text.isEmpty()) {
@@ -612,7 +543,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::save_window_geometry() {
   QSettings s = settings();
   s.setValue(QStringLiteral("main/geometry"), saveGeometry());
-  if (m_results) {
+  s.setValue(QStringLiteral("main/state"), saveState());
+  s.setValue(QStringLiteral("results/splits"), m_results->save_splits());
+  s.setValue(QStringLiteral("results/detached"), m_results_detached);
+  if (m_results_detached) {
     s.setValue(QStringLiteral("results/geometry"), m_results->saveGeometry());
   }
 }
@@ -641,317 +575,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   QCoreApplication::quit();
-}
-
-std::optional<std::string> MainWindow::open_file(const app::FileRequest& request) {
-  return on_gui(this, [this, &request]() -> std::optional<std::string> {
-    std::optional<std::string> path;
-    if (m_pending_open) {
-      path = std::move(m_pending_open);
-      m_pending_open.reset();
-    } else {
-      const WaitingForUser waiting(*this);
-      path = m_dialogs->open_file(this, request);
-    }
-    if (path && request.title == "file with capture histories ") {
-      m_chosen_path = qs(*path);
-    }
-    return path;
-  });
-}
-
-std::optional<std::string> MainWindow::save_file(const app::FileRequest& request) {
-  return on_gui(this, [this, &request] {
-    const WaitingForUser waiting(*this);
-    return m_dialogs->save_file(this, request);
-  });
-}
-
-std::optional<std::vector<std::string>> MainWindow::input(const app::InputRequest& request) {
-  return on_gui(this, [this, &request] {
-    const WaitingForUser waiting(*this);
-    return m_dialogs->input(this, request);
-  });
-}
-
-bool MainWindow::confirm(const std::string& title, const std::string& question) {
-  return on_gui(this, [this, &title, &question] {
-    const WaitingForUser waiting(*this);
-    return m_dialogs->confirm(this, title, question);
-  });
-}
-
-std::optional<Index> MainWindow::mark_layout(const app::MarkLayoutRequest& request) {
-  if (!m_dialogs->shows_previews()) {
-    return UiPort::mark_layout(request);  // its input dialogs wait for the user themselves
-  }
-  return on_gui(this, [this, &request] {
-    const WaitingForUser waiting(*this);
-    return ask_mark_layout(this, request);
-  });
-}
-
-bool MainWindow::warn_before_loading(const std::string& text) {
-  if (!m_dialogs->shows_previews()) {
-    return UiPort::warn_before_loading(text);
-  }
-  return on_gui(this, [this, &text] {
-    const WaitingForUser waiting(*this);
-    return ask_load_despite(this, text);
-  });
-}
-
-MainWindow::WaitingForUser::WaitingForUser(MainWindow& window) : m_window(window) {
-  // The command waits for the user, not the other way round: no working window and no
-  // busy cursor over the dialog.
-  m_window.m_working_timer->stop();
-  if (m_window.m_progress && m_window.m_progress->property("working").toBool()) {
-    m_window.progress_close();
-  }
-  m_cursor = QApplication::overrideCursor() != nullptr;
-  if (m_cursor) {
-    QApplication::restoreOverrideCursor();
-  }
-  m_clock.start();
-}
-
-MainWindow::WaitingForUser::~WaitingForUser() {
-  m_window.m_waited_ns += m_clock.nsecsElapsed();
-  if (m_cursor) {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-  }
-  if (m_window.m_busy) {
-    m_window.m_working_timer->start();
-  }
-}
-
-void MainWindow::message(app::Caption caption, const std::string& text) {
-  on_gui(this, [this, caption, &text] {
-    // The box does not wait: the command goes on and the box stays until closed.
-    auto* box = new QMessageBox(icon_of(caption), QString::fromLatin1(app::caption_text(caption)), qs(text),
-                                QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-  });
-}
-
-ResultsWindow* MainWindow::results_window_to_show() {
-  if (!m_results) {
-    m_results = new ResultsWindow(this, [this] { results_window_closed(); }, m_session);
-    const QRect screen = screen_rect();
-    const QByteArray saved = settings().value(QStringLiteral("results/geometry")).toByteArray();
-    if (saved.isEmpty() || !m_results->restoreGeometry(saved)) {
-      // Right of the main window, as far as the screen allows, and as large as its widest
-      // tables need.
-      QRect rect = results_window_rect(screen);
-      rect.moveLeft(std::max(rect.left(), frameGeometry().right() + 1));
-      rect = fitted(rect, m_results->sizeHint(), screen);
-      // When the screen is too narrow for both side by side, the results window starts
-      // below the main window's menu bar (and its own title bar below that), so the main
-      // window's title bar, close button and menus stay in reach.
-      if (rect.left() <= frameGeometry().right()) {
-        const int title_bar = geometry().top() - frameGeometry().top();
-        const int below_menus = menuBar()->mapToGlobal(QPoint(0, menuBar()->height())).y() + title_bar;
-        if (rect.top() < below_menus) {
-          rect.setTop(below_menus);
-          rect.setBottom(std::min(rect.bottom(), screen.bottom()));
-        }
-      }
-      m_results->setGeometry(rect);
-    }
-  }
-  return m_results;
-}
-
-void MainWindow::show_listing(const std::string& title, const Lines& lines) {
-  on_gui(this, [this, &title, &lines] {
-    m_session->set_logbook(m_program->logbook);  // the command that shows it waits
-    ResultsWindow* results = results_window_to_show();
-    results->show_listing(title, lines);
-    if (!results->isVisible()) {
-      results->show();
-    }
-  });
-}
-
-void MainWindow::show_history(const data::HistorySet& data) {
-  // Lines made as the listing shows them, from the data set held until the next command
-  // (post() has the listing take its copy then): a large file opens without half a
-  // million strings being built, nor its data copied.
-  auto source = std::make_shared<HistoryLines>(data);
-  on_gui(this, [this, &source] {
-    m_live_history = source;
-    ResultsWindow* results = results_window_to_show();
-    results->show_listing("History", source);
-    if (!results->isVisible()) {
-      results->show();
-    }
-  });
-}
-
-void MainWindow::show_result(const results::CommandResult& result) {
-  on_gui(this, [this, &result] {
-    if (!m_results) {
-      m_session->add_result(result);
-      return;
-    }
-    m_results->show_result(result);
-  });
-}
-
-void MainWindow::results_window_closed() {
-  if (m_results) {
-    settings().setValue(QStringLiteral("results/geometry"), m_results->saveGeometry());
-  }
-  m_results = nullptr;
-  // Posted once the close has finished, so that the next listing builds a new window.
-  QTimer::singleShot(0, this, [this] { post(app::k_code_results_closed); });
-}
-
-void MainWindow::close_results_window() {
-  on_gui(this, [this] {
-    if (m_results) {
-      ResultsWindow* window = m_results;
-      m_results = nullptr;
-      window->dismiss();
-    }
-  });
-}
-
-void MainWindow::show_summary(const app::SummaryView& summary) {
-  on_gui(this, [this, &summary] {
-    if (m_group_popup == nullptr) {
-      create_summary_panel();
-    }
-    m_session->set_summary(summary.lines, m_program->data.name);
-    m_session->set_logbook(m_program->logbook);
-    const data::HistorySet& d = m_program->data;
-    m_session->set_data({d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()), d.nsite,
-                         d.group != 0});
-    QStringList lines;
-    for (const auto& line : summary.lines) {
-      lines.push_back(qs(line));
-    }
-    m_summary_list->clear();
-    m_summary_list->addItems(lines);
-    m_summary_list->clearSelection();
-    m_summary_list->setCurrentRow(-1);
-    QStringList entries;
-    for (const auto& entry : summary.group_entries) {
-      entries.push_back(qs(entry));
-    }
-    m_group_popup->clear();
-    m_group_popup->addItems(entries);
-    m_group_popup->setCurrentIndex(0);
-  });
-}
-
-int MainWindow::group_selection() {
-  return on_gui(this, [this] { return m_group_popup != nullptr ? m_group_popup->currentIndex() + 1 : 0; });
-}
-
-void MainWindow::enable_data_commands() {
-  on_gui(this, [this] {
-    for (QMenu* menu : m_menus) {
-      menu->setEnabled(true);
-    }
-    for (auto& [code, action] : m_actions) {
-      action->setEnabled(code != app::k_code_undo || m_program->undo_log.can_undo());
-    }
-    m_output_device->setEnabled(true);
-  });
-}
-
-app::OutputDevice MainWindow::output_device_selection() {
-  return on_gui(this, [this] { return static_cast<app::OutputDevice>(m_output_device->currentIndex() + 1); });
-}
-
-void MainWindow::console(const std::string& line) { std::cout << line << std::endl; }
-
-void MainWindow::show_working(const QString& text) {
-  if (m_progress || !m_busy) {
-    return;
-  }
-  // Long work without a progress of its own: a window that says so and can stop it.
-  m_progress = new QProgressDialog(text.isEmpty() ? QStringLiteral("Working...") : text + QStringLiteral("..."),
-                                   QStringLiteral("Cancel"), 0, 0, this);
-  m_progress->setProperty("working", true);
-  m_progress->setWindowTitle(QStringLiteral("TALLIX"));
-  m_progress->setMinimumDuration(0);
-  m_progress->setAutoClose(false);
-  m_progress->setAutoReset(false);
-  connect(m_progress, &QProgressDialog::canceled, this, [this] { request_stop(); });
-  m_progress->show();
-}
-
-void MainWindow::progress_open(const std::string& message) {
-  on_gui(this, [this, &message] {
-    progress_close();
-    m_progress = new QProgressDialog(qs(message), QStringLiteral("Cancel"), 0, 1000, this);
-    m_progress->setWindowTitle(QStringLiteral("TALLIX"));
-    m_progress->setMinimumDuration(0);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
-    m_progress->setValue(0);
-    connect(m_progress, &QProgressDialog::canceled, this, [this] { request_stop(); });
-    m_progress->show();
-  });
-}
-
-void MainWindow::progress_set(double fraction) {
-  on_gui(this, [this, fraction] {
-    if (!m_progress) {
-      return;
-    }
-    const double f = std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0);
-    m_progress->setValue(static_cast<int>(std::lround(f * 1000)));
-  });
-}
-
-void MainWindow::progress_close() {
-  on_gui(this, [this] {
-    if (m_progress) {
-      // Closing the window is not a Cancel.
-      disconnect(m_progress, &QProgressDialog::canceled, this, nullptr);
-      m_progress->close();
-      m_progress->deleteLater();
-      m_progress = nullptr;
-    }
-  });
-}
-
-void MainWindow::run_help(const std::string& command_line) {
-  on_gui(this, [this, &command_line] {
-    // The help browser of the program, unless the help command was set to something else.
-    const char* setting = std::getenv("TALLIX_HELP_COMMAND");
-    if ((setting == nullptr || *setting == '\0') && command_line == app::default_help_command()) {
-      show_help();
-      return;
-    }
-    // A help that cannot start says where the page is, so that it can be opened by hand.
-    const QString page = qs(app::help_page());
-    // Not a child of the window: a browser still open when the program ends is left alone.
-    auto* process = new QProcess;
-    auto fail = [this, page] {
-      message(app::Caption::Error, (QStringLiteral(" The help could not be shown. The help page is ") + page).toStdString());
-    };
-    connect(process, &QProcess::errorOccurred, this, [process, fail](QProcess::ProcessError error) {
-      if (error == QProcess::FailedToStart) {
-        fail();
-        process->deleteLater();
-      }
-    });
-    connect(process, &QProcess::finished, this, [process, fail](int code, QProcess::ExitStatus status) {
-      if (status != QProcess::NormalExit || code != 0) {
-        fail();
-      }
-      process->deleteLater();
-    });
-    process->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), qs(command_line)});
-  });
 }
 
 }  // namespace tallix::gui

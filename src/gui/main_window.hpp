@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window of the desktop program, and the UI port the command loop talks to:
-// menus built from the command table (with mnemonics and shortcuts), a HELP menu, the
-// Log-book and Help buttons, the OUTPUT device pop-up, the data summary panel with its
-// group pop-up, the results window, message boxes, dialogs, the progress window and a
-// status bar.
+// The workspace of the desktop program, and the UI port the command loop talks to. One
+// window: menus built from the command table (with mnemonics and shortcuts), the data
+// panel at the side (data summary, group pop-up, log-book, OUTPUT device, Log-book and
+// Help buttons; a dock that can be moved or floated) and the results browser as the main
+// area (which can be torn off into a window of its own and put back), message boxes,
+// dialogs, the progress window and a status bar.
+//
+// The class is split over files: main_window.cpp builds the window and keeps its places,
+// command_runner.cpp runs the commands, qt_ui_port.cpp answers the command loop.
 //
 // Each command runs on a worker thread: post(code) starts it and keeps the window alive
 // (repaints, the progress window's Cancel) in a local event loop until it ends, so it
@@ -22,7 +26,10 @@
 #include <optional>
 
 #include "app/program.hpp"
+#include "app/recording_ui.hpp"
+#include "app/session_file.hpp"
 #include "app/ui_port.hpp"
+#include "gui/data_panel.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/line_source.hpp"
 #include "gui/result_session.hpp"
@@ -30,21 +37,19 @@
 
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
-
 class QPushButton;
+class QStackedWidget;
 class QTimer;
 
 namespace tallix::gui {
 
-// Window rectangles in screen pixels (top-left origin) for a screen rectangle: the main
-// window at the left edge, its bottom screen height / 2.3 above the screen's bottom,
-// half the screen wide and high; the results window just right of it, a quarter of the
-// screen wide and half high, on the same bottom line.
-QRect main_window_rect(const QRect& screen);
-QRect results_window_rect(const QRect& screen);
+// The workspace's rectangle at the first start on a screen's available area: all of it
+// (the program's start maximises it, so that a window manager fits its frame in).
+QRect workspace_rect(const QRect& screen);
 
 // A menu label with a mnemonic: "&" before the first letter of a word (else before any
 // letter) that no label in `used` has taken yet; the letter is added to `used`. "&&"
@@ -72,11 +77,23 @@ class MainWindow : public QMainWindow, public app::UiPort {
   // Ctrl+O: asks for a data file, then opens it as open_path() does.
   void open_any();
 
+  // Sessions: the whole session saved to one file, reopened exactly, or written as a
+  // tallix-cli script. False, after an error box, when the file cannot be written or
+  // read (or the user kept the data held).
+  bool save_session(const QString& path);
+  bool open_session(const QString& path);
+  bool save_script(const QString& path);
+  QAction* save_session_action() const { return m_save_session; }
+  QAction* open_session_action() const { return m_open_session; }
+  QAction* save_script_action() const { return m_save_script; }
+
   // Asks the command that runs to stop (the Cancel of the progress window).
   void request_stop() { m_stop.store(true); }
   bool busy() const { return m_busy; }
 
   app::Program& program() { return *m_program; }
+  // Every command run in this session with the answers of its dialogs, in order.
+  const std::vector<app::RecordedCommand>& commands() const { return m_commands; }
   bool exited() const { return m_exited; }
 
   // The widgets, for the tests and the screenshot tool.
@@ -86,15 +103,29 @@ class MainWindow : public QMainWindow, public app::UiPort {
   QAction* about_action() const { return m_about; }
   QMenu* recent_menu() const { return m_recent; }
   QMenu* menu(size_t index) const { return m_menus.at(index); }
-  QPushButton* logbook_button() const { return m_logbook_button; }
-  QPushButton* help_button() const { return m_help_button; }
-  QComboBox* output_device() const { return m_output_device; }
-  QLabel* output_device_text() const { return m_output_device_text; }
-  QLabel* empty_hint() const { return m_empty_hint; }
-  QComboBox* group_popup() const { return m_group_popup; }  // null before the first summary
-  QListWidget* summary_list() const { return m_summary_list; }
+  DataPanel* data_panel() const { return m_panel; }
+  QDockWidget* data_dock() const { return m_data_dock; }
+  QPushButton* logbook_button() const { return m_panel->logbook_button(); }
+  QPushButton* help_button() const { return m_panel->help_button(); }
+  QComboBox* output_device() const { return m_panel->output_device(); }
+  QLabel* output_device_text() const { return m_panel->output_device_text(); }
+  QLabel* empty_hint() const { return m_panel->empty_hint(); }
+  QComboBox* group_popup() const { return m_panel->group_popup(); }
+  QListWidget* summary_list() const { return m_panel->summary_list(); }
+  QListWidget* logbook_list() const { return m_panel->logbook_list(); }
+  // The results browser: the main area of the workspace, or a window of its own.
   ResultsWindow* results_window() const { return m_results; }
   QProgressDialog* progress_window() const { return m_progress; }
+
+  // Tears the results browser off into a window of its own, or puts it back in the
+  // workspace. Closing its own window puts it back too.
+  void set_results_detached(bool detached);
+  bool results_detached() const { return m_results_detached; }
+  QAction* detach_action() const { return m_detach; }
+  QAction* data_panel_action() const;
+
+  // True when no place of the window was remembered: the first start.
+  bool first_start() const { return m_first_start; }
 
   // The text of the About box.
   static QString about_text();
@@ -123,17 +154,25 @@ class MainWindow : public QMainWindow, public app::UiPort {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void build_menus();
+  void build_view_menu();
   void build_help_menu();
-  void build_controls();
-  void create_summary_panel();
+  void build_workspace();
+  void restore_places();
   void results_window_closed();
   ResultsWindow* results_window_to_show();
-  void command_done(int code, double seconds);
+  void command_done(int code, double seconds, bool cancelled);
+  void update_undo_actions();
+  void build_session_entries(QMenu* file, QString& used);
+  void remember_source(const app::RecordedCommand& open);
+  void ask_and_save_session();
+  void ask_and_open_session();
+  void ask_and_save_script();
   void update_title();
   void remember_recent(const QString& path);
   void rebuild_recent_menu();
@@ -157,7 +196,9 @@ class MainWindow : public QMainWindow, public app::UiPort {
   };
 
   std::unique_ptr<DialogSource> m_dialogs;
+  app::RecordingUi m_recorder{*this};  // notes every command's answers on the way to this port
   std::unique_ptr<app::Program> m_program;
+  std::vector<app::RecordedCommand> m_commands;  // every command of the session, as it ran
   std::shared_ptr<ResultSession> m_session;  // every result of the run; outlives the results window
   std::vector<QMenu*> m_menus;
   std::map<int, QAction*> m_actions;
@@ -165,24 +206,30 @@ class MainWindow : public QMainWindow, public app::UiPort {
   QAction* m_copy = nullptr;
   QAction* m_about = nullptr;
   QMenu* m_recent = nullptr;
-  QPushButton* m_logbook_button = nullptr;
-  QPushButton* m_help_button = nullptr;
-  QComboBox* m_output_device = nullptr;
-  QLabel* m_output_device_text = nullptr;
-  QLabel* m_empty_hint = nullptr;
-  QWidget* m_summary_panel = nullptr;
-  QLabel* m_group_text = nullptr;
-  QComboBox* m_group_popup = nullptr;
-  QListWidget* m_summary_list = nullptr;
+  QAction* m_detach = nullptr;
+  QAction* m_show_data = nullptr;
+  QAction* m_save_session = nullptr;
+  QAction* m_open_session = nullptr;
+  QAction* m_save_script = nullptr;
+  std::optional<app::SessionSource> m_source;  // the data file of the data held, as opened
+  DataPanel* m_panel = nullptr;
+  QDockWidget* m_data_dock = nullptr;
+  QStackedWidget* m_main_area = nullptr;  // the results browser, or a note where it went
+  QLabel* m_detached_note = nullptr;
   QPointer<ResultsWindow> m_results;
+  bool m_results_detached = false;
+  bool m_first_start = false;
+  bool m_frame_fitted = false;
   QPointer<QProgressDialog> m_progress;
+  QString m_progress_message;      // the progress window's own message, without the time left
+  QElapsedTimer m_progress_clock;  // since the progress window opened
   QTimer* m_working_timer = nullptr;
   std::optional<std::string> m_pending_open;  // the file the next Open takes without a dialog
   QString m_opened_path;                      // the data file held, for the title
   QString m_chosen_path;                      // the file chosen in the last Open dialog
   QString m_running_label;                    // the command running, for the working window
   QString m_used_top;                         // mnemonic letters of the menu bar
-  QString m_used_controls;                    // ... and of the controls
+  QString m_used_edit;                        // ... and of the EDIT menu
   std::weak_ptr<HistoryLines> m_live_history;  // the History listing that reads the data set held
   qint64 m_waited_ns = 0;  // the time the command running has waited for dialogs
   std::atomic<bool> m_stop{false};

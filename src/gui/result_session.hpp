@@ -42,6 +42,8 @@ class ResultSession {
   size_t add_result(const results::CommandResult& result);
 
   const std::vector<SessionEntry>& entries() const { return m_entries; }
+  // Every entry replaced by those of a session reopened.
+  void set_entries(std::vector<SessionEntry> entries) { m_entries = std::move(entries); }
   size_t size() const { return m_entries.size(); }
 
   // The data summary now shown and the data file it is about.

@@ -4,10 +4,14 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QStandardItemModel>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+
+#include "gui/palette_colours.hpp"
 
 namespace tallix::gui {
 
@@ -18,9 +22,6 @@ using results::Method;
 using results::TestResult;
 
 const QString k_dash = QStringLiteral("—");
-const QColor k_marked_background(253, 224, 220);   // light red behind P < 0.05
-const QColor k_pooled_background(255, 243, 205);   // light amber behind pooled components
-const QColor k_exact_background(220, 235, 252);     // light blue behind exact components
 
 bool is_whole(double value) { return std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15; }
 
@@ -304,18 +305,23 @@ QVariant ComponentTableModel::data(const QModelIndex& index, int role) const {
       }
       return {};
     case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+      // Tints of the palette's base: P < 0.05 red, pooled amber, exact blue; the text on
+      // them keeps its contrast in light and dark schemes.
+      std::optional<Mark> mark;
       if (is_p && marked(number)) {
-        return QBrush(k_marked_background);
+        mark = Mark::Significant;
+      } else if (column == ComponentColumn::Method && (c.method == Method::Pooled || c.method == Method::PooledExact)) {
+        mark = Mark::Pooled;
+      } else if (column == ComponentColumn::Method && c.method == Method::Exact) {
+        mark = Mark::Exact;
       }
-      if (column == ComponentColumn::Method) {
-        if (c.method == Method::Pooled || c.method == Method::PooledExact) {
-          return QBrush(k_pooled_background);
-        }
-        if (c.method == Method::Exact) {
-          return QBrush(k_exact_background);
-        }
+      if (!mark) {
+        return {};
       }
-      return {};
+      const MarkColours colours = mark_colours(QGuiApplication::palette(), *mark);
+      return QBrush(role == Qt::BackgroundRole ? colours.background : colours.text);
+    }
     case Qt::ToolTipRole:
       if ((blank && explained) || column == ComponentColumn::Note ||
           (column == ComponentColumn::Method && !c.note.empty())) {

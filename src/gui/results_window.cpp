@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDataStream>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -31,13 +32,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "common/file_write.hpp"
+#include "gui/flow_layout.hpp"
 #include "gui/listing_view.hpp"
 #include "gui/report.hpp"
 #include "gui/result_export.hpp"
 #include "gui/result_table.hpp"
+#include "gui/table_copy.hpp"
 
 namespace tallix::gui {
 
@@ -103,11 +107,10 @@ QString marray_note_html() {
 }  // namespace
 
 ResultsWindow::ResultsWindow(QWidget* parent, std::function<void()> on_closed, std::shared_ptr<ResultSession> session)
-    : QWidget(parent, Qt::Window),
+    : QWidget(parent),
       m_session(session ? std::move(session) : std::make_shared<ResultSession>()),
       m_on_closed(std::move(on_closed)) {
   setObjectName(QStringLiteral("impecran"));
-  setAttribute(Qt::WA_DeleteOnClose);
   m_choose_path = [this](const QString& title, const QString& filter, const QString& name) -> std::optional<QString> {
     const QString path = QFileDialog::getSaveFileName(this, title, name, filter);
     if (path.isEmpty()) {
@@ -175,21 +178,176 @@ void ResultsWindow::build() {
   });
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->setObjectName(QStringLiteral("results_split"));
   splitter->addWidget(m_results_list);
   splitter->addWidget(m_tabs);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 4);
   splitter->setChildrenCollapsible(false);
+  m_outer_splitter = splitter;
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(splitter, 1);
   layout->addWidget(build_buttons());
+
+  // Ctrl+C of the browser's own window. In the workspace the window's EDIT > Copy does it
+  // (two shortcuts of one key would cancel each other), so this one is on only while the
+  // browser is a window of its own.
+  m_copy_action = new QAction(QStringLiteral("Copy"), this);
+  m_copy_action->setShortcut(QKeySequence::Copy);
+  m_copy_action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  m_copy_action->setEnabled(false);
+  connect(m_copy_action, &QAction::triggered, this, [this] {
+    if (!copy_from(QApplication::focusWidget())) {
+      copy_selection();
+    }
+  });
+  addAction(m_copy_action);
+  add_copy_menu(m_table);
+  add_copy_menu(m_component_table);
+  add_copy_menu(m_table_notes);
+}
+
+void ResultsWindow::add_copy_menu(QWidget* widget) {
+  widget->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const QString key = QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText);
+  const bool notes = widget == m_table_notes;
+  auto* copy = new QAction((notes ? QStringLiteral("Copy statistics") : QStringLiteral("Copy")) + QLatin1Char('\t') +
+                               (notes ? QString() : key),
+                           widget);
+  copy->setObjectName(QStringLiteral("copy"));
+  connect(copy, &QAction::triggered, this, [this, widget] { copy_from(widget); });
+  auto* csv = new QAction(notes ? QStringLiteral("Copy statistics as CSV") : QStringLiteral("Copy as CSV"), widget);
+  csv->setObjectName(QStringLiteral("copy_csv"));
+  connect(csv, &QAction::triggered, this, [this, widget] { copy_as_csv(widget); });
+  widget->addAction(copy);
+  widget->addAction(csv);
+  if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+    auto* all = new QAction(QStringLiteral("Select all") + QLatin1Char('\t') +
+                                QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
+                            widget);
+    all->setObjectName(QStringLiteral("select_all"));
+    connect(all, &QAction::triggered, view, &QAbstractItemView::selectAll);
+    widget->addAction(all);
+  }
+}
+
+namespace {
+
+// The widget of `focus`'s ancestors (itself included) that is one of `candidates`.
+QWidget* owner_among(QWidget* focus, std::initializer_list<QWidget*> candidates) {
+  for (QWidget* w = focus; w != nullptr; w = w->parentWidget()) {
+    for (QWidget* c : candidates) {
+      if (w == c) {
+        return c;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void to_clipboard(const QString& text) { QApplication::clipboard()->setText(text); }
+
+}  // namespace
+
+bool ResultsWindow::copy_from(QWidget* focus) {
+  QWidget* owner = owner_among(focus, {m_table, m_component_table, m_table_notes, m_details, m_list});
+  if (owner == m_table || owner == m_component_table) {
+    auto* view = static_cast<QTableView*>(owner);
+    if (view->model() == nullptr || view->model()->rowCount() == 0) {
+      return false;
+    }
+    to_clipboard(selected_rows_text(*view, CopyFormat::Tsv));
+    return true;
+  }
+  if (owner == m_table_notes) {
+    // Selected words copy as they read; otherwise the figures as a table.
+    if (m_table_notes->textCursor().hasSelection()) {
+      m_table_notes->copy();
+      return true;
+    }
+    const SessionEntry* entry = selected_entry();
+    if (entry == nullptr || !entry->result) {
+      return false;
+    }
+    std::unique_ptr<QAbstractItemModel> model(make_statistics_model(*entry->result, nullptr));
+    if (model->rowCount() == 0) {
+      return false;
+    }
+    to_clipboard(rows_text(*model, {}, CopyFormat::Tsv));
+    return true;
+  }
+  if (owner == m_details) {
+    if (!m_details->textCursor().hasSelection()) {
+      return false;
+    }
+    m_details->copy();
+    return true;
+  }
+  if (owner == m_list) {
+    const QString text = selected_text();
+    if (text.isEmpty()) {
+      return false;
+    }
+    to_clipboard(text);
+    return true;
+  }
+  return false;
+}
+
+bool ResultsWindow::copy_as_csv(QWidget* focus) {
+  QWidget* owner = owner_among(focus, {m_table, m_component_table, m_table_notes});
+  if (owner == m_table || owner == m_component_table) {
+    auto* view = static_cast<QTableView*>(owner);
+    if (view->model() == nullptr) {
+      return false;
+    }
+    to_clipboard(selected_rows_text(*view, CopyFormat::Csv));
+    return true;
+  }
+  if (owner == m_table_notes) {
+    const SessionEntry* entry = selected_entry();
+    if (entry == nullptr || !entry->result) {
+      return false;
+    }
+    std::unique_ptr<QAbstractItemModel> model(make_statistics_model(*entry->result, nullptr));
+    to_clipboard(rows_text(*model, {}, CopyFormat::Csv));
+    return true;
+  }
+  return false;
+}
+
+QByteArray ResultsWindow::save_splits() const {
+  QByteArray out;
+  QDataStream stream(&out, QIODevice::WriteOnly);
+  stream << m_outer_splitter->saveState() << m_table_splitter->saveState();
+  return out;
+}
+
+void ResultsWindow::restore_splits(const QByteArray& state) {
+  if (state.isEmpty()) {
+    return;
+  }
+  QDataStream stream(state);
+  QByteArray outer;
+  QByteArray table;
+  stream >> outer >> table;
+  if (stream.status() == QDataStream::Ok) {
+    m_outer_splitter->restoreState(outer);
+    m_table_splitter->restoreState(table);
+  }
+}
+
+void ResultsWindow::set_session_saver(std::function<void()> save) {
+  m_save_session = std::move(save);
+  m_session_button->setVisible(static_cast<bool>(m_save_session));
 }
 
 QWidget* ResultsWindow::build_table_tab() {
   auto* page = new QWidget(this);
   m_table_heading = new QLabel(page);
+  m_table_heading->setWordWrap(true);
   m_table_heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_table = new QTableView(page);
   m_table->setObjectName(QStringLiteral("result_table"));
@@ -225,6 +383,8 @@ QWidget* ResultsWindow::build_table_tab() {
   pane_layout->addWidget(m_component_table, 1);
 
   auto* splitter = new QSplitter(Qt::Vertical, page);
+  splitter->setObjectName(QStringLiteral("table_split"));
+  m_table_splitter = splitter;
   splitter->addWidget(m_table);
   splitter->addWidget(m_component_pane);
   splitter->addWidget(m_table_notes);
@@ -242,6 +402,9 @@ QWidget* ResultsWindow::build_table_tab() {
 QWidget* ResultsWindow::build_plot_tab() {
   auto* page = new QWidget(this);
   m_plot_chooser = new QComboBox(page);
+  // Narrow enough for a narrow browser; the list shows the names whole.
+  m_plot_chooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_plot_chooser->setMinimumContentsLength(16);
   m_plot_chooser->setObjectName(QStringLiteral("plot_chooser"));
   m_plot_stack = new QStackedWidget(page);
   connect(m_plot_chooser, &QComboBox::currentIndexChanged, m_plot_stack, &QStackedWidget::setCurrentIndex);
@@ -250,13 +413,20 @@ QWidget* ResultsWindow::build_plot_tab() {
   connect(png, &QPushButton::clicked, this, [this] { save_plot(false); });
   connect(svg, &QPushButton::clicked, this, [this] { save_plot(true); });
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("Plot:"), page));
+  auto* plot_label = new QLabel(QStringLiteral("Plot:"), page);
+  plot_label->setBuddy(m_plot_chooser);
+  row->addWidget(plot_label);
   row->addWidget(m_plot_chooser, 1);
-  row->addWidget(png);
-  row->addWidget(svg);
+  // The save buttons beside the chooser, or under it when the browser is narrow.
+  auto* buttons = new QWidget(page);
+  auto* flow = new FlowLayout(buttons);
+  flow->setContentsMargins(0, 0, 0, 0);
+  flow->addWidget(png);
+  flow->addWidget(svg);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addLayout(row);
+  layout->addWidget(buttons);
   layout->addWidget(m_plot_stack, 1);
   return page;
 }
@@ -273,26 +443,30 @@ QWidget* ResultsWindow::build_buttons() {
   m_save_button = new QPushButton(QStringLiteral("&Save result..."), bar);
   m_save_button->setToolTip(QStringLiteral("Save the selected result as CSV, JSON or text"));
   m_session_button = new QPushButton(QStringLiteral("Save s&ession..."), bar);
-  m_session_button->setToolTip(QStringLiteral("Save the data, the log-book and every result as JSON"));
+  m_session_button->setToolTip(
+      QStringLiteral("Save the data, the log-book, every command with its answers and every result, to reopen later"));
+  m_session_button->setVisible(false);
   m_print_button = new QPushButton(QStringLiteral("P&rint report..."), bar);
   m_print_button->setToolTip(QStringLiteral("Print the data summary, the log-book and every result"));
   m_pdf_button = new QPushButton(QStringLiteral("PDF rep&ort..."), bar);
   m_pdf_button->setToolTip(QStringLiteral("Save the data summary, the log-book and every result as a PDF report"));
   connect(m_save_button, &QPushButton::clicked, this, [this] { save_selected(); });
   connect(m_session_button, &QPushButton::clicked, this, [this] {
-    save_with(QStringLiteral("Save the session as JSON"), QStringLiteral("JSON files (*.json)"),
-              QStringLiteral("tallix-session.json"), [this](const QString& path) { return save_session_json(path); });
+    if (m_save_session) {
+      m_save_session();
+    }
   });
   connect(m_print_button, &QPushButton::clicked, this, [this] { print_report(); });
   connect(m_pdf_button, &QPushButton::clicked, this, [this] {
     save_with(QStringLiteral("Save the report as PDF"), QStringLiteral("PDF files (*.pdf)"),
               report_name(), [this](const QString& path) { return save_report_pdf(path); });
   });
-  auto* layout = new QHBoxLayout(bar);
+  // One row, or more when the browser is narrow.
+  auto* layout = new FlowLayout(bar);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_save_button);
   layout->addWidget(m_session_button);
-  layout->addStretch(1);
+  layout->add_stretch();
   layout->addWidget(m_print_button);
   layout->addWidget(m_pdf_button);
   return bar;
@@ -325,6 +499,13 @@ void ResultsWindow::rebuild_list() {
   m_results_list->clear();
   for (const SessionEntry& entry : m_session->entries()) {
     fill_row(new QTreeWidgetItem(m_results_list), entry);
+  }
+}
+
+void ResultsWindow::reload() {
+  rebuild_list();
+  if (m_session->size() > 0) {
+    select(m_session->size() - 1);
   }
 }
 
@@ -545,10 +726,20 @@ void ResultsWindow::copy_selection() const {
 }
 
 void ResultsWindow::closeEvent(QCloseEvent* event) {
-  event->accept();
-  if (!m_dismissed && m_on_closed) {
-    m_on_closed();
+  if (m_dismissed || !isWindow() || !m_on_closed) {
+    event->accept();
+    return;
   }
+  // The browser's own window was closed: it goes back where it came from, still whole.
+  event->ignore();
+  m_on_closed();
+}
+
+void ResultsWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) {
+    m_copy_action->setEnabled(isWindow());
+  }
+  QWidget::changeEvent(event);
 }
 
 // --- saving and printing ---

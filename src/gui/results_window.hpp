@@ -9,11 +9,15 @@
 // - Listing: the classic listing, byte for byte, in a fixed-pitch font; lines can be
 //   selected (several at once) and copied to the clipboard.
 // Listings that carry no result (the History listing, the log-book) are entries with the
-// Listing tab alone. The window's title is the title of the entry shown. The selected
-// result saves as CSV, JSON or text; the whole session as JSON; a report of the data
-// summary, the log-book and every result (table and plots) prints or saves as PDF.
+// Listing tab alone. The browser is the main area of the workspace, or a window of its
+// own whose title is the title of the entry shown. The selected result saves as CSV, JSON
+// or text; a report of the data summary, the log-book and every result (table and plots)
+// prints or saves as PDF. Tables copy as data: Ctrl+C (or their context menu) puts the
+// selected rows, or all of them, on the clipboard as tab-separated text with a header
+// row and every digit of the numbers; "Copy as CSV" as CSV.
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -27,8 +31,10 @@
 #include "gui/result_session.hpp"
 #include "results/result.hpp"
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QSplitter;
 class QListWidget;
 class QPlainTextEdit;
 class QPrinter;
@@ -49,8 +55,9 @@ class ResultsWindow : public QWidget {
   // The tabs, in their order.
   enum Tab { TableTab = 0, PlotTab = 1, DetailsTab = 2, ListingTab = 3 };
 
-  // on_closed runs after the user closed the window (not after dismiss()). The window
-  // shows and adds to `session`; a fresh one when null.
+  // on_closed runs when the user closes the browser's own window (not after dismiss());
+  // the window is then only hidden. The browser shows and adds to `session`; a fresh one
+  // when null.
   ResultsWindow(QWidget* parent, std::function<void()> on_closed, std::shared_ptr<ResultSession> session = nullptr);
 
   // Adds a listing to the session and shows it: its lines in the Listing tab, none
@@ -72,6 +79,10 @@ class ResultsWindow : public QWidget {
   // Closes the window without reporting it (Exit closes it this way).
   void dismiss();
 
+  // The session's entries were replaced (a session reopened): lists them all and shows
+  // the last.
+  void reload();
+
   // Shows entry `index` of the session.
   void select(size_t index);
   // The entry shown; nothing before the first.
@@ -82,6 +93,22 @@ class ResultsWindow : public QWidget {
   QString selected_text() const;
   // Puts the selected lines on the clipboard.
   void copy_selection() const;
+
+  // Copies what `focus` (a widget of the browser) holds: a table's selected rows (all
+  // when none) as tab-separated text, the statistics as a table, the selected text of
+  // the notes or details, the selected lines of the listing. False when it holds nothing
+  // to copy.
+  bool copy_from(QWidget* focus);
+  // A table's selected rows (all when none), or the statistics, as CSV.
+  bool copy_as_csv(QWidget* focus);
+
+  // The split between the list and the tabs, and inside the Table tab, to keep between runs.
+  QByteArray save_splits() const;
+  void restore_splits(const QByteArray& state);
+
+  // Where "Save session..." goes (the workspace saves the whole session); the button is
+  // hidden while none is set.
+  void set_session_saver(std::function<void()> save);
 
   // --- saving and printing (the buttons ask for the file, then call these) ---
   // The selected entry: its listing as text (lines ended by line feeds), or its result as
@@ -125,6 +152,7 @@ class ResultsWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void build();
@@ -145,6 +173,7 @@ class ResultsWindow : public QWidget {
   void save_plot(bool svg);
   void print_report();
   void error(const QString& text);
+  void add_copy_menu(QWidget* widget);
 
   std::shared_ptr<ResultSession> m_session;
   std::function<void()> m_on_closed;
@@ -156,6 +185,10 @@ class ResultsWindow : public QWidget {
 
   QTreeWidget* m_results_list = nullptr;
   QTabWidget* m_tabs = nullptr;
+  QSplitter* m_outer_splitter = nullptr;
+  QSplitter* m_table_splitter = nullptr;
+  QAction* m_copy_action = nullptr;
+  std::function<void()> m_save_session;
   QLabel* m_table_heading = nullptr;
   QTableView* m_table = nullptr;
   QAbstractItemModel* m_table_model = nullptr;

@@ -2,10 +2,10 @@
 // tallix-screenshots OUTDIR [DATA-FILE] [CODE]: starts the desktop program, opens a MARK
 // data file (examples/dipper.inp by default) through its Open entry with scripted dialog
 // answers, selects every group, runs one command (TEST3.SR, code 32, by default) and saves
-// PNG pictures of the main window, the results window with the result's table (its first
-// component selected, with the table that component was tested on), the results
-// window with its P-value plot, and the whole screen with the GOODNESS-OF-FIT menu open.
-// Run it under a display; scripts/screenshots.sh uses Xvfb.
+// PNG pictures of the workspace: the data panel beside the result's table (its first
+// component selected, with the table that component was tested on), the same with the
+// P-value plot, the same under a dark colour scheme, and the whole screen with the
+// GOODNESS-OF-FIT menu open. Run it under a display; scripts/screenshots.sh uses Xvfb.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,11 +13,12 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableView>
-#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -45,6 +46,28 @@ bool save(const QPixmap& picture, const QString& path) {
   }
   std::cout << path.toStdString() << '\n';
   return true;
+}
+
+// A dark colour scheme, as a desktop's dark theme sets it.
+QPalette dark_palette() {
+  QPalette p;
+  const QColor window(45, 45, 48), base(30, 30, 30), text(235, 235, 235), button(55, 55, 60);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, QColor(40, 40, 44));
+  p.setColor(QPalette::ToolTipBase, base);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, button);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Link, QColor(110, 170, 255));
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(140, 140, 140));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 140));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(140, 140, 140));
+  return p;
 }
 
 }  // namespace
@@ -78,43 +101,44 @@ int main(int argc, char** argv) {
   }
   wait(500);
 
-  bool ok = save(window.grab(), out.filePath(QStringLiteral("tallix-main-window.png")));
-  if (auto* results = window.results_window()) {
-    // Wide enough for the table's columns, as a reader would make it.
-    results->resize(std::max(results->width(), 760), std::max(results->height(), 560));
-    results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::TableTab);
-    // The first component selected, its own table shown under the table.
-    if (QAbstractItemModel* model = results->table()->model(); model != nullptr && model->rowCount() > 0) {
-      results->table()->setCurrentIndex(model->index(0, 0));
-    }
-    wait(300);
-    ok = save(results->grab(), out.filePath(QStringLiteral("tallix-results-table.png"))) && ok;
-    // The P values by occasion, the plot every test has.
-    for (int i = 0; i < results->plot_chooser()->count(); ++i) {
-      if (results->plot_chooser()->itemText(i) == QLatin1String("P values by occasion")) {
-        results->plot_chooser()->setCurrentIndex(i);
-      }
-    }
-    results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::PlotTab);
-    wait(300);
-    ok = save(results->grab(), out.filePath(QStringLiteral("tallix-results-plot.png"))) && ok;
-    results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::TableTab);
+  tallix::gui::ResultsWindow* results = window.results_window();
+  results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::TableTab);
+  // The first component selected, its own table shown under the table.
+  if (QAbstractItemModel* model = results->table()->model(); model != nullptr && model->rowCount() > 0) {
+    results->table()->setCurrentIndex(model->index(0, 0));
   }
+  wait(300);
+  bool ok = save(window.grab(), out.filePath(QStringLiteral("tallix-workspace.png")));
 
-  // The whole screen (main window and results window side by side) with a menu open.
+  // The P values by occasion, the plot every test has.
+  for (int i = 0; i < results->plot_chooser()->count(); ++i) {
+    if (results->plot_chooser()->itemText(i) == QLatin1String("P values by occasion")) {
+      results->plot_chooser()->setCurrentIndex(i);
+    }
+  }
+  results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::PlotTab);
+  wait(300);
+  ok = save(window.grab(), out.filePath(QStringLiteral("tallix-results-plot.png"))) && ok;
+  results->tabs()->setCurrentIndex(tallix::gui::ResultsWindow::TableTab);
+
+  // The whole screen with a menu open.
   QMenu* gof = window.menu(3);
   window.menuBar()->setActiveAction(gof->menuAction());
   wait(500);
-  QRect area = window.frameGeometry();
-  if (auto* results = window.results_window()) {
-    area = area.united(results->frameGeometry());
-  }
+  const QRect area = window.frameGeometry();
   const QPixmap screen =
       QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
   ok = save(screen, out.filePath(QStringLiteral("tallix-desktop.png"))) && ok;
   gof->close();
 
+  // Under a dark colour scheme.
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setPalette(dark_palette());
+  wait(500);
+  ok = save(window.grab(), out.filePath(QStringLiteral("tallix-workspace-dark.png"))) && ok;
+
   answers.set_answers({});
+  window.program().undo_log.written();
   window.post(tallix::app::k_code_exit);
   return ok ? 0 : 1;
 }

@@ -30,10 +30,10 @@ void add_row(std::string& out, const std::vector<std::string>& fields) {
 }  // namespace
 
 const std::vector<std::string>& csv_columns() {
-  static const std::vector<std::string> columns{"test",   "group",      "occasion", "site",    "statistic",
-                                                "df",     "p",          "method",   "signed",  "lor",
-                                                "note",   "group_name", "groups",   "reading", "c-hat",
-                                                "c-hat-used"};
+  static const std::vector<std::string> columns{"command",   "data_file", "test",    "group",          "group_name",
+                                                "groups",    "occasion",  "site",    "statistic_name", "label",
+                                                "statistic", "df",        "p",       "method",         "signed",
+                                                "lor",       "note",      "reading", "c-hat",          "c-hat-used"};
   return columns;
 }
 
@@ -58,7 +58,9 @@ std::string csv_table(const std::vector<CommandResult>& commands) {
   for (const auto& command : commands) {
     for (const auto& test : command.tests) {
       const std::string group = std::to_string(test.group);
-      // Every row of a test says which groups its figures sum and how the test reads.
+      // Every row of a test says which command and data set it comes from, which groups its
+      // figures sum and how the test reads. Component rows leave the statistic's name and label
+      // empty; statistic rows leave the occasion, site, method and the component's own figures empty.
       std::string groups;
       for (int g : groups_of(test)) {
         groups += (groups.empty() ? "" : " ") + std::to_string(g);
@@ -67,18 +69,21 @@ std::string csv_table(const std::vector<CommandResult>& commands) {
           test.reading ? std::vector<std::string>{code_name(test.reading->code), number(test.reading->c_hat),
                                                   number(test.reading->c_hat_used)}
                        : std::vector<std::string>{"", "", ""};
-      auto row = [&](std::vector<std::string> fields) {
-        fields.push_back(groups);
+      auto row = [&](const std::vector<std::string>& where, const std::vector<std::string>& figures) {
+        std::vector<std::string> fields = {command.command, command.data_file, test.test,
+                                           group,           test.group_name,   groups};
+        fields.insert(fields.end(), where.begin(), where.end());
+        fields.insert(fields.end(), figures.begin(), figures.end());
         fields.insert(fields.end(), read.begin(), read.end());
         add_row(out, fields);
       };
       for (const auto& c : test.components) {
-        row({test.test, group, std::to_string(c.occasion), c.site ? std::to_string(*c.site) : "", number(c.statistic),
-             number(c.df), number(c.p), method_name(c.method), number(c.signed_statistic), number(c.lor), c.note, test.group_name});
+        row({std::to_string(c.occasion), c.site ? std::to_string(*c.site) : "", "", ""},
+            {number(c.statistic), number(c.df), number(c.p), method_name(c.method), number(c.signed_statistic),
+             number(c.lor), c.note});
       }
-      // Test-level figures: the method column holds the statistic's key, the note its label.
       for (const auto& s : test.statistics) {
-        row({test.test, group, "", "", number(s.value), number(s.df), number(s.p), s.name, "", "", s.label, test.group_name});
+        row({"", "", s.name, s.label}, {number(s.value), number(s.df), number(s.p), "", "", "", ""});
       }
     }
   }

@@ -4,6 +4,7 @@
 // the listings.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,23 +26,35 @@ struct DataSummary {
   bool grouped = false;
 };
 
+// Why a session ended with a non-zero exit status, for scripts that read the document
+// rather than standard error.
+struct SessionError {
+  std::string kind;     // "usage" (a usage error or an unknown command), "data" (the data
+                        // file gave no history) or "command" (a "TALLIX ERROR" message)
+  std::string message;  // the text written to standard error, without the program's name
+  int exit_status = 0;  // the exit status of the run
+};
+
 // What a session hands to the exports: the data, the log-book and every command's result
-// in the order run.
+// in the order run, and what went wrong, if anything.
 struct Session {
   std::string program;    // e.g. "tallix-cli 2.0.0"
   DataSummary data;
   Lines logbook;
   std::vector<CommandResult> commands;
+  std::optional<SessionError> error;
 };
 
 // The JSON document (UTF-8, one object, ending with a line feed). Numbers that are NaN or
-// infinite are written as null.
+// infinite are written as null; degrees of freedom and ranks that are whole numbers are
+// written as integers.
 std::string json_document(const Session& session);
 
 // The CSV table: a header line, then one row per group x test x component and one per
-// test-level statistic (sums, directional statistics, c-hat), lines ended by CR LF and
-// fields quoted by RFC 4180. Numbers are written with 17 significant digits; an empty
-// field is a value that does not exist or is not a number.
+// test-level statistic (sums, directional statistics, c-hat), each naming its command and
+// data file, lines ended by CR LF and fields quoted by RFC 4180. Numbers are written with
+// 17 significant digits (whole numbers without a decimal point); an empty field is a
+// value that does not exist or is not a number.
 std::string csv_table(const std::vector<CommandResult>& commands);
 
 // The columns of the CSV table, in order.

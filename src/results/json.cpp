@@ -14,6 +14,15 @@ json number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
 json number(const std::optional<double>& v) { return v ? number(*v) : json(nullptr); }
 
+// Degrees of freedom and ranks: an integer when whole (3, not 3.0), else as number() writes it.
+json count(double v) {
+  constexpr double k_exact_limit = 9007199254740992.0;  // 2^53: every whole double below is exact
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) <= k_exact_limit) {
+    return json(static_cast<long long>(v));
+  }
+  return number(v);
+}
+
 json matrix(const Mat& m) {
   json rows = json::array();
   for (Index i = 0; i < m.rows(); ++i) {
@@ -30,7 +39,7 @@ json component(const Component& c) {
   return {{"occasion", c.occasion},
           {"site", c.site ? json(*c.site) : json(nullptr)},
           {"statistic", number(c.statistic)},
-          {"df", number(c.df)},
+          {"df", count(c.df)},
           {"p", number(c.p)},
           {"method", method_name(c.method)},
           {"signed", number(c.signed_statistic)},
@@ -48,7 +57,7 @@ json component(const Component& c) {
 }
 
 json statistic(const Statistic& s) {
-  return {{"name", s.name},   {"label", s.label},   {"value", number(s.value)}, {"df", number(s.df)},
+  return {{"name", s.name},   {"label", s.label},   {"value", number(s.value)}, {"df", count(s.df)},
           {"p", number(s.p)}, {"p_kind", s.p_kind}, {"reading", s.reading}};
 }
 
@@ -56,7 +65,7 @@ json fit(const Fit& f) {
   return {{"model", f.model},
           {"deviance", number(f.deviance)},
           {"parameters", f.parameters},
-          {"rank", number(f.rank)},
+          {"rank", count(f.rank)},
           {"iterations", f.iterations},
           {"stop_reason", f.stop_reason},
           {"converged", f.converged}};
@@ -99,6 +108,14 @@ json test_result(const TestResult& t) {
   for (const auto& m : t.marray) {
     marray.push_back(matrix(m));
   }
+  json& releases = out["releases"] = json::array();
+  for (const auto& r : t.releases) {
+    json totals = json::array();
+    for (double v : r) {
+      totals.push_back(number(v));
+    }
+    releases.push_back(std::move(totals));
+  }
   json& replicates = out["replicates"] = json::array();
   for (double r : t.replicates) {
     replicates.push_back(number(r));
@@ -128,6 +145,11 @@ std::string json_document(const Session& session) {
   json& commands = doc["commands"] = json::array();
   for (const auto& c : session.commands) {
     commands.push_back(command_result(c));
+  }
+  if (session.error) {
+    doc["error"] = {{"kind", session.error->kind},
+                    {"message", session.error->message},
+                    {"exit_status", session.error->exit_status}};
   }
   // Invalid UTF-8 in a file name or a note is replaced rather than failing the whole document.
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

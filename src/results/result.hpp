@@ -146,6 +146,8 @@ struct TestResult {
   std::vector<Statistic> statistics;  // sums and directional statistics, in listing order
   std::vector<Fit> fits;
   std::vector<Mat> marray;          // M-ARRAY: one matrix per site (single site: one)
+  std::vector<std::vector<double>> releases;  // M-ARRAY: per site of release, the animals released
+                                              // at each release occasion (R_i), in occasion order
   std::vector<double> replicates;   // BOOTSTRAP: the statistic of each replicate run, in
                                     // replicate order, NaN where not computable
 };

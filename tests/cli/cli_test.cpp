@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "app/command_table.hpp"
 #include "cli_run.hpp"
 #include "test_util.hpp"
 
@@ -72,6 +75,36 @@ TEST(Cli, HelpListsEveryCommandAndVersionPrintsIt) {
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(run_cli({"--version"}).out, "tallix-cli 2.0.0\n");
+}
+
+// The manual page documents every command of --help, the two front-end words and every
+// option, as the roff source writes them (a minus sign as "\\-").
+TEST(Cli, ManualPageNamesEveryCommandAndOption) {
+  std::ifstream in(test::source_dir() / "packaging" / "tallix-cli.1");
+  ASSERT_TRUE(in);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> names = {"select", "output"};
+  for (const auto& c : app::command_table()) {
+    names.emplace_back(c.cli_name);
+  }
+  for (const auto& name : names) {
+    EXPECT_TRUE(page.find(".B " + name + "\n") != std::string::npos ||
+                page.find(".BI " + name + " ") != std::string::npos ||
+                page.find("\\fB" + name + " ") != std::string::npos)
+        << "the manual page does not document the command " << name;
+  }
+  const std::string usage = run_cli({"--help"}).out;
+  for (const char* option : {"--quiet", "--history", "--format", "--no-limits", "--script", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+    std::string roff;
+    for (const char* c = option; *c != '\0'; ++c) {
+      roff += *c == '-' ? std::string("\\-") : std::string(1, *c);
+    }
+    EXPECT_NE(page.find("\\fB" + roff + "\\fR"), std::string::npos) << "the manual page does not document " << option;
+  }
+  for (const char* format : {"text", "json", "csv"}) {
+    EXPECT_NE(page.find("\\fB" + std::string(format) + "\\fR"), std::string::npos) << format;
+  }
 }
 
 TEST(ParseScript, QuotesKeepBlanksAndHashStartsAComment) {

@@ -3,8 +3,10 @@
 // test command on the example data sets carry the same numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -126,9 +128,13 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
 
     const auto rows = parse_csv(as_csv.out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"test", "group", "occasion", "site", "statistic", "df", "p",
-                                                 "method", "signed", "lor", "note", "group_name", "groups", "reading",
-                                                 "c-hat", "c-hat-used"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"command",   "data_file", "test",    "group",          "group_name",
+                                                 "groups",    "occasion",  "site",    "statistic_name", "label",
+                                                 "statistic", "df",        "p",       "method",         "signed",
+                                                 "lor",       "note",      "reading", "c-hat",          "c-hat-used"}));
+    const auto column = [&](const std::vector<std::string>& r, const std::string& name) -> const std::string& {
+      return r.at(std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin());
+    };
     size_t row = 1;
     for (size_t c = 0; c < commands.size(); ++c) {
       const json& result = results[c];
@@ -142,22 +148,43 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
       ASSERT_FALSE(result["tests"].empty());
       for (const json& test : result["tests"]) {
         SCOPED_TRACE(test["test"].get<std::string>() + " group " + std::to_string(test["group"].get<int>()));
+        // Every row names its command, data set, test, groups and reading as the JSON does.
+        const auto same_test = [&](const std::vector<std::string>& r) {
+          EXPECT_EQ(column(r, "command"), commands[c]);
+          EXPECT_EQ(column(r, "data_file"), name);
+          EXPECT_EQ(column(r, "test"), test["test"]);
+          EXPECT_EQ(column(r, "group"), std::to_string(test["group"].get<int>()));
+          EXPECT_EQ(column(r, "group_name"), test["group_name"].is_null() ? "" : test["group_name"]);
+          std::string groups;
+          for (const json& g : test["groups"]) groups += (groups.empty() ? "" : " ") + std::to_string(g.get<int>());
+          EXPECT_EQ(column(r, "groups"), groups);
+          const json& reading = test["reading"];
+          EXPECT_EQ(column(r, "reading"), reading.is_null() ? "" : reading["code"]);
+          EXPECT_TRUE(same_number(column(r, "c-hat"), reading.is_null() ? json() : reading["c-hat"]));
+          EXPECT_TRUE(same_number(column(r, "c-hat-used"), reading.is_null() ? json() : reading["c-hat-used"]));
+        };
         for (const json& comp : test["components"]) {
           for (const char* key : {"statistic", "p", "df", "signed", "lor"}) {
             if (comp[key].is_number() && comp["method"] != "not-computable") {
               EXPECT_TRUE(printed(listing, comp[key].get<double>())) << key << " " << comp[key];
             }
           }
+          // Degrees of freedom are whole numbers, and written as integers.
+          EXPECT_TRUE(comp["df"].is_number_integer()) << comp["df"];
           ASSERT_LT(row, rows.size());
           const auto& r = rows[row++];
-          EXPECT_EQ(r[0], test["test"]);
-          EXPECT_EQ(r[1], std::to_string(test["group"].get<int>()));
-          EXPECT_TRUE(same_number(r[4], comp["statistic"]));
-          EXPECT_TRUE(same_number(r[5], comp["df"]));
-          EXPECT_TRUE(same_number(r[6], comp["p"]));
-          EXPECT_EQ(r[7], comp["method"]);
-          EXPECT_TRUE(same_number(r[8], comp["signed"]));
-          EXPECT_TRUE(same_number(r[9], comp["lor"]));
+          same_test(r);
+          EXPECT_EQ(column(r, "occasion"), std::to_string(comp["occasion"].get<int>()));
+          EXPECT_EQ(column(r, "statistic_name"), "");
+          EXPECT_EQ(column(r, "label"), "");
+          EXPECT_TRUE(same_number(column(r, "statistic"), comp["statistic"]));
+          EXPECT_TRUE(same_number(column(r, "df"), comp["df"]));
+          EXPECT_EQ(column(r, "df").find_first_of(".e"), std::string::npos) << column(r, "df");
+          EXPECT_TRUE(same_number(column(r, "p"), comp["p"]));
+          EXPECT_EQ(column(r, "method"), comp["method"]);
+          EXPECT_TRUE(same_number(column(r, "signed"), comp["signed"]));
+          EXPECT_TRUE(same_number(column(r, "lor"), comp["lor"]));
+          EXPECT_EQ(column(r, "note"), comp["note"]);
         }
         for (const json& s : test["statistics"]) {
           for (const char* key : {"value", "p", "df"}) {
@@ -165,12 +192,23 @@ TEST(CliFormats, JsonCsvAndTextCarryTheSameValues) {
               EXPECT_TRUE(printed(listing, s[key].get<double>())) << s["name"] << " " << key << " " << s[key];
             }
           }
+          if (s["df"].is_number()) {
+            EXPECT_TRUE(s["df"].is_number_integer()) << s["name"] << " " << s["df"];
+          }
           ASSERT_LT(row, rows.size());
           const auto& r = rows[row++];
-          EXPECT_EQ(r[7], s["name"]);
-          EXPECT_TRUE(same_number(r[4], s["value"]));
-          EXPECT_TRUE(same_number(r[5], s["df"]));
-          EXPECT_TRUE(same_number(r[6], s["p"]));
+          same_test(r);
+          EXPECT_EQ(column(r, "occasion"), "");
+          EXPECT_EQ(column(r, "statistic_name"), s["name"]);
+          EXPECT_EQ(column(r, "label"), s["label"]);
+          EXPECT_TRUE(same_number(column(r, "statistic"), s["value"]));
+          EXPECT_TRUE(same_number(column(r, "df"), s["df"]));
+          EXPECT_TRUE(same_number(column(r, "p"), s["p"]));
+          EXPECT_EQ(column(r, "method"), "");
+          EXPECT_EQ(column(r, "note"), "");
+        }
+        for (const json& f : test["fits"]) {
+          EXPECT_TRUE(f["rank"].is_number_integer()) << f["model"] << " rank " << f["rank"];
         }
       }
     }
@@ -299,9 +337,118 @@ TEST(CliFormats, RefusalsStayOnStandardErrorWithTheirStatus) {
   EXPECT_EQ(r.status, k_exit_error_box);
   EXPECT_NE(r.err.find("TALLIX ERROR: "), std::string::npos);
   EXPECT_EQ(r.out,
-            "test,group,occasion,site,statistic,df,p,method,signed,lor,note,group_name,groups,reading,c-hat,c-hat-"
-            "used\r\n");
+            "command,data_file,test,group,group_name,groups,occasion,site,statistic_name,label,statistic,df,p,method,"
+            "signed,lor,note,reading,c-hat,c-hat-used\r\n");
   EXPECT_EQ(run_cli({"--format", "xml", test::example("geese.inp").string()}).status, k_exit_usage);
+}
+
+// R_i of the m-array: the animals released at each occasion, counted here from the file
+// (the example files have no losses on capture, so every animal caught is released).
+TEST(CliFormats, MArrayCarriesTheReleases) {
+  for (const std::string name : {"dipper", "geese"}) {
+    SCOPED_TRACE(name);
+    const CliRun run = run_cli({"--quiet", "--format", "json", test::example(name + ".inp").string(), "m-array"});
+    ASSERT_EQ(run.status, k_exit_ok) << run.err;
+    const json doc = json::parse(run.out);
+    const int K = doc["data"]["occasions"], sites = doc["data"]["sites"];
+    std::ifstream in(test::example(name + ".inp"));
+    std::string line;
+    std::map<int, std::vector<std::vector<double>>> released;  // group -> site -> occasion
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string ch;
+      if (!(words >> ch) || ch.size() != static_cast<size_t>(K) ||
+          ch.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      double count = 0;
+      for (int group = 1; words >> count; ++group) {
+        auto& by_site = released[group];
+        by_site.resize(static_cast<size_t>(sites), std::vector<double>(static_cast<size_t>(K - 1)));
+        for (int i = 0; i + 1 < K; ++i) {
+          if (ch[static_cast<size_t>(i)] != '0') {
+            by_site[static_cast<size_t>(ch[static_cast<size_t>(i)] - '1')][static_cast<size_t>(i)] += count;
+          }
+        }
+      }
+    }
+    const json& tests = doc["commands"][0]["tests"];
+    ASSERT_EQ(tests.size(), released.size());
+    for (const json& t : tests) {
+      const auto& expected = released[t["group"].get<int>()];
+      ASSERT_EQ(t["releases"].size(), expected.size());
+      for (size_t a = 0; a < expected.size(); ++a) {
+        EXPECT_EQ(t["releases"][a].get<std::vector<double>>(), expected[a])
+            << "group " << t["group"] << " site " << a + 1;
+        // Each row of the m-array counts some of the animals released: never more.
+        for (size_t i = 0; i < expected[a].size(); ++i) {
+          double next = 0;
+          for (const json& v : t["marray"][a][i]) next += v.get<double>();
+          EXPECT_LE(next, expected[a][i]);
+        }
+      }
+    }
+  }
+}
+
+// A run that fails still gives a JSON document: the results so far, and an "error" object
+// with the exit status the run ends with.
+TEST(CliFormats, FailedRunsGiveAJsonErrorDocument) {
+  const std::string dipper = test::example("dipper.inp").string();
+  const std::string geese = test::example("geese.inp").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string kind;
+    std::string message;
+    size_t commands;  // results in the document
+  };
+  const std::vector<Case> cases = {
+      {{"--format", "json", "--bogus", dipper}, k_exit_usage, "usage", "unknown option --bogus", 0},
+      {{"--bogus", "--format=json", dipper}, k_exit_usage, "usage", "unknown option --bogus", 0},
+      {{"--format", "json", dipper, "test3sr", "no-such-command"},
+       k_exit_usage,
+       "usage",
+       "unknown command 'no-such-command'",
+       0},
+      {{"--format", "json", "--script", "/nonexistent/script.txt"},
+       k_exit_usage,
+       "usage",
+       "cannot read /nonexistent/script.txt",
+       0},
+      {{"--format", "json", "--script", "-"},
+       k_exit_usage,
+       "usage",
+       "line 3: select takes one group number or 'all'",
+       1},
+      {{"--format", "json", "/nonexistent/data.inp", "test3sr"},
+       k_exit_error_box,
+       "data",
+       "no history was read from /nonexistent/data.inp",
+       0},
+      {{"--format", "json", geese, "test3sr"},
+       k_exit_error_box,
+       "command",
+       " You can not make TEST3.SR in multi-site format or if number of occasion <3",
+       0},
+  };
+  // The script opens the data and runs test3sr; its third line is refused, so test2ct never runs.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const bool reads_script = c.args.back() == "-";
+    const CliRun run = run_cli(c.args, reads_script ? "open-mark " + dipper + " 0\ntest3sr\nselect\ntest2ct\n" : "");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const json doc = json::parse(run.out);
+    EXPECT_EQ(doc["schema"], "tallix-results");
+    ASSERT_TRUE(doc.contains("error")) << run.out;
+    EXPECT_EQ(doc["error"]["kind"], c.kind);
+    EXPECT_EQ(doc["error"]["message"], c.message);
+    EXPECT_EQ(doc["error"]["exit_status"], c.status);
+    EXPECT_EQ(doc["commands"].size(), c.commands);
+  }
+  // A run that succeeds has no "error".
+  const json ok = json::parse(run_cli({"--quiet", "--format", "json", dipper, "test3sr"}).out);
+  EXPECT_FALSE(ok.contains("error"));
 }
 
 }  // namespace

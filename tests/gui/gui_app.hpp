@@ -17,7 +17,10 @@ namespace tallix::test {
 // empty, so the tests neither read nor change the user's, nor each other's.
 inline void ensure_application() {
   static QApplication* application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform, with the options the test names (a screen of a given size).
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QStringLiteral("offscreen"))) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     static int argc = 1;
     static char name[] = "tallix_gui_tests";
     static char* argv[] = {name, nullptr};

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <chrono>
 #include <filesystem>
@@ -166,8 +168,8 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
        "Verify (Verdane Format) #114", "Verify (Mark Format) #116", "----", "Write (Verdane Format) #12 off",
        "Write (Release Format) #13 off", "Write (Korvo Format) #14 off", "Write (Mark Format) #15 off",
        "Write (M-array Format) #16 off", "----", "Import (Table of Histories) #117",
-       "Import (Capture Records) #118", "----", "Exit #1"},
-      {"Undo #50 off"},
+       "Import (Capture Records) #118", "----", "----", "Exit #1"},  // the session entries between the last lines
+      {"Undo #50 off", "Redo #51 off", "----"},  // Copy, then the workspace's own entries under a line
       {"Clean data #200 off", "Suppress first capture #21 off", "Reverse time #22 off", "----",
        "Multistrata to one strata #23 off", "Recode strata #24 off", "Split for trap-dep analysis #25 off",
        "Build age-groups for trap-dep analysis #26 off", "----", "Group capture-histories #27 off",
@@ -192,7 +194,7 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
   EXPECT_EQ(plain(window->output_device_text()->text()), "OUTPUT device");
   EXPECT_EQ(combo_items(window->output_device()), (QStringList{"Screen", "Single step file", "New global file"}));
   EXPECT_FALSE(window->output_device()->isEnabled());
-  EXPECT_EQ(window->group_popup(), nullptr);
+  EXPECT_FALSE(window->group_popup()->isVisible());
 
   // A cancelled Open enables nothing; a successful one enables everything for the run.
   choose(110, {app::ScriptedUi::k_cancel});
@@ -204,7 +206,8 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
   // Every entry is enabled but Undo, which waits for a change of the data.
   for (size_t m = 0; m < before.size(); ++m) {
     for (const std::string& entry : menu_rendering(window->menu(m))) {
-      EXPECT_EQ(entry.find(" off"), entry == "Undo #50 off" ? entry.size() - 4 : std::string::npos) << entry;
+      const bool waits = entry == "Undo #50 off" || entry == "Redo #51 off";  // for a change of the data
+      EXPECT_EQ(entry.find(" off"), waits ? entry.size() - 4 : std::string::npos) << entry;
     }
   }
   EXPECT_TRUE(window->output_device()->isEnabled());
@@ -293,6 +296,7 @@ TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
   ResultsWindow* results = window->results_window();
   ASSERT_NE(results, nullptr);
   ASSERT_EQ(results->windowTitle(), "Test3G transience");
+  window->set_results_detached(true);  // the results in a window of their own
   results->activateWindow();
   for (int i = 0; i < 100 && QApplication::activeWindow() != results; ++i) {
     QTest::qWait(10);
@@ -302,6 +306,7 @@ TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
   EXPECT_TRUE(browser->window()->isVisible());
   EXPECT_EQ(browser->source().fragment(), "test3g-transience");
   browser->window()->close();
+  window->set_results_detached(false);
 
   // F1 in a modal dialog: the help opens at the dialog's subject, in a window that belongs
   // to the dialog (else the dialog would block it).
@@ -395,35 +400,42 @@ TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
   answers.set_answers({second.string()});
   pick(window->output_device(), 2);
   ASSERT_TRUE(window->program().global_file.is_open());
+  window->detach_action()->trigger();
   QPointer<ResultsWindow> results = window->results_window();
-  ASSERT_FALSE(results.isNull());
+  ASSERT_TRUE(results->isVisible());
   window->close();
   settle();
   EXPECT_TRUE(window->exited());
   EXPECT_FALSE(window->program().global_file.is_open());
-  EXPECT_TRUE(results.isNull());
+  EXPECT_FALSE(results->isVisible());
 }
 
-TEST_F(GuiTest, ClosingTheResultsWindowThenRunningATestOpensANewOne) {
+TEST_F(GuiTest, ResultsTornOffIntoTheirOwnWindowComeBackWhenItCloses) {
   open_dipper();
-  pick(window->output_device(), 0);  // posts the device change: nothing left to show again
-  QPointer<ResultsWindow> first = window->results_window();
-  ASSERT_FALSE(first.isNull());
-
-  testing::internal::CaptureStdout();
-  first->close();
-  settle();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "plus d'ecran\n");
-  EXPECT_TRUE(first.isNull());
-  EXPECT_EQ(window->results_window(), nullptr);
-
   choose(32);  // TEST3.SR on group 1
-  ResultsWindow* second = window->results_window();
-  ASSERT_NE(second, nullptr);
-  EXPECT_TRUE(second->isVisible());
-  EXPECT_EQ(second->windowTitle(), "Test3.SR");
-  ASSERT_GT(second->list()->count(), 1);
-  EXPECT_EQ(second->list()->line(second->list()->count() - 1), "*******************************************");
+  ResultsWindow* results = window->results_window();
+  ASSERT_NE(results, nullptr);
+  EXPECT_FALSE(results->isWindow());
+  EXPECT_TRUE(results->isVisible());
+  const size_t entries = results->session().size();
+
+  window->detach_action()->trigger();
+  settle();
+  EXPECT_TRUE(window->results_detached());
+  EXPECT_TRUE(results->isWindow());
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_EQ(results->windowTitle(), "Test3.SR");
+
+  // Closing its window (Alt+F4) puts the same browser back: nothing is run or shown again.
+  results->close();
+  settle();
+  EXPECT_EQ(window->results_window(), results);
+  EXPECT_FALSE(window->results_detached());
+  EXPECT_FALSE(window->detach_action()->isChecked());
+  EXPECT_FALSE(results->isWindow());
+  EXPECT_TRUE(results->isVisible());
+  EXPECT_EQ(results->session().size(), entries);
+  EXPECT_EQ(results->windowTitle(), "Test3.SR");
 }
 
 TEST_F(GuiTest, ProgressWindowFollowsTheWorkAndCloses) {
@@ -493,7 +505,7 @@ TEST_F(GuiTest, InputDialogShowsPromptsAndDefaultsAndCanBeCancelled) {
     ASSERT_NE(dialog, nullptr);
     seen_title = dialog->windowTitle();
     for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-      if (!label->isHidden()) {
+      if (!label->isHidden() && label != dialog->heading()) {
         seen_labels.push_back(label->text().toStdString());
       }
     }
@@ -680,16 +692,19 @@ TEST_F(GuiTest, CtrlOAsksForAnyDataFileAndOpensItByItsExtension) {
 TEST_F(GuiTest, ControlsInReadingOrderWithTipsAndNothingClipped) {
   open_dipper();
   settle();
+  // Tab goes through the data panel top to bottom, then on to the results.
   std::vector<QWidget*> order;
   QWidget* w = window->group_popup();
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 7; ++i) {
     order.push_back(w);
     do {
       w = w->nextInFocusChain();
     } while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible());
   }
-  EXPECT_EQ(order, (std::vector<QWidget*>{window->group_popup(), window->summary_list(), window->output_device(),
-                                          window->help_button(), window->logbook_button()}));
+  EXPECT_EQ(order, (std::vector<QWidget*>{window->group_popup(), window->summary_list(), window->logbook_list(),
+                                          window->output_device(), window->help_button(), window->logbook_button(),
+                                          window->results_window()->results_list()}));
+  order.pop_back();
   for (QWidget* control : order) {
     EXPECT_FALSE(control->toolTip().isEmpty()) << control->metaObject()->className();
     EXPECT_GE(control->width(), control->minimumSizeHint().width()) << control->metaObject()->className();
@@ -792,14 +807,18 @@ TEST_F(GuiTest, WindowsReopenWhereTheyWereClosed) {
   // The tests keep their settings apart from the user's.
   EXPECT_TRUE(QSettings(QStringLiteral("TALLIX"), QStringLiteral("tallix")).fileName().contains("qttest"));
   open_dipper();
-  ASSERT_NE(window->results_window(), nullptr);
   // Places that are not the first-start ones, on the offscreen platform's screen.
-  window->setGeometry(QRect(30, 40, 520, 380));
+  window->setGeometry(QRect(30, 40, 700, 500));
+  settle();
+  window->resizeDocks({window->data_dock()}, {300}, Qt::Horizontal);
+  settle();
+  const int dock_width = window->data_dock()->width();
+  window->detach_action()->trigger();
   window->results_window()->setGeometry(QRect(200, 60, 500, 420));
   settle();
   const QRect main_rect = window->geometry();
   const QRect results_rect = window->results_window()->geometry();
-  ASSERT_EQ(main_rect, QRect(30, 40, 520, 380));
+  ASSERT_EQ(main_rect, QRect(30, 40, 700, 500));
   ASSERT_EQ(results_rect.topLeft(), QPoint(200, 60));
   window->close();
   settle();
@@ -809,10 +828,11 @@ TEST_F(GuiTest, WindowsReopenWhereTheyWereClosed) {
   MainWindow next(std::make_unique<ScriptedDialogs>(next_answers));
   EXPECT_EQ(next.geometry(), main_rect);
   next.show();
-  next_answers.set_answers({test::example("dipper.inp").string(), "0"});
-  next.action(110)->trigger();
-  ASSERT_NE(next.results_window(), nullptr);
+  settle();
+  EXPECT_EQ(next.data_dock()->width(), dock_width);
+  EXPECT_TRUE(next.results_detached());
   EXPECT_EQ(next.results_window()->geometry(), results_rect);
+  next.set_results_detached(false);
   next.close();
   settle();
 }

@@ -323,6 +323,8 @@ TEST_F(ResultsFlowTest, WidestTablesFitTheWindowsSizeWithoutScrollingSideways) {
     SCOPED_TRACE(std::string(c.data) + " " + std::to_string(c.code));
     open_all_groups(c.data);
     choose(c.code);
+    // The browser in a window of its own, sized by its hint.
+    window->set_results_detached(true);
     ResultsWindow* results = window->results_window();
     ASSERT_NE(results, nullptr);
     const QSize size = results->sizeHint();
@@ -333,6 +335,7 @@ TEST_F(ResultsFlowTest, WidestTablesFitTheWindowsSizeWithoutScrollingSideways) {
     QCoreApplication::processEvents();
     EXPECT_EQ(results->table()->horizontalScrollBar()->maximum(), 0)
         << "table " << results->table()->horizontalHeader()->length() << " wide in " << results->width();
+    window->set_results_detached(false);
   }
 }
 
