@@ -32,6 +32,11 @@ CMAKE_OPTIONS :=
 # `make test` (which the CI runs) treats warnings as errors and leaves the benchmarks out;
 # `make bench` builds them.
 test: CMAKE_OPTIONS += -DTALLIX_WERROR=ON -DTALLIX_BUILD_BENCH=OFF
+# The R package of r/: `make test` builds it into $(BUILD)/r/library and runs its tests
+# (R, Rcpp and testthat from Debian); `make r` also installs it for the user.
+R_PACKAGES := r-base-dev r-cran-rcpp r-cran-testthat
+test r: PACKAGES += $(R_PACKAGES)
+test r: CMAKE_OPTIONS += -DTALLIX_BUILD_R=ON
 # The packages install under /usr, and the manual pages name the paths there.
 package: CMAKE_OPTIONS += -DCMAKE_INSTALL_PREFIX=/usr
 # `make lint-package` checks both packages with lintian and the desktop entry.
@@ -40,7 +45,7 @@ bench: CMAKE_OPTIONS += -DTALLIX_BUILD_BENCH=ON
 # A virtual X display for `make screenshots` only (xvfb-run needs xauth).
 screenshots: PACKAGES += xvfb xauth
 
-.PHONY: all deps configure build run test sanitize tsan fuzz bench screenshots package lint-package clean
+.PHONY: all deps configure build run test sanitize tsan fuzz bench screenshots package lint-package r clean
 
 all: build
 
@@ -109,6 +114,18 @@ lint-package: package
 	@debs=$$(ls $(BUILD)/tallix*_$$(sed -n 's/^project(tallix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-*.deb); \
 	  echo "lintian $$debs"; lintian --fail-on error,warning $$debs
 	@out=$$(desktop-file-validate packaging/tallix.desktop); echo "$$out"; [ -z "$$out" ]
+
+# The R package alone (the core libraries and the package, not the programs): built into
+# $(BUILD)/r/library against this build's core libraries, then installed into the user's R
+# library (R_LIBRARY=DIR installs it elsewhere). An installed R package is a self-contained
+# folder: the build folder may go afterwards.
+R_LIBRARY ?= $(shell Rscript -e 'cat(path.expand(Sys.getenv("R_LIBS_USER")))' 2>/dev/null)
+r: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tallix_r
+	@mkdir -p "$(R_LIBRARY)"
+	@rm -rf "$(R_LIBRARY)/tallix"
+	@cp -R $(BUILD)/r/library/tallix "$(R_LIBRARY)/"
+	@echo "The R package tallix is installed in $(R_LIBRARY): library(tallix)"
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

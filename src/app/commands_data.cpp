@@ -85,22 +85,14 @@ Outcome load_verdane(Program& p, LoadedFile& out) {
 // What every successful Open does after the reader.
 void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind,
                   std::string state_letters = {}, std::vector<std::string> group_names = {}) {
-  p.data.X = std::move(X);
-  p.data.group_names = std::move(group_names);
-  p.data.state_letters = std::move(state_letters);
-  p.data.effX = std::move(effX);
-  p.data.name = std::move(name);
-  p.data.kind_file = kind;
-  p.data.nsite = data::max_site(p.data.X);
-  p.data.group = 0;
-  p.logbook.clear();
-  p.undo_log.opened();
-  if (!p.loaded) {
-    p.loaded = true;
-    p.ui.enable_data_commands();
-  }
-  p.data_changed();
-  p.display = Display::Summary;
+  data::HistorySet opened;
+  opened.X = std::move(X);
+  opened.effX = std::move(effX);
+  opened.name = std::move(name);
+  opened.kind_file = kind;
+  opened.state_letters = std::move(state_letters);
+  opened.group_names = std::move(group_names);
+  p.open_data(std::move(opened));
 }
 
 void open_verdane(Program& p) {

@@ -328,6 +328,20 @@ void Program::change_output_device() {
   display = Display::Nothing;
 }
 
+void Program::open_data(data::HistorySet opened) {
+  data = std::move(opened);
+  data.nsite = data::max_site(data.X);
+  data.group = 0;
+  logbook.clear();
+  undo_log.opened();
+  if (!loaded) {
+    loaded = true;
+    ui.enable_data_commands();
+  }
+  data_changed();
+  display = Display::Summary;
+}
+
 Lines summary_lines(const data::HistorySet& d) {
   Lines lines{
       join_trimmed({"Name of the file => ", d.name}),

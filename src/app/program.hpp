@@ -104,6 +104,18 @@ class Program {
   // for "New global file" asks for a new one.
   void change_output_device();
 
+  // Takes a data set as every Open and Import does once it is read: a new log-book and
+  // undo history, the data commands enabled, nsite derived from the histories, and the data
+  // summary to be shown once the command ends.
+  void open_data(data::HistorySet opened);
+  // The same outside any command, for a front end that holds its data itself (the R
+  // package): the data summary is shown at once, so the group selection applies to the
+  // next command posted.
+  void take_data(data::HistorySet opened) {
+    open_data(std::move(opened));
+    show_display();
+  }
+
   // --- program state ---
   UiPort& ui;
   data::HistorySet data;      // current data set; empty before the first Open

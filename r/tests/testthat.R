@@ -1,0 +1,4 @@
+library(testthat)
+library(tallix)
+
+test_check("tallix")
