@@ -442,7 +442,7 @@ extern "C" SEXP tallix_run(SEXP data, SEXP command, SEXP group, SEXP answers) {
   }
   ui.select_group(j == 0 ? g + 1 : j);
   ui.set_answers(Rcpp::as<std::vector<std::string>>(answers));
-  program.post(info->code);
+  program.post(info->command);
   Rcpp::List out = results_list(ui.results);
   std::vector<std::string> captions, texts;
   for (const auto& [caption, text] : ui.messages) {

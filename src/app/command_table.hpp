@@ -1,47 +1,113 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What each command is: menu, label, code, separator, whether it needs data, and the
-// name the terminal front end knows it by. The GUI builds its menus from this table and
-// the CLI takes its command names from it.
+// What each command is: one row per command with its menu, label, separator, whether it
+// needs data and whether it changes them, the name the terminal front end knows it by,
+// what its dialogs ask, the checks made before it runs, and its handler. The GUI builds
+// its menus from this table, the CLI takes its command names from it and the command loop
+// dispatches through it. The numeric codes (kept by menus, scripts and saved sessions)
+// are written here only, one per row.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace tallix::app {
 
+class Program;
+
+// Every command, menus' and windows'. A command in two menus has one value per menu.
+enum class Command {
+  OpenVerdane,
+  OpenMark,
+  AppendVerdane,
+  VerifyVerdane,
+  VerifyMark,
+  WriteVerdane,
+  WriteRelease,
+  WriteKorvo,
+  WriteMark,
+  WriteMArray,
+  ImportTable,
+  ImportRecords,
+  Exit,
+  Undo,
+  Redo,
+  Clean,
+  SuppressFirstCapture,
+  ReverseTime,
+  OneStratum,
+  RecodeStrata,
+  SplitTrapDep,
+  AgeTrapDep,
+  Group,
+  Ungroup,
+  CohortFiles,
+  ExtractGroups,
+  PoolGroups,
+  SuppressGroups,
+  MArray,
+  Test3SR,
+  Test3SM,
+  Test2CT,
+  Test2CL,
+  SumTests,
+  Chat,
+  BootstrapChat,
+  TestWbwa,
+  Test3G,
+  Test3GTransience,
+  Test3GNext,
+  TestM,
+  TestMImmediate,
+  TestMLater,
+  LrtJmvAs,
+  SumMultisite,
+  ChatMultisite,
+  BootstrapChatMultisite,
+  Logbook,
+  Help,
+  // Posted by windows rather than menus.
+  SummaryHelp,         // the summary panel's own Help button
+  ChangeOutputDevice,  // the OUTPUT pop-up changed
+  ResultsClosed,       // the results window was closed
+};
+
+// What a command does; it reads and changes the program state and talks to the user
+// through program.ui. It sets program.display or leaves it as the previous command left it.
+using Handler = void (*)(Program&);
+
 struct CommandInfo {
-  int code;
-  std::string_view menu;       // top menu label; empty for the buttons (Log-book, Help)
+  Command command;
+  int code;                    // the number menus, scripts and saved sessions know it by
+  std::string_view menu;       // top menu label; empty for the buttons and the windows' commands
   std::string_view label;      // entry label as the menu toolkit takes it ("&&" is one "&")
   bool separator;              // a separator line above the entry
   bool needs_data;             // disabled until the first successful Open
-  std::string_view cli_name;   // name in tallix-cli
+  bool changes_data;           // rewrites the data set (a transformation, Append): Undo takes
+                               // it back, and the data are unwritten until a Write
+  bool tests_captures;         // a test of fit: refused on data that hold no capture
+  std::string_view cli_name;   // name in tallix-cli; empty for the windows' commands
   std::string_view answers;    // what the command's dialogs ask, in order (for --help)
+  Handler handler;             // nullptr for Exit, which the command loop does itself
 };
 
-// Every command, in menu order (menus in their order, then the two buttons).
+// Every command, in menu order (menus in their order, then the two buttons, then the
+// commands posted by windows).
 const std::vector<CommandInfo>& command_table();
 
 // The top menus in order; a whole menu but FILE is disabled until the first Open.
 const std::vector<std::string_view>& menu_titles();
 
-// Looks a command up by code or by CLI name; nullptr when there is none. A command that
-// sits in two menus has one row per menu, each with its own code and the same CLI name
-// and handler; the name finds the first row.
-const CommandInfo* find_command(int code);
+// The row of a command.
+const CommandInfo& find_command(Command command);
+// Looks a command up by its code or by its CLI name; nullptr when there is none. A
+// command that sits in two menus has one row per menu, each with its own code and the
+// same CLI name and handler; the name finds the first row.
+const CommandInfo* find_command_code(int code);
 const CommandInfo* find_command(std::string_view cli_name);
 
-// Codes posted by windows rather than menus.
-inline constexpr int k_code_exit = 1;
-inline constexpr int k_code_append = 112;
-inline constexpr int k_code_import_table = 117;
-inline constexpr int k_code_import_records = 118;
-inline constexpr int k_code_undo = 50;
-inline constexpr int k_code_redo = 51;
-inline constexpr int k_code_results_closed = 1000;
-inline constexpr int k_code_logbook = 1002;
-inline constexpr int k_code_help = 1003;
-inline constexpr int k_code_output_device = 1004;
-inline constexpr int k_code_summary_help = 103;
+// The code of a command, and the command of a code (nothing for a code no row has).
+int code_of(Command command);
+std::optional<Command> command_of_code(int code);
 
 }  // namespace tallix::app

@@ -7,6 +7,7 @@
 
 #include "app/dialogs.hpp"
 #include "app/group_view.hpp"
+#include "app/handlers.hpp"
 #include "app/program.hpp"
 #include "bootstrap/bootstrap.hpp"
 #include "bootstrap/result.hpp"
@@ -116,9 +117,6 @@ void bootstrap_chat(Program& p) {
 
 }  // namespace
 
-void register_bootstrap_commands(HandlerMap& handlers) {
-  handlers[39] = bootstrap_chat;
-  handlers[49] = bootstrap_chat;
-}
+void handlers::bootstrap_chat(Program& p) { app::bootstrap_chat(p); }
 
 }  // namespace tallix::app

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/group_view.hpp"
+#include "app/handlers.hpp"
 #include "app/program.hpp"
 #include "common/text.hpp"
 #include "gof/contingency.hpp"
@@ -464,9 +465,6 @@ results::Evidence global_evidence(Program& p, int j) {
   return multisite_evidence(m);
 }
 
-void register_chat_commands(HandlerMap& handlers) {
-  handlers[37] = summary_and_chat;
-  handlers[48] = summary_and_chat;
-}
+void handlers::summary_and_chat(Program& p) { app::summary_and_chat(p); }
 
 }  // namespace tallix::app

@@ -5,6 +5,7 @@
 
 #include "app/command_table.hpp"
 #include "app/dialogs.hpp"
+#include "app/handlers.hpp"
 #include "app/program.hpp"
 #include "common/text.hpp"
 #include "data/capture_table.hpp"
@@ -95,6 +96,62 @@ void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string nam
   p.open_data(std::move(opened));
 }
 
+// The table file of an Import command, read; nothing when the dialog is cancelled or the
+// file is refused (after its error box).
+std::optional<std::pair<std::string, data::TextTable>> read_table_file(Program& p, const FileRequest& dialog) {
+  auto path = p.ui.open_file(in_maindir(dialog, p));
+  if (!path) {
+    return std::nullopt;
+  }
+  auto table = data::read_text_table(*path);
+  if (!table) {
+    p.ui.message(Caption::Error, table.error());
+    return std::nullopt;
+  }
+  return std::make_pair(*path, std::move(*table));
+}
+
+// What both Import commands do once the table is turned into histories: the same data
+// set, log-book and undo as Open, and one message saying what was read.
+void store_imported(Program& p, const std::string& path, Expected<data::ImportedData> imported, const char* kind) {
+  if (!imported) {
+    p.ui.message(Caption::Error, imported.error());
+    return;
+  }
+  std::string notes;
+  for (const auto& note : imported->notes) {
+    notes += (notes.empty() ? "" : "\n") + note;
+  }
+  p.maindir = folder_of(path);
+  p.ui.message(Caption::Message, notes);
+  store_opened(p, std::move(imported->X), std::move(imported->effX), data::base_name(path), kind,
+               std::move(imported->letters), std::move(imported->group_names));
+}
+
+// A column named by the user: "-" (or nothing) for none.
+std::string column_answer(const std::string& answer) { return answer.empty() ? "-" : answer; }
+
+template <typename Verifier>
+void verify(Program& p, const FileRequest& dialog, Verifier verifier) {
+  auto path = p.ui.open_file(in_maindir(dialog, p));
+  if (!path) {
+    return;
+  }
+  const data::VerifyReport report = verifier(*path);
+  for (const auto& warning : report.warnings) {
+    p.ui.message(Caption::WarningUpper, warning);
+  }
+  if (report.error) {
+    p.ui.message(Caption::Error, *report.error);
+  } else {
+    p.ui.message(Caption::Message, " FILE seems OK ");
+  }
+}
+
+}  // namespace
+
+namespace handlers {
+
 void open_verdane(Program& p) {
   if (!p.may_discard_data()) {
     p.display = Display::Nothing;
@@ -159,41 +216,6 @@ void open_mark(Program& p) {
   store_opened(p, std::move(file->X), std::move(*counts), data::base_name(*path), "Mark", std::move(file->letters),
                std::move(names));
 }
-
-// The table file of an Import command, read; nothing when the dialog is cancelled or the
-// file is refused (after its error box).
-std::optional<std::pair<std::string, data::TextTable>> read_table_file(Program& p, const FileRequest& dialog) {
-  auto path = p.ui.open_file(in_maindir(dialog, p));
-  if (!path) {
-    return std::nullopt;
-  }
-  auto table = data::read_text_table(*path);
-  if (!table) {
-    p.ui.message(Caption::Error, table.error());
-    return std::nullopt;
-  }
-  return std::make_pair(*path, std::move(*table));
-}
-
-// What both Import commands do once the table is turned into histories: the same data
-// set, log-book and undo as Open, and one message saying what was read.
-void store_imported(Program& p, const std::string& path, Expected<data::ImportedData> imported, const char* kind) {
-  if (!imported) {
-    p.ui.message(Caption::Error, imported.error());
-    return;
-  }
-  std::string notes;
-  for (const auto& note : imported->notes) {
-    notes += (notes.empty() ? "" : "\n") + note;
-  }
-  p.maindir = folder_of(path);
-  p.ui.message(Caption::Message, notes);
-  store_opened(p, std::move(imported->X), std::move(imported->effX), data::base_name(path), kind,
-               std::move(imported->letters), std::move(imported->group_names));
-}
-
-// A column named by the user: "-" (or nothing) for none.
-std::string column_answer(const std::string& answer) { return answer.empty() ? "-" : answer; }
 
 void import_table(Program& p) {
   p.display = Display::Nothing;
@@ -286,24 +308,7 @@ void append_verdane(Program& p) {
   p.data_changed();
 }
 
-template <typename Verifier>
-void verify(Program& p, const FileRequest& dialog, Verifier verifier) {
-  auto path = p.ui.open_file(in_maindir(dialog, p));
-  if (!path) {
-    return;
-  }
-  const data::VerifyReport report = verifier(*path);
-  for (const auto& warning : report.warnings) {
-    p.ui.message(Caption::WarningUpper, warning);
-  }
-  if (report.error) {
-    p.ui.message(Caption::Error, *report.error);
-  } else {
-    p.ui.message(Caption::Message, " FILE seems OK ");
-  }
-}
-
-void show_logbook(Program& p) {
+void logbook(Program& p) {
   p.last_listing = p.logbook;
   p.last_title = "log-book since the last load";
   p.display = Display::Result;
@@ -330,34 +335,25 @@ void redo(Program& p) {
   p.display = Display::Summary;
 }
 
+// Also the summary panel's own "Help" button, which lies over the main window's: else the
+// help could not be reached once data are loaded.
 void help(Program& p) {
   p.ui.run_help(p.help_command);
   p.display = Display::Nothing;
 }
 
-}  // namespace
-
-void register_data_commands(HandlerMap& handlers) {
-  handlers[11] = open_verdane;
-  handlers[110] = open_mark;
-  handlers[112] = append_verdane;
-  handlers[k_code_import_table] = import_table;
-  handlers[k_code_import_records] = import_records;
-  handlers[114] = [](Program& p) {
-    verify(p, k_history_dialog_rh, [](const std::string& path) { return data::verify_verdane(path); });
-  };
-  handlers[116] = [](Program& p) {
-    verify(p, k_history_dialog_inp, [](const std::string& path) { return data::verify_mark(path); });
-  };
-  handlers[k_code_undo] = undo;
-  handlers[k_code_redo] = redo;
-  handlers[k_code_logbook] = show_logbook;
-  handlers[k_code_help] = help;
-  // The summary panel's own "Help" button lies over the main window's: it opens the help
-  // too, or the help could not be reached once data are loaded.
-  handlers[k_code_summary_help] = help;
-  handlers[k_code_output_device] = [](Program& p) { p.change_output_device(); };
-  handlers[k_code_results_closed] = [](Program& p) { p.ui.console("plus d'ecran"); };
+void verify_verdane(Program& p) {
+  verify(p, k_history_dialog_rh, [](const std::string& path) { return data::verify_verdane(path); });
 }
+
+void verify_mark(Program& p) {
+  verify(p, k_history_dialog_inp, [](const std::string& path) { return data::verify_mark(path); });
+}
+
+void change_output_device(Program& p) { p.change_output_device(); }
+
+void results_closed(Program& p) { p.ui.console("plus d'ecran"); }
+
+}  // namespace handlers
 
 }  // namespace tallix::app

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/handlers.hpp"
 #include "app/program.hpp"
 #include "common/text.hpp"
 #include "data/w_marray.hpp"
@@ -47,6 +48,10 @@ results::TestResult marray_result(const data::MArray& a, int j) {
   }
   return r;
 }
+
+}  // namespace
+
+namespace handlers {
 
 void m_array(Program& p) {
   p.marray = gof::marraymsite(p.data.X, p.data.effX);
@@ -153,18 +158,8 @@ void write_marray(Program& p) {
   }
 }
 
-}  // namespace
+}  // namespace handlers
 
 Lines marray_display(Program& p) { return gof::marray_listing(p.ensure_marray(), p.selected_groups); }
-
-void register_gof_commands(HandlerMap& handlers) {
-  handlers[16] = write_marray;
-  handlers[31] = m_array;
-  handlers[32] = test3_sr;
-  handlers[33] = test3_sm;
-  handlers[34] = test2_ct;
-  handlers[35] = test2_cl;
-  handlers[36] = sum_tests;
-}
 
 }  // namespace tallix::app

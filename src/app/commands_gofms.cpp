@@ -3,6 +3,7 @@
 // the directional components of Test3G (transience, next capture) and Test M (immediate,
 // later).
 #include "app/group_view.hpp"
+#include "app/handlers.hpp"
 #include "app/program.hpp"
 #include "data/history_set.hpp"
 #include "gofms/directional.hpp"
@@ -17,6 +18,28 @@ namespace {
 gofms::Console console_of(Program& p) {
   return [&p](const std::string& line) { p.console(line); };
 }
+
+// Runs one directional component for every selected group: `make` computes the result of
+// group j. The preconditions are those of the whole test it splits, and the later
+// component needs one occasion more (its first table is about occasions t + 2 and after).
+template <typename Make>
+void directional(Program& p, int min_occasions, const char* refusal, const char* title, Make make) {
+  if (p.data.K() < min_occasions) {
+    p.fail(refusal);
+    return;
+  }
+  const auto console = console_of(p);
+  p.run_per_group(title, [&](int j) {
+    results::TestResult r = make(view_of(p.data, j), j, console);
+    Lines lines = gofms::render_directional(r);
+    p.add_test(std::move(r));
+    return lines;
+  });
+}
+
+}  // namespace
+
+namespace handlers {
 
 void test_wbwa(Program& p) {
   if (data::max_site(p.data.X) <= 1) {
@@ -66,24 +89,6 @@ void testm(Program& p) {
   });
 }
 
-// Runs one directional component for every selected group: `make` computes the result of
-// group j. The preconditions are those of the whole test it splits, and the later
-// component needs one occasion more (its first table is about occasions t + 2 and after).
-template <typename Make>
-void directional(Program& p, int min_occasions, const char* refusal, const char* title, Make make) {
-  if (p.data.K() < min_occasions) {
-    p.fail(refusal);
-    return;
-  }
-  const auto console = console_of(p);
-  p.run_per_group(title, [&](int j) {
-    results::TestResult r = make(view_of(p.data, j), j, console);
-    Lines lines = gofms::render_directional(r);
-    p.add_test(std::move(r));
-    return lines;
-  });
-}
-
 void test3g_transience(Program& p) {
   directional(p, 3, " You can not make TEST3G if the number of occasion <3", "Test3G transience",
               [](const gofms::GroupView& v, int j, const gofms::Console& c) {
@@ -112,16 +117,6 @@ void testm_later(Program& p) {
               });
 }
 
-}  // namespace
-
-void register_gofms_commands(HandlerMap& handlers) {
-  handlers[41] = test_wbwa;
-  handlers[42] = test3g;
-  handlers[421] = test3g_transience;
-  handlers[422] = test3g_next;
-  handlers[44] = testm;
-  handlers[441] = testm_immediate;
-  handlers[442] = testm_later;
-}
+}  // namespace handlers
 
 }  // namespace tallix::app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/group_view.hpp"
+#include "app/handlers.hpp"
 #include "app/program.hpp"
 #include "data/history_set.hpp"
 #include "gofms/test3g.hpp"
@@ -55,6 +56,10 @@ ValidatedFits fit_and_validate(Program& p, const gofms::GroupView& view) {
   return {fits, jmvas::lrt_input(fits, ranks)};
 }
 
+}  // namespace
+
+namespace handlers {
+
 void lrt_jmv_as(Program& p) {
   // With one occasion there is no interval to fit.
   if (p.data.K() < 2) {
@@ -101,7 +106,7 @@ void sum_multisite(Program& p) {
   });
 }
 
-}  // namespace
+}  // namespace handlers
 
 results::TestResult overall_of_group(Program& p, int j) {
   const gofms::Console console = [&p](const std::string& line) { p.console(line); };
@@ -114,11 +119,6 @@ results::TestResult overall_of_group(Program& p, int j) {
   r.fits.push_back(jmvas::fit_of("JMV", v.fits.jmv, v.lrt.jmv.rank));
   p.overall_results[j] = r;
   return r;
-}
-
-void register_jmvas_commands(HandlerMap& handlers) {
-  handlers[46] = lrt_jmv_as;
-  handlers[47] = sum_multisite;
 }
 
 }  // namespace tallix::app

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dialogs.hpp"
+#include "app/handlers.hpp"
 #include "app/program.hpp"
 #include "transform/clean.hpp"
 #include "transform/group.hpp"
@@ -175,29 +176,37 @@ const RangeCommand k_suppress{" There is only one group to suppress.",
 
 }  // namespace
 
-void register_transform_commands(HandlerMap& handlers) {
-  handlers[200] = clean;
-  handlers[21] = [](Program& p) { store(p, transform::sup1cap(p.data.X, p.data.effX), "suppress first capture"); };
-  handlers[22] = reverse;
-  handlers[23] = one_stratum;
-  handlers[24] = recode;
-  handlers[25] = [](Program& p) {
-    store(p, transform::preptrap(p.data.X, p.data.effX), "split for trap-dep analysis");
-  };
-  handlers[26] = [](Program& p) {
-    store(p, transform::prepagetrap(p.data.X, p.data.effX), "split for age & trap-dep analysis");
-  };
-  handlers[27] = [](Program& p) {
-    store(p, transform::group_data(p.data.X, p.data.effX), "group capture histories");
-    p.data.group = 1;
-  };
-  handlers[28] = [](Program& p) {
-    store(p, transform::ungroup_data(p.data.X, p.data.effX), "un-group capture histories");
-    p.data.group = 0;
-  };
-  handlers[290] = [](Program& p) { group_range(p, k_extract, false); };
-  handlers[291] = [](Program& p) { group_range(p, k_pool, true); };
-  handlers[292] = [](Program& p) { group_range(p, k_suppress, false); };
+namespace handlers {
+
+void clean(Program& p) { app::clean(p); }
+
+void suppress_first_capture(Program& p) {
+  store(p, transform::sup1cap(p.data.X, p.data.effX), "suppress first capture");
 }
+
+void reverse_time(Program& p) { reverse(p); }
+void one_stratum(Program& p) { app::one_stratum(p); }
+void recode_strata(Program& p) { recode(p); }
+void split_trap_dep(Program& p) { store(p, transform::preptrap(p.data.X, p.data.effX), "split for trap-dep analysis"); }
+
+void age_trap_dep(Program& p) {
+  store(p, transform::prepagetrap(p.data.X, p.data.effX), "split for age & trap-dep analysis");
+}
+
+void group(Program& p) {
+  store(p, transform::group_data(p.data.X, p.data.effX), "group capture histories");
+  p.data.group = 1;
+}
+
+void ungroup(Program& p) {
+  store(p, transform::ungroup_data(p.data.X, p.data.effX), "un-group capture histories");
+  p.data.group = 0;
+}
+
+void extract_groups(Program& p) { group_range(p, k_extract, false); }
+void pool_groups(Program& p) { group_range(p, k_pool, true); }
+void suppress_groups(Program& p) { group_range(p, k_suppress, false); }
+
+}  // namespace handlers
 
 }  // namespace tallix::app

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/handlers.hpp"
 #include "app/program.hpp"
 #include "common/file_write.hpp"
 #include "data/cohort_files.hpp"
@@ -33,17 +34,6 @@ void report_write_error(Program& p, const std::optional<std::string>& error) {
   }
 }
 
-void write_verdane(Program& p) {
-  p.display = Display::Nothing;
-  if (auto path = ask_path(p, "file name for verdane file: ", ".rh")) {
-    const auto error = data::w_verdane(*path, p.data.X, p.data.effX);
-    report_write_error(p, error);
-    if (!error) {
-      p.undo_log.written();
-    }
-  }
-}
-
 // MARK and RELEASE: refused before the dialog when a site number has two digits.
 void write_one_digit_format(Program& p, const Expected<std::string>& bytes, const std::string& title,
                             const std::string& extension) {
@@ -57,6 +47,21 @@ void write_one_digit_format(Program& p, const Expected<std::string>& bytes, cons
     report_write_error(p, error);
     // A MARK file holds the whole data set and opens again; a RELEASE file does not.
     if (!error && extension == ".inp") {
+      p.undo_log.written();
+    }
+  }
+}
+
+}  // namespace
+
+namespace handlers {
+
+void write_verdane(Program& p) {
+  p.display = Display::Nothing;
+  if (auto path = ask_path(p, "file name for verdane file: ", ".rh")) {
+    const auto error = data::w_verdane(*path, p.data.X, p.data.effX);
+    report_write_error(p, error);
+    if (!error) {
       p.undo_log.written();
     }
   }
@@ -78,27 +83,23 @@ void write_korvo(Program& p) {
   }
 }
 
-void write_cohort_files(Program& p) {
+void cohort_files(Program& p) {
   p.display = Display::Nothing;
   if (auto chosen = p.ui.save_file({"file name for verdane file: ", "*.rh", "", ""})) {
     report_write_error(p, data::w_cohort_files(*chosen, p.data.X, p.data.effX));
   }
 }
 
-}  // namespace
-
-void register_write_commands(HandlerMap& handlers) {
-  handlers[12] = write_verdane;
-  handlers[13] = [](Program& p) {
-    write_one_digit_format(p, data::release_text(p.data.g(), p.data.X, p.data.effX),
-                           "file name for release format: ", ".rel");
-  };
-  handlers[14] = write_korvo;
-  handlers[15] = [](Program& p) {
-    write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX, p.data.state_letters, p.data.group_names),
-                           "file name for mark format: ", ".inp");
-  };
-  handlers[29] = write_cohort_files;
+void write_release(Program& p) {
+  write_one_digit_format(p, data::release_text(p.data.g(), p.data.X, p.data.effX),
+                         "file name for release format: ", ".rel");
 }
+
+void write_mark(Program& p) {
+  write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX, p.data.state_letters, p.data.group_names),
+                         "file name for mark format: ", ".inp");
+}
+
+}  // namespace handlers
 
 }  // namespace tallix::app

@@ -100,54 +100,42 @@ double marray_values(double s, double K, double groups) {
   return groups * k * s * (1 + s * k);
 }
 
-bool is_test(int code) {
-  switch (code) {
-    case 32: case 33: case 34: case 35: case 36:  // single-state tests and their sum
-    case 41: case 42: case 44:                    // Test WBWA, TEST3G, TESTM
-    case 421: case 422: case 441: case 442:       // their directional components
-    case 46: case 47:                             // LRT JMV/AS, sum of multisite tests
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
-WorkSize work_size(const Program& p, int code) {
+WorkSize work_size(const Program& p, Command command) {
   const data::HistorySet& d = p.data;
   const double s = data::max_site(d.X);
   const double K = static_cast<double>(d.K());
   const double g = static_cast<double>(d.g());
   const double selected = static_cast<double>(std::max<size_t>(p.selected_groups.size(), 1));
   const double marray = p.marray_empty() ? marray_bytes(s, K, g) : 0;
-  switch (code) {
-    case 31:  // M-ARRAY: always rebuilt, then listed for the selected groups
+  switch (command) {
+    case Command::MArray:  // M-ARRAY: always rebuilt, then listed for the selected groups
       return {marray_bytes(s, K, g) + marray_listing_bytes(s, K, selected),
               "the m-array of " + dimensions(s, K, g) + " and its listing",
               marray_cells(s, K, g) * k_seconds_per_cell + marray_values(s, K, selected) * k_seconds_per_value};
-    case 16:  // Write (M-array Format): one file per group, each as long as a listing
+    case Command::WriteMArray:  // Write (M-array Format): one file per group, each as long as a listing
       return {marray_listing_bytes(s, K, 1), "the m-array file of " + dimensions(s, K, 1),
               (p.marray_empty() ? marray_cells(s, K, g) * k_seconds_per_cell : 0) +
                   marray_values(s, K, g) * k_seconds_per_value};
-    case 34: case 35: case 36:  // the single-state tests on the m-array
+    case Command::Test2CT: case Command::Test2CL: case Command::SumTests:  // the single-state tests on the m-array
       return {marray + k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
               "the m-array of " + dimensions(s, K, g),
               p.marray_empty() ? marray_cells(s, K, g) * k_seconds_per_cell : 0};
-    case 14:  // Korvo: three (K-1) g x (K-1) tables
+    case Command::WriteKorvo:  // Korvo: three (K-1) g x (K-1) tables
       return {3 * k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
               "the Korvo tables of " + dimensions(s, K, g),
               3 * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g * k_seconds_per_value};
-    case 41: case 42: case 421: case 422:
+    case Command::TestWbwa: case Command::Test3G: case Command::Test3GTransience: case Command::Test3GNext:
       return {test3g_bytes(s, K), "the Test3G tables of " + dimensions(s, K, 1)};
-    case 44: case 441: case 442:
+    case Command::TestM: case Command::TestMImmediate: case Command::TestMLater:
       return {testm_bytes(s, K), "the Test M tables of " + dimensions(s, K, 1)};
-    case 46:
+    case Command::LrtJmvAs:
       return {fit_bytes(s, K), "the JMV and AS fits of " + dimensions(s, K, 1)};
-    case 47:
+    case Command::SumMultisite:
       return {std::max({test3g_bytes(s, K), testm_bytes(s, K), fit_bytes(s, K)}),
               "the multisite tests and fits of " + dimensions(s, K, 1)};
-    case 28: {  // Un-group: one row per animal, and its History listing
+    case Command::Ungroup: {  // Un-group: one row per animal, and its History listing
       const double rows = ungrouped_rows(d);
       const double row_bytes = K * k_site + g * k_double +
                                (p.ui.history_wanted() ? 4 * (K + g) + k_line : 0);
@@ -158,12 +146,12 @@ WorkSize work_size(const Program& p, int code) {
   }
 }
 
-bool refuse_before_work(Program& p, int code) {
-  if (is_test(code) && p.loaded && data::max_site(p.data.X) == 0) {
+bool refuse_before_work(Program& p, const CommandInfo& info) {
+  if (info.tests_captures && p.loaded && data::max_site(p.data.X) == 0) {
     p.fail(" The data hold no capture: there is nothing to test");
     return true;
   }
-  const WorkSize size = work_size(p, code);
+  const WorkSize size = work_size(p, info.command);
   if (auto refusal = refuse_beyond_budget(size.bytes, size.what)) {
     p.fail(*refusal);
     return true;

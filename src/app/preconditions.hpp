@@ -21,10 +21,10 @@ struct WorkSize {
   std::string what;  // "the m-array of 3 sites, 7 occasions and 2 groups and its listing"
   double seconds = 0;  // estimated on a machine of today, within a factor of a few
 };
-WorkSize work_size(const Program& p, int code);
+WorkSize work_size(const Program& p, Command command);
 
-// Refuses command `code` before it starts, with an error box, when
-//  - it is a goodness-of-fit test and the data hold no capture at all (then there is no
+// Refuses a command before it starts, with an error box, when
+//  - it is a goodness-of-fit test (its row's tests_captures) and the data hold no capture at all (then there is no
 //    site, and the refusals about sites or occasions would give a wrong reason):
 //    " The data hold no capture: there is nothing to test";
 //  - its work size exceeds memory_budget(): the message gives the figure, what needs it
@@ -32,7 +32,7 @@ WorkSize work_size(const Program& p, int code);
 //  - its estimated time is p.long_work_seconds (a minute) or more and p.long_work says so: LongWork::Ask asks
 //    the user (a question with the estimate), LongWork::Refuse refuses with the estimate.
 // True when refused; the data and everything derived from them are left as they were.
-bool refuse_before_work(Program& p, int code);
+bool refuse_before_work(Program& p, const CommandInfo& info);
 
 // The estimated time of work in words: "about 40 seconds", "about 3 minutes", "about 2
 // hours".

@@ -58,22 +58,13 @@ std::string default_help_command() {
   return "xdg-open " + quoted + "'";
 }
 
-Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) {
-  register_data_commands(m_handlers);
-  register_write_commands(m_handlers);
-  register_transform_commands(m_handlers);
-  register_gof_commands(m_handlers);
-  register_gofms_commands(m_handlers);
-  register_jmvas_commands(m_handlers);
-  register_bootstrap_commands(m_handlers);
-  register_chat_commands(m_handlers);
-}
+Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) {}
 
 Program::~Program() = default;
 
-bool Program::post(int code) {
+bool Program::post(Command command) {
   read_selection();
-  if (code == k_code_exit) {
+  if (command == Command::Exit) {
     if (!may_discard_data()) {
       return true;
     }
@@ -85,9 +76,10 @@ bool Program::post(int code) {
   last_stopped = false;
   last_partial.clear();
   try {
-    dispatch(code);
+    const CommandInfo& info = find_command(command);
+    dispatch(info);
     show_display();
-    hand_over_result(code);
+    hand_over_result(info);
   } catch (const CommandAbandoned& e) {
     fail(e.what());
   } catch (const Cancelled&) {
@@ -104,32 +96,19 @@ bool Program::post(int code) {
   return true;
 }
 
-std::vector<int> Program::handled_codes() const {
-  std::vector<int> codes;
-  for (const auto& [code, handler] : m_handlers) {
-    codes.push_back(code);
-  }
-  return codes;
-}
-
-void Program::dispatch(int code) {
-  auto it = m_handlers.find(code);
-  if (it == m_handlers.end()) {
-    return;  // matches no command: the display step repeats the previous display
-  }
-  const CommandInfo* info = find_command(code);
-  if (info != nullptr && info->needs_data && !loaded) {
+void Program::dispatch(const CommandInfo& info) {
+  if (info.needs_data && !loaded) {
     return;  // its menu entry is still disabled
   }
-  if (refuse_before_work(*this, code)) {
+  if (refuse_before_work(*this, info)) {
     return;
   }
   // The commands that may change the data set: Undo can take back what they did.
-  const bool recorded = loaded && info != nullptr && (info->menu == "TRANSFORM DATA " || code == k_code_append);
+  const bool recorded = loaded && info.changes_data;
   // A front end that wants a stopped command abandoned whole (tallix-cli on a signal) has
   // it thrown away here even when it ended early on the flag and kept what it had done.
   const auto run_handler = [&] {
-    it->second(*this);
+    info.handler(*this);
     if (abandon_when_stopped) {
       throw_if_stop_requested();
     }
@@ -138,7 +117,7 @@ void Program::dispatch(int code) {
     run_handler();
     return;
   }
-  undo_log.before(data, logbook, std::string(info->label));
+  undo_log.before(data, logbook, std::string(info.label));
   try {
     run_handler();
   } catch (const Cancelled&) {
@@ -216,12 +195,11 @@ void Program::console(const std::string& line) {
   ui.console(line);
 }
 
-void Program::hand_over_result(int code) {
+void Program::hand_over_result(const CommandInfo& info) {
   if (m_result.tests.empty() || (display != Display::Result && display != Display::MArray)) {
     return;
   }
-  const CommandInfo* info = find_command(code);
-  m_result.command = info != nullptr ? std::string(info->cli_name) : std::to_string(code);
+  m_result.command = std::string(info.cli_name);
   m_result.title = m_shown_title;
   m_result.listing = m_shown_lines;
   m_result.data_file = data.name;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "app/global_file.hpp"
 #include "app/ui_port.hpp"
 #include "app/undo.hpp"
@@ -35,11 +36,6 @@ enum class Display {
   Result,   // the last result listing
 };
 
-// What a command does; it reads and changes the program state and talks to the user
-// through program.ui. It sets program.display or leaves it as the previous command left it.
-using Handler = std::function<void(Program&)>;
-using HandlerMap = std::map<int, Handler>;
-
 // The 43-asterisk line that follows each group's lines in per-group listings.
 inline constexpr std::string_view k_group_separator = "*******************************************";
 
@@ -50,15 +46,10 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Performs one posted command code: reads the group selection, dispatches, runs the
-  // display step. Returns false when the code is Exit (1), after closing everything.
-  bool post(int code);
-
-  // True when a handler exists for the code.
-  bool handles(int code) const { return m_handlers.count(code) > 0; }
-
-  // Every code a handler exists for, in increasing order.
-  std::vector<int> handled_codes() const;
+  // Performs one posted command: reads the group selection, runs the command's handler
+  // (after the checks of its row), runs the display step. Returns false when the command
+  // is Exit, after closing everything.
+  bool post(Command command);
 
   // --- helpers for handlers ---
 
@@ -100,7 +91,7 @@ class Program {
   bool may_discard_data();
   bool discard_agreed = false;
 
-  // Output device changed (code 1004): reads the pop-up, closes the global file, and
+  // Output device changed (Command::ChangeOutputDevice): reads the pop-up, closes the global file, and
   // for "New global file" asks for a new one.
   void change_output_device();
 
@@ -147,13 +138,12 @@ class Program {
   UndoLog undo_log;           // the data set and log-book before each change, and whether they were written
 
  private:
-  void dispatch(int code);
+  void dispatch(const CommandInfo& info);
   void show_display();
   void read_selection();
 
-  void hand_over_result(int code);
+  void hand_over_result(const CommandInfo& info);
 
-  HandlerMap m_handlers;
   results::CommandResult m_result;  // the result of the command now running
   std::string m_shown_title;        // the listing the command showed, as it was shown
   Lines m_shown_lines;
@@ -183,16 +173,6 @@ std::string history_line(const data::HistorySet& d, Index line);
 // from its K sites and g counts.
 std::string history_header_line(Index columns);
 std::string history_values_line(std::span<const double> values);
-
-// Handler registration, one function per subsystem, each in its own commands_*.cpp.
-void register_data_commands(HandlerMap& handlers);
-void register_write_commands(HandlerMap& handlers);
-void register_transform_commands(HandlerMap& handlers);
-void register_gof_commands(HandlerMap& handlers);
-void register_gofms_commands(HandlerMap& handlers);
-void register_jmvas_commands(HandlerMap& handlers);
-void register_bootstrap_commands(HandlerMap& handlers);
-void register_chat_commands(HandlerMap& handlers);
 
 // The overall multisite test of group j ("Sum of MultiSite TESTs": Test3G, Test M, both
 // fits with the rank dialog), kept in p.overall_results for "Summary and c-hat".

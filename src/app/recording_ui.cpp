@@ -9,9 +9,9 @@
 
 namespace tallix::app {
 
-void RecordingUi::begin(int code) {
+void RecordingUi::begin(Command command) {
   m_current = RecordedCommand{};
-  m_current.code = code;
+  m_current.command = command;
   m_current.group_entries = m_entries;
   m_last_input_at = std::string::npos;
 }
@@ -115,23 +115,28 @@ namespace {
 
 // Commands a script leaves as comments: they write the user's files, run the help or
 // change where listings go, or they are the front end's own.
-bool replayed(int code) {
-  static const std::set<int> left_out{12,
-                                      13,
-                                      14,
-                                      15,
-                                      16,
-                                      29,
-                                      k_code_exit,
-                                      k_code_help,
-                                      k_code_summary_help,
-                                      k_code_output_device,
-                                      k_code_results_closed};
-  return left_out.count(code) == 0;
+bool replayed(Command command) {
+  switch (command) {
+    case Command::WriteVerdane:
+    case Command::WriteRelease:
+    case Command::WriteKorvo:
+    case Command::WriteMark:
+    case Command::WriteMArray:
+    case Command::CohortFiles:
+    case Command::Exit:
+    case Command::Help:
+    case Command::SummaryHelp:
+    case Command::ChangeOutputDevice:
+    case Command::ResultsClosed:
+      return false;
+    default:
+      return true;
+  }
 }
 
-bool opens_data(int code) {
-  return code == 11 || code == 110 || code == k_code_import_table || code == k_code_import_records;
+bool opens_data(Command command) {
+  return command == Command::OpenVerdane || command == Command::OpenMark || command == Command::ImportTable ||
+         command == Command::ImportRecords;
 }
 
 }  // namespace
@@ -144,8 +149,8 @@ std::string session_script(const std::vector<RecordedCommand>& commands) {
   int selected = 1;
   bool loaded = false;
   for (const RecordedCommand& c : commands) {
-    const CommandInfo* info = find_command(c.code);
-    std::string line = info != nullptr ? std::string(info->cli_name) : std::to_string(c.code);
+    const CommandInfo& info = find_command(c.command);
+    std::string line = info.cli_name.empty() ? std::to_string(info.code) : std::string(info.cli_name);
     bool expressible = true;
     for (const std::string& answer : c.answers) {
       expressible = expressible && answer.find('"') == std::string::npos && answer.find('\n') == std::string::npos;
@@ -153,7 +158,7 @@ std::string session_script(const std::vector<RecordedCommand>& commands) {
       line += script_word(answer);
     }
     const bool failed = c.came_to_nothing();
-    if (!replayed(c.code) || failed || !expressible || (!loaded && info != nullptr && info->needs_data)) {
+    if (!replayed(c.command) || failed || !expressible || (!loaded && info.needs_data)) {
       const char* why = failed         ? "not done in the session"
                         : !expressible ? "an answer a script cannot hold"
                                        : "not replayed: it writes files, shows the help or changes the OUTPUT device";
@@ -161,13 +166,13 @@ std::string session_script(const std::vector<RecordedCommand>& commands) {
       continue;
     }
     // The group the command ran on, where it differs from the one selected.
-    if (loaded && c.group_entry > 0 && c.group_entry != selected && !opens_data(c.code)) {
+    if (loaded && c.group_entry > 0 && c.group_entry != selected && !opens_data(c.command)) {
       const bool all = c.group_entries > 0 && c.group_entry == c.group_entries;
       out << "select " << (all ? std::string("all") : std::to_string(c.group_entry)) << '\n';
       selected = c.group_entry;
     }
     out << line << '\n';
-    if (opens_data(c.code)) {
+    if (opens_data(c.command)) {
       loaded = true;
     }
     // A data summary selects the first group again, in the terminal program as here.

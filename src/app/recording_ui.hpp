@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "app/ui_port.hpp"
 
 namespace tallix::app {
 
 // One command as it ran.
 struct RecordedCommand {
-  int code = 0;
+  Command command = Command::Exit;
   int group_entry = 0;    // the entry of the group pop-up read for it (1-based); 0 before any summary
   int group_entries = 0;  // how many entries the pop-up had then (the groups and "all")
-  OutputDevice device = OutputDevice::Screen;  // the OUTPUT device chosen (for its change, code 1004)
+  OutputDevice device = OutputDevice::Screen;  // the OUTPUT device chosen (for its change, Command::ChangeOutputDevice)
   // Every answer, in the order the dialogs took them: a file dialog's path, one answer per
   // field of an input dialog; ScriptedUi::k_cancel for a cancelled dialog.
   std::vector<std::string> answers;
@@ -37,7 +38,7 @@ class RecordingUi : public UiPort {
   explicit RecordingUi(UiPort& inner) : m_inner(inner) {}
 
   // A command is about to run / has run: its notes, from begin() to end().
-  void begin(int code);
+  void begin(Command command);
   RecordedCommand end();
   // The notes of the command running.
   const RecordedCommand& current() const { return m_current; }

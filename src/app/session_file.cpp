@@ -310,8 +310,17 @@ results::CommandResult to_command_result(const json& j) {
   return r;
 }
 
+// A command as a saved session keeps it: by its code.
+Command stored_command(const json& code) {
+  const std::optional<Command> command = command_of_code(code.get<int>());
+  if (!command) {
+    throw std::runtime_error("a command has an unknown code");
+  }
+  return *command;
+}
+
 json recorded(const RecordedCommand& c) {
-  return {{"code", c.code},
+  return {{"code", code_of(c.command)},
           {"group_entry", c.group_entry},
           {"group_entries", c.group_entries},
           {"device", static_cast<int>(c.device)},
@@ -325,7 +334,7 @@ json recorded(const RecordedCommand& c) {
 
 RecordedCommand to_recorded(const json& j) {
   RecordedCommand c;
-  c.code = j.at("code").get<int>();
+  c.command = stored_command(j.at("code"));
   c.group_entry = j.at("group_entry").get<int>();
   c.group_entries = j.at("group_entries").get<int>();
   const int device = j.at("device").get<int>();
@@ -391,7 +400,7 @@ std::string write_session(const SessionFile& s) {
     doc["source"] = {{"path", s.source->path},
                      {"checksum", s.source->checksum},
                      {"answers", strings(s.source->answers)},
-                     {"code", s.source->code}};
+                     {"code", code_of(s.source->command)}};
   } else {
     doc["source"] = nullptr;
   }
@@ -423,7 +432,7 @@ Expected<SessionFile> read_session(const std::string& text) {
     if (!doc.at("source").is_null()) {
       const json& src = doc.at("source");
       s.source = SessionSource{src.at("path").get<std::string>(), src.at("checksum").get<std::uint64_t>(),
-                               to_strings(src.at("answers")), src.at("code").get<int>()};
+                               to_strings(src.at("answers")), stored_command(src.at("code"))};
     }
     for (const auto& c : doc.at("commands")) {
       s.commands.push_back(to_recorded(c));

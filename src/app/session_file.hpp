@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "app/recording_ui.hpp"
 #include "common/expected.hpp"
 #include "common/types.hpp"
@@ -38,7 +39,7 @@ struct SessionSource {
   std::string path;                  // as opened
   std::uint64_t checksum = 0;        // file_checksum() of its bytes when opened
   std::vector<std::string> answers;  // the answers Open took after the path (occasions, covariate columns)
-  int code = 0;                      // the Open command (11 or 110)
+  Command command = Command::OpenVerdane;  // the Open command it was read by
 };
 
 struct SessionFile {

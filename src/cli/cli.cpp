@@ -175,8 +175,8 @@ void print_usage(std::ostream& os) {
         "  output screen|single|global [FILE]  the OUTPUT device (global: FILE receives every listing)\n";
   std::set<std::string_view> listed;
   for (const auto& c : app::command_table()) {
-    if (!listed.insert(c.cli_name).second) {
-      continue;  // the same command in a second menu
+    if (c.cli_name.empty() || !listed.insert(c.cli_name).second) {
+      continue;  // a window's own command, or the same command in a second menu
     }
     std::string head = "  " + std::string(c.cli_name) + " (" + std::to_string(c.code) + ")";
     if (head.size() < 35) {
@@ -188,11 +188,11 @@ void print_usage(std::ostream& os) {
   }
 }
 
-// One command to run: a code of the command table or one of the two front-end words.
+// One command to run: a command of the command table or one of the two front-end words.
 struct Step {
   int line_number = 0;
   std::string name;
-  int code = 0;                     // 0 for select and output
+  std::optional<app::Command> command;  // none for select and output
   std::vector<std::string> answers;
 };
 
@@ -205,8 +205,9 @@ std::optional<int> as_code(std::string_view word) {
   return code;
 }
 
-// Resolves a command word; nothing when it names no command this program handles.
-std::optional<Step> resolve(const std::string& word, bool accept_codes, const app::Program& program) {
+// Resolves a command word (a name, or in scripts also a code); nothing when it names no
+// command.
+std::optional<Step> resolve(const std::string& word, bool accept_codes) {
   Step step;
   step.name = word;
   if (word == "select" || word == "output") {
@@ -215,27 +216,23 @@ std::optional<Step> resolve(const std::string& word, bool accept_codes, const ap
   const app::CommandInfo* info = app::find_command(std::string_view(word));
   if (info == nullptr && accept_codes) {
     if (auto code = as_code(word)) {
-      info = app::find_command(*code);
-      if (info == nullptr && program.handles(*code)) {
-        step.code = *code;
-        return step;
-      }
+      info = app::find_command_code(*code);
     }
   }
-  if (info == nullptr || (info->code != app::k_code_exit && !program.handles(info->code))) {
+  if (info == nullptr) {
     return std::nullopt;
   }
-  step.code = info->code;
+  step.command = info->command;
   return step;
 }
 
 // True when the command opens dialogs, so that the words after it can be its answers.
 bool takes_answers(const Step& step) {
-  if (step.code == 0) {
+  if (!step.command) {
     return true;  // select, output
   }
-  const app::CommandInfo* info = app::find_command(step.code);
-  return info == nullptr || !info->answers.empty();
+  const app::CommandInfo& info = app::find_command(*step.command);
+  return info.cli_name.empty() || !info.answers.empty();
 }
 
 class Runner {
@@ -271,7 +268,7 @@ class Runner {
     };
     const bool table = ends_with(".csv") || ends_with(".tsv") || ends_with(".txt");
     m_ui.set_answers({file});
-    post(ends_with(".rh") ? 11 : table ? app::k_code_import_table : 110);
+    post(ends_with(".rh") ? app::Command::OpenVerdane : table ? app::Command::ImportTable : app::Command::OpenMark);
     if (interrupted("reading " + file) || !m_program.loaded) {
       return false;
     }
@@ -283,7 +280,7 @@ class Runner {
   // file gave no history). Returns the exit status.
   int finish(std::optional<results::SessionError> error = std::nullopt) {
     m_ui.set_answers({});
-    m_program.post(app::k_code_exit);
+    m_program.post(app::Command::Exit);
     if (!error && m_ui.error_shown) {
       error = results::SessionError{"command", m_ui.first_error, k_exit_error_box};
     }
@@ -303,10 +300,10 @@ class Runner {
   bool stopped_by_signal() const { return m_signal != 0; }
 
  private:
-  // Performs one command code under the stop flag of the signals.
-  bool post(int code) {
+  // Performs one command under the stop flag of the signals.
+  bool post(app::Command command) {
     const StopScope scope(&g_stop);
-    return m_program.post(code);
+    return m_program.post(command);
   }
 
   // True when a signal stopped the work: says which command it abandoned (once).
@@ -383,12 +380,12 @@ class Runner {
     if (step.name == "output") {
       return output(step);
     }
-    const app::CommandInfo* info = app::find_command(step.code);
-    if (info != nullptr && info->needs_data && !m_program.loaded) {
+    const app::CommandInfo& info = app::find_command(*step.command);
+    if (info.needs_data && !m_program.loaded) {
       return usage(step, step.name + " needs data: open a file first");
     }
     m_ui.set_answers(step.answers);
-    if (!post(step.code)) {
+    if (!post(*step.command)) {
       return false;  // exit
     }
     if (m_ui.answers_left() > 0 && !g_stop.load(std::memory_order_relaxed)) {
@@ -429,7 +426,7 @@ class Runner {
       if (step.answers[0] == word) {
         m_ui.select_output_device(device);
         m_ui.set_answers({step.answers.begin() + 1, step.answers.end()});
-        post(app::k_code_output_device);
+        post(app::Command::ChangeOutputDevice);
         return true;
       }
     }
@@ -602,7 +599,7 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
       lines = parse_script(file);
     }
     for (auto& line : lines) {
-      auto step = resolve(line.words.front(), true, runner.program());
+      auto step = resolve(line.words.front(), true);
       if (!step) {
         return fail("line " + std::to_string(line.line_number) + ": unknown command '" + line.words.front() + "'");
       }
@@ -619,7 +616,7 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
     return status;
   }
   for (size_t k = 1; k < words.size(); ++k) {
-    auto step = resolve(words[k], false, runner.program());
+    auto step = resolve(words[k], false);
     if (step) {
       steps.push_back(std::move(*step));
     } else if (!steps.empty() && takes_answers(steps.back())) {

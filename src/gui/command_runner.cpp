@@ -23,15 +23,7 @@
 
 namespace tallix::gui {
 
-namespace {
-
-// The two writers of the whole data set.
-constexpr int k_code_write_verdane = 12;
-constexpr int k_code_write_mark = 15;
-
-}  // namespace
-
-void MainWindow::post(int code) {
+void MainWindow::post(app::Command command) {
   if (m_busy || m_exited) {
     return;
   }
@@ -47,20 +39,18 @@ void MainWindow::post(int code) {
   QApplication::setOverrideCursor(Qt::BusyCursor);
   menuBar()->setEnabled(false);
   m_panel->setEnabled(false);
-  const app::CommandInfo* command = app::find_command(code);
-  m_running_label =
-      command != nullptr ? QString(qs(command->label)).replace(QLatin1String("&&"), QLatin1String("&")) : QString();
+  m_running_label = QString(qs(app::find_command(command).label)).replace(QLatin1String("&&"), QLatin1String("&"));
   m_working_timer->start();
 
   QElapsedTimer clock;
   clock.start();
   bool go_on = true;
-  m_recorder.begin(code);
+  m_recorder.begin(command);
   QEventLoop loop;
-  QThread* worker = QThread::create([this, code, &go_on] {
+  QThread* worker = QThread::create([this, command, &go_on] {
     clear_avx_upper_state();
     StopScope scope(&m_stop);
-    go_on = m_program->post(code);
+    go_on = m_program->post(command);
   });
   connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   worker->start();
@@ -79,7 +69,7 @@ void MainWindow::post(int code) {
   app::RecordedCommand record = m_recorder.end();
   record.stopped = m_program->last_stopped;
   const bool came_to_nothing = record.came_to_nothing();
-  if (code != app::k_code_exit) {
+  if (command != app::Command::Exit) {
     m_commands.push_back(std::move(record));
   }
   if (m_program->undo_log.opened_count() != opened_before) {
@@ -90,25 +80,26 @@ void MainWindow::post(int code) {
     if (!m_opened_path.isEmpty()) {
       remember_recent(m_opened_path);
     }
-  } else if ((code == k_code_write_verdane || code == k_code_write_mark) && !came_to_nothing && !m_commands.empty() &&
-             !m_commands.back().answers.empty() && !m_program->undo_log.unwritten()) {
+  } else if ((command == app::Command::WriteVerdane || command == app::Command::WriteMark) && !came_to_nothing &&
+             !m_commands.empty() && !m_commands.back().answers.empty() && !m_program->undo_log.unwritten()) {
     // The data set written whole to another file: the window names that file now.
     m_opened_path = qs(m_commands.back().answers.front());
   }
   // The status bar gives the command's own time, not the user's in its dialogs.
-  command_done(code, static_cast<double>(clock.nsecsElapsed() - m_waited_ns) * 1e-9, came_to_nothing);
+  command_done(command, static_cast<double>(clock.nsecsElapsed() - m_waited_ns) * 1e-9, came_to_nothing);
   if (!go_on) {
     m_exited = true;
     close();
   }
 }
 
-void MainWindow::command_done(int code, double seconds, bool cancelled) {
+void MainWindow::command_done(app::Command command, double seconds, bool cancelled) {
   update_undo_actions();
   update_title();
-  const app::CommandInfo* command = app::find_command(code);
-  if (command != nullptr && code != app::k_code_exit) {
-    const QString label = QString(qs(command->label)).replace(QLatin1String("&&"), QLatin1String("&")).trimmed();
+  const app::CommandInfo& info = app::find_command(command);
+  // The windows' own commands (no label) say nothing.
+  if (!info.label.empty() && command != app::Command::Exit) {
+    const QString label = QString(qs(info.label)).replace(QLatin1String("&&"), QLatin1String("&")).trimmed();
     // A Cancel pressed after the work's last poll does not stop it: say what happened. A
     // dialog cancelled before anything was done is a cancelled command too. A bootstrap
     // stopped part-way keeps its replicates: say so rather than "done".
@@ -125,8 +116,8 @@ void MainWindow::open_path(const QString& path) {
   if (m_busy || m_exited) {
     return;
   }
-  std::optional<int> code = open_code_for(path);
-  if (!code) {
+  std::optional<app::Command> command = open_command_for(path);
+  if (!command) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("TALLIX"),
                     QStringLiteral("Is %1 a Verdane file or a MARK file?").arg(QFileInfo(path).fileName()),
                     QMessageBox::Cancel, this);
@@ -134,15 +125,15 @@ void MainWindow::open_path(const QString& path) {
     QPushButton* mark = box.addButton(QStringLiteral("&MARK (.inp)"), QMessageBox::AcceptRole);
     box.exec();
     if (box.clickedButton() == verdane) {
-      code = 11;
+      command = app::Command::OpenVerdane;
     } else if (box.clickedButton() == mark) {
-      code = 110;
+      command = app::Command::OpenMark;
     } else {
       return;
     }
   }
   m_pending_open = path.toStdString();
-  post(*code);
+  post(*command);
   m_pending_open.reset();
 }
 

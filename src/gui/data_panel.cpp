@@ -104,15 +104,14 @@ DataPanel::DataPanel(QWidget* parent, QString used) : QWidget(parent) {
                      "listing (Single step file), or one file for every listing (New global file)"));
   m_output_device_text->setBuddy(m_output_device);
   m_output_device_text->setText(with_mnemonic(m_output_device_text->text(), used));
-  auto button = [this, &used](int code, const QString& tip) {
-    const app::CommandInfo* command = app::find_command(code);
-    auto* b = new QPushButton(with_mnemonic(qs(command->label), used), this);
+  auto button = [this, &used](app::Command command, const QString& tip) {
+    auto* b = new QPushButton(with_mnemonic(qs(app::find_command(command).label), used), this);
     b->setToolTip(tip);
     return b;
   };
   m_help_button =
-      button(app::k_code_help, QStringLiteral("Open the help: what each test checks and what to do next (F1)"));
-  m_logbook_button = button(app::k_code_logbook, QStringLiteral("List the transformations done since the last Open"));
+      button(app::Command::Help, QStringLiteral("Open the help: what each test checks and what to do next (F1)"));
+  m_logbook_button = button(app::Command::Logbook, QStringLiteral("List the transformations done since the last Open"));
   bottom->addWidget(m_output_device_text, 0, 0, 1, 2);
   bottom->addWidget(m_output_device, 1, 0, 1, 2);
   bottom->addWidget(m_help_button, 2, 0);

@@ -141,16 +141,16 @@ void complete_mnemonics(QMenu* menu) {
   }
 }
 
-std::optional<int> open_code_for(const QString& path) {
+std::optional<app::Command> open_command_for(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == QLatin1String("rh")) {
-    return 11;
+    return app::Command::OpenVerdane;
   }
   if (suffix == QLatin1String("inp")) {
-    return 110;
+    return app::Command::OpenMark;
   }
   if (suffix == QLatin1String("csv") || suffix == QLatin1String("tsv")) {
-    return app::k_code_import_table;
+    return app::Command::ImportTable;
   }
   return std::nullopt;
 }
@@ -198,9 +198,9 @@ void MainWindow::build_workspace() {
 
   // Any choice posts, the same entry again too: choosing "New global file" again closes
   // the current file and asks for a new one.
-  connect(m_panel->output_device(), &QComboBox::activated, this, [this] { post(app::k_code_output_device); });
-  connect(m_panel->help_button(), &QPushButton::clicked, this, [this] { post(app::k_code_help); });
-  connect(m_panel->logbook_button(), &QPushButton::clicked, this, [this] { post(app::k_code_logbook); });
+  connect(m_panel->output_device(), &QComboBox::activated, this, [this] { post(app::Command::ChangeOutputDevice); });
+  connect(m_panel->help_button(), &QPushButton::clicked, this, [this] { post(app::Command::Help); });
+  connect(m_panel->logbook_button(), &QPushButton::clicked, this, [this] { post(app::Command::Logbook); });
 
   // The results browser is the main area; when it has a window of its own, a note says
   // where it went and how to bring it back.
@@ -372,16 +372,16 @@ void MainWindow::build_menus() {
     QAction* action = menu->addAction(with_mnemonic(qs(command.label), used_in[menu]));
     action->setData(command.code);
     action->setEnabled(!command.needs_data);
-    if (command.code == app::k_code_undo) {
+    if (command.command == app::Command::Undo) {
       action->setShortcut(QKeySequence::Undo);
-    } else if (command.code == app::k_code_redo) {
+    } else if (command.command == app::Command::Redo) {
       action->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    } else if (command.code == app::k_code_exit) {
+    } else if (command.command == app::Command::Exit) {
       action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     }
-    const int code = command.code;
-    connect(action, &QAction::triggered, this, [this, code] { post(code); });
-    m_actions[code] = action;
+    const app::Command posted = command.command;
+    connect(action, &QAction::triggered, this, [this, posted] { post(posted); });
+    m_actions[posted] = action;
   }
 
   // The session entries go after the writers, before Exit; they take their mnemonics after
@@ -390,7 +390,7 @@ void MainWindow::build_menus() {
   complete_mnemonics(file);
 
   // EDIT also copies the selected lines of a listing or of the data summary.
-  if (QAction* undo = action(app::k_code_undo)) {
+  if (QAction* undo = action(app::Command::Undo)) {
     QMenu* edit = qobject_cast<QMenu*>(undo->parent());
     if (edit == nullptr) {
       edit = m_menus.at(1);
@@ -409,7 +409,7 @@ void MainWindow::build_help_menu() {
   QString used;
   QAction* page = help->addAction(with_mnemonic(QStringLiteral("Help"), used));
   page->setShortcut(QKeySequence::HelpContents);
-  connect(page, &QAction::triggered, this, [this] { post(app::k_code_help); });
+  connect(page, &QAction::triggered, this, [this] { post(app::Command::Help); });
   m_about = help->addAction(with_mnemonic(QStringLiteral("About TALLIX"), used));
   connect(m_about, &QAction::triggered, this, [this] { show_about(); });
 
@@ -425,16 +425,16 @@ void MainWindow::build_help_menu() {
 void MainWindow::update_undo_actions() {
   // "Undo Recode strata", "Redo Recode strata": what the entry takes back or does again.
   const app::UndoLog& log = m_program->undo_log;
-  const std::pair<int, std::string> entries[] = {{app::k_code_undo, log.undo_label()},
-                                                 {app::k_code_redo, log.redo_label()}};
-  for (const auto& [code, what] : entries) {
-    QAction* entry = action(code);
+  const std::pair<app::Command, std::string> entries[] = {{app::Command::Undo, log.undo_label()},
+                                                          {app::Command::Redo, log.redo_label()}};
+  for (const auto& [command, what] : entries) {
+    QAction* entry = action(command);
     if (entry == nullptr) {
       continue;
     }
-    const bool can = m_program->loaded && (code == app::k_code_undo ? log.can_undo() : log.can_redo());
+    const bool can = m_program->loaded && (command == app::Command::Undo ? log.can_undo() : log.can_redo());
     entry->setEnabled(can);
-    QString label = qs(app::find_command(code)->label);
+    QString label = qs(app::find_command(command).label);
     if (can && !what.empty()) {
       label += QLatin1Char(' ') + qs(what);
     }
@@ -443,8 +443,8 @@ void MainWindow::update_undo_actions() {
   }
 }
 
-QAction* MainWindow::action(int code) const {
-  auto it = m_actions.find(code);
+QAction* MainWindow::action(app::Command command) const {
+  auto it = m_actions.find(command);
   return it == m_actions.end() ? nullptr : it->second;
 }
 
@@ -522,7 +522,7 @@ void MainWindow::copy() {
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (!m_busy && urls.size() == 1 && urls.front().isLocalFile() && open_code_for(urls.front().toLocalFile())) {
+  if (!m_busy && urls.size() == 1 && urls.front().isLocalFile() && open_command_for(urls.front().toLocalFile())) {
     event->acceptProposedAction();
   }
 }
@@ -530,7 +530,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
   // What the drag was refused on entering is refused here too: one local data file.
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (m_busy || urls.size() != 1 || !urls.front().isLocalFile() || !open_code_for(urls.front().toLocalFile())) {
+  if (m_busy || urls.size() != 1 || !urls.front().isLocalFile() || !open_command_for(urls.front().toLocalFile())) {
     event->ignore();
     return;
   }
@@ -561,7 +561,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the window is Exit: the loop asks before unwritten data are lost, then
     // closes the global file and the results window.
     m_busy = true;
-    const bool go_on = m_program->post(app::k_code_exit);
+    const bool go_on = m_program->post(app::Command::Exit);
     m_busy = false;
     if (go_on) {
       event->ignore();

@@ -9,7 +9,7 @@
 // The class is split over files: main_window.cpp builds the window and keeps its places,
 // command_runner.cpp runs the commands, qt_ui_port.cpp answers the command loop.
 //
-// Each command runs on a worker thread: post(code) starts it and keeps the window alive
+// Each command runs on a worker thread: post(command) starts it and keeps the window alive
 // (repaints, the progress window's Cancel) in a local event loop until it ends, so it
 // returns, like a modal dialog, when the command is over. The command's dialogs, boxes
 // and listings are built on the GUI thread: every UiPort call made by the worker is
@@ -57,9 +57,9 @@ QRect workspace_rect(const QRect& screen);
 // letter is taken.
 QString with_mnemonic(const QString& label, QString& used);
 
-// The code of the Open command for a data file: 11 (Verdane) for ".rh", 110 (MARK) for
-// ".inp", nothing for any other name.
-std::optional<int> open_code_for(const QString& path);
+// The Open command for a data file: Verdane for ".rh", MARK for ".inp", the table import
+// for ".csv" and ".tsv", nothing for any other name.
+std::optional<app::Command> open_command_for(const QString& path);
 
 class MainWindow : public QMainWindow, public app::UiPort {
  public:
@@ -67,9 +67,9 @@ class MainWindow : public QMainWindow, public app::UiPort {
   explicit MainWindow(std::unique_ptr<DialogSource> dialogs = nullptr);
   ~MainWindow() override;
 
-  // Performs one command code as a menu entry or button does, on a worker thread, and
+  // Performs one command as a menu entry or button does, on a worker thread, and
   // returns when it is over. Ignored while a command runs and after Exit.
-  void post(int code);
+  void post(app::Command command);
 
   // Opens a data file without its file dialog (Open recent, a dropped file, Ctrl+O): by
   // the extension, else asking whether it is a Verdane or a MARK file.
@@ -97,7 +97,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   bool exited() const { return m_exited; }
 
   // The widgets, for the tests and the screenshot tool.
-  QAction* action(int code) const;
+  QAction* action(app::Command command) const;
   QAction* open_any_action() const { return m_open_any; }
   QAction* copy_action() const { return m_copy; }
   QAction* about_action() const { return m_about; }
@@ -166,7 +166,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void restore_places();
   void results_window_closed();
   ResultsWindow* results_window_to_show();
-  void command_done(int code, double seconds, bool cancelled);
+  void command_done(app::Command command, double seconds, bool cancelled);
   void update_undo_actions();
   void build_session_entries(QMenu* file, QString& used);
   void remember_source(const app::RecordedCommand& open);
@@ -201,7 +201,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   std::vector<app::RecordedCommand> m_commands;  // every command of the session, as it ran
   std::shared_ptr<ResultSession> m_session;  // every result of the run; outlives the results window
   std::vector<QMenu*> m_menus;
-  std::map<int, QAction*> m_actions;
+  std::map<app::Command, QAction*> m_actions;
   QAction* m_open_any = nullptr;
   QAction* m_copy = nullptr;
   QAction* m_about = nullptr;

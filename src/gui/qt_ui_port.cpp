@@ -181,8 +181,8 @@ void MainWindow::enable_data_commands() {
     for (QMenu* menu : m_menus) {
       menu->setEnabled(true);
     }
-    for (auto& [code, action] : m_actions) {
-      action->setEnabled(code != app::k_code_undo && code != app::k_code_redo);
+    for (auto& [command, action] : m_actions) {
+      action->setEnabled(command != app::Command::Undo && command != app::Command::Redo);
     }
     update_undo_actions();
     m_panel->output_device()->setEnabled(true);

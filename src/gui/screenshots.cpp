@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tallix-screenshots OUTDIR [DATA-FILE] [CODE]: starts the desktop program, opens a MARK
 // data file (examples/dipper.inp by default) through its Open entry with scripted dialog
-// answers, selects every group, runs one command (TEST3.SR, code 32, by default) and saves
+// answers, selects every group, runs one command (TEST3.SR by default; CODE as the command table numbers it) and saves
 // PNG pictures of the workspace: the data panel beside the result's table (its first
 // component selected, with the table that component was tested on), the same with the
 // P-value plot, the same under a dark colour scheme, and the whole screen with the
@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   const std::string data = argc > 2 ? argv[2] : "examples/dipper.inp";
-  const int code = argc > 3 ? std::atoi(argv[3]) : 32;
+  const std::optional<tallix::app::Command> command =
+      argc > 3 ? tallix::app::command_of_code(std::atoi(argv[3])) : tallix::app::Command::Test3SR;
 
   tallix::app::ScriptedUi answers;
   tallix::gui::MainWindow window(std::make_unique<tallix::gui::ScriptedDialogs>(answers));
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
   wait(300);
 
   answers.set_answers({data, "0"});
-  window.action(110)->trigger();
+  window.action(tallix::app::Command::OpenMark)->trigger();
   if (!window.program().loaded) {
     std::cerr << "tallix-screenshots: could not open " << data << '\n';
     return 1;
@@ -96,8 +98,8 @@ int main(int argc, char** argv) {
   QComboBox* groups = window.group_popup();
   groups->setCurrentIndex(groups->count() - 1);  // "all"
   answers.set_answers({});
-  if (QAction* command = window.action(code)) {
-    command->trigger();
+  if (QAction* entry = command ? window.action(*command) : nullptr) {
+    entry->trigger();
   }
   wait(500);
 
@@ -139,6 +141,6 @@ int main(int argc, char** argv) {
 
   answers.set_answers({});
   window.program().undo_log.written();
-  window.post(tallix::app::k_code_exit);
+  window.post(tallix::app::Command::Exit);
   return ok ? 0 : 1;
 }

@@ -38,7 +38,7 @@ void MainWindow::build_session_entries(QMenu* file, QString& used) {
   QAction* before = nullptr;
   const QList<QAction*> entries = file->actions();
   for (qsizetype i = 1; i < entries.size(); ++i) {
-    if (entries[i]->data().toInt() == app::k_code_exit && entries[i - 1]->isSeparator()) {
+    if (entries[i] == action(app::Command::Exit) && entries[i - 1]->isSeparator()) {
       before = entries[i - 1];
     }
   }
@@ -68,7 +68,7 @@ void MainWindow::remember_source(const app::RecordedCommand& open) {
     return;
   }
   app::SessionSource source;
-  source.code = open.code;
+  source.command = open.command;
   source.path = open.answers.front();
   source.answers.assign(open.answers.begin() + 1, open.answers.end());
   source.checksum = app::file_checksum(source.path).value_or(0);

@@ -38,13 +38,13 @@ class BootstrapCommandTest : public ::testing::Test {
   Program program{ui};
   test::TempDir dir;
 
-  void post(int code, std::vector<std::string> answers = {}) {
+  void post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(code);
+    program.post(command);
   }
 
   void open_mark(const std::string& path) {
-    post(110, {path, "0"});
+    post(Command::OpenMark, {path, "0"});
     ASSERT_TRUE(program.loaded);
   }
 };
@@ -52,7 +52,7 @@ class BootstrapCommandTest : public ::testing::Test {
 TEST_F(BootstrapCommandTest, BothMenuEntriesRunTheSameBootstrapForEachSelectedGroup) {
   open_mark(test::example("dipper.inp").string());
   ui.select_group(3);  // "all"
-  post(39, {"30", "5"});
+  post(Command::BootstrapChat, {"30", "5"});
   ASSERT_EQ(ui.listings.size(), 2u);  // History, then the bootstrap
   const ScriptedUi::Listing first = ui.listings.back();
   EXPECT_EQ(first.title, k_title);
@@ -77,7 +77,7 @@ TEST_F(BootstrapCommandTest, BothMenuEntriesRunTheSameBootstrapForEachSelectedGr
             ui.console_lines.end());
 
   // The same seed from the other menu: the same listing.
-  post(49, {"30", "5"});
+  post(Command::BootstrapChatMultisite, {"30", "5"});
   EXPECT_EQ(ui.listings.back().lines, first.lines);
 }
 
@@ -87,7 +87,7 @@ TEST_F(BootstrapCommandTest, CancelListsTheReplicatesDoneAndRunsNoFurtherGroup) 
   std::atomic<bool> stop{false};
   const StopScope scope(&stop);
   ui.on_progress = [&stop] { stop = true; };  // Cancel as soon as the window shows progress
-  post(39, {"1000000", "1"});
+  post(Command::BootstrapChat, {"1000000", "1"});
   const Lines& lines = ui.listings.back().lines;
   ASSERT_EQ(ui.listings.back().title, k_title);
   const auto stopped = std::find_if(lines.begin(), lines.end(),
@@ -102,7 +102,7 @@ TEST_F(BootstrapCommandTest, CancelListsTheReplicatesDoneAndRunsNoFurtherGroup) 
 
 TEST_F(BootstrapCommandTest, MultisiteDataBootstrapTest3GAndTestM) {
   open_mark(test::example("geese.inp").string());
-  post(49, {"8", "2"});
+  post(Command::BootstrapChatMultisite, {"8", "2"});
   const ScriptedUi::Listing& listing = ui.listings.back();
   ASSERT_EQ(listing.title, k_title);
   ASSERT_GE(listing.lines.size(), 4u);
@@ -116,7 +116,7 @@ TEST_F(BootstrapCommandTest, AsksForReplicatesAndSeedWithTheirDefaults) {
   open_mark(test::example("dipper.inp").string());
   ui.input_requests.clear();
   // 0 replicates is refused and asked again with the last answer; then the seed is asked.
-  post(39, {"0", "!cancel"});
+  post(Command::BootstrapChat, {"0", "!cancel"});
   ASSERT_EQ(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[0].title, k_title);
   EXPECT_EQ(ui.input_requests[0].prompts, std::vector<std::string>{"Number of replicates:"});
@@ -124,7 +124,7 @@ TEST_F(BootstrapCommandTest, AsksForReplicatesAndSeedWithTheirDefaults) {
   EXPECT_EQ(ui.input_requests[1].defaults, std::vector<std::string>{"0"});
   EXPECT_EQ(ui.input_requests[1].refusal, "Type a whole number from 1 to 1000000.");
   EXPECT_EQ(ui.listings.size(), 1u);  // cancelled: nothing shown
-  post(39, {"10", "!cancel"});
+  post(Command::BootstrapChat, {"10", "!cancel"});
   ASSERT_EQ(ui.input_requests.size(), 4u);
   EXPECT_EQ(ui.input_requests[3].prompts, std::vector<std::string>{"Seed:"});
   EXPECT_EQ(ui.input_requests[3].defaults, std::vector<std::string>{"1"});
@@ -147,7 +147,7 @@ TEST_F(BootstrapCommandTest, TooFewOccasionsAreRefused) {
     open_mark((dir / "data.inp").string());
     ui.messages.clear();
     const size_t listings = ui.listings.size();
-    post(39, {"10", "1"});
+    post(Command::BootstrapChat, {"10", "1"});
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].first, Caption::Error);
     EXPECT_EQ(ui.messages[0].second, c.message);

@@ -118,13 +118,13 @@ class ChatCommandsTest : public ::testing::Test {
   Program program{ui};
   test::TempDir dir;
 
-  void post(int code, std::vector<std::string> answers = {}) {
+  void post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(code);
+    program.post(command);
   }
 
   void open_mark(const std::filesystem::path& path) {
-    post(110, {path.string(), "0"});
+    post(Command::OpenMark, {path.string(), "0"});
     ASSERT_TRUE(program.loaded);
   }
 
@@ -159,7 +159,7 @@ TEST_F(ChatCommandsTest, ReadsSimulatedDataForWhatTheyAre) {
   for (const Case& c : cases) {
     for (std::uint64_t seed : {11u, 12u, 13u}) {
       open_text(single_site(c.truth, seed));
-      post(37);
+      post(Command::Chat);
       const results::TestResult* r = find("C-HAT", 1);
       ASSERT_NE(r, nullptr) << c.what;
       ASSERT_TRUE(r->reading) << c.what;
@@ -174,7 +174,7 @@ TEST_F(ChatCommandsTest, ReadsSimulatedDataForWhatTheyAre) {
 TEST_F(ChatCommandsTest, ReadsMultisiteDataFromTheModelAsFitting) {
   for (std::uint64_t seed : {21u, 22u}) {
     open_text(two_sites(seed));
-    post(48);  // the rank dialog keeps the ranks found
+    post(Command::ChatMultisite);  // the rank dialog keeps the ranks found
     const results::TestResult* r = find("C-HAT", 1);
     ASSERT_NE(r, nullptr);
     ASSERT_TRUE(r->reading);
@@ -186,7 +186,7 @@ TEST_F(ChatCommandsTest, ReadsMultisiteDataFromTheModelAsFitting) {
 TEST_F(ChatCommandsTest, SummarisesEveryGroupAndAllOfThemWhateverThePopUpSays) {
   open_mark(test::example("dipper.inp"));
   ui.select_group(1);  // the pop-up on group 1, as after opening
-  post(37);
+  post(Command::Chat);
   const results::TestResult* males = find("C-HAT", 1);
   const results::TestResult* females = find("C-HAT", 2);
   const results::TestResult* all = find("C-HAT", 0);
@@ -207,7 +207,7 @@ TEST_F(ChatCommandsTest, SummarisesEveryGroupAndAllOfThemWhateverThePopUpSays) {
   EXPECT_NE(std::find(listing.begin(), listing.end(), "SUMMARY AND C-HAT, all groups"), listing.end());
 
   // A sum over some groups names them.
-  post(36);  // Sum of TESTs over groups, group 1 selected
+  post(Command::SumTests);  // Sum of TESTs over groups, group 1 selected
   const results::TestResult* global = find("GLOBAL", 0);
   ASSERT_NE(global, nullptr);
   EXPECT_FALSE(global->all_groups);

@@ -19,7 +19,7 @@ class GofmsCommandsTest : public ::testing::Test {
 
   void open_mark(const std::string& path) {
     ui.set_answers({path});
-    program.post(110);
+    program.post(Command::OpenMark);
     ASSERT_TRUE(program.loaded);
   }
 
@@ -29,9 +29,9 @@ class GofmsCommandsTest : public ::testing::Test {
     return path.string();
   }
 
-  void post(int code) {
+  void post(Command command) {
     ui.set_answers({});
-    program.post(code);
+    program.post(command);
   }
 
   // The listings shown since index `from`, as tallix-cli prints them.
@@ -50,23 +50,23 @@ class GofmsCommandsTest : public ::testing::Test {
 TEST_F(GofmsCommandsTest, PreconditionsRefuseWithTheirMessages) {
   struct Case {
     std::string file;  // MARK lines
-    int code;
+    Command command;
     std::string message;
   } cases[] = {
-      {"1101 1 ;\n0111 1 ;\n", 41, " You can not make TESTWBWA for one site"},
-      {"12 1 ;\n21 1 ;\n", 41, " You can not make TESTWBWA if the number of occasion <3"},
-      {"12 1 ;\n21 1 ;\n", 42, " You can not make TEST3G if the number of occasion <3"},
-      {"121 1 ;\n211 1 ;\n", 44, " You can not make TEST M if number of occasion <4"},
-      {"12 1 ;\n21 1 ;\n", 421, " You can not make TEST3G if the number of occasion <3"},
-      {"121 1 ;\n211 1 ;\n", 441, " You can not make TEST M if number of occasion <4"},
-      {"1212 1 ;\n2121 1 ;\n", 442, " You can not make TEST M later if number of occasion <5"},
+      {"1101 1 ;\n0111 1 ;\n", Command::TestWbwa, " You can not make TESTWBWA for one site"},
+      {"12 1 ;\n21 1 ;\n", Command::TestWbwa, " You can not make TESTWBWA if the number of occasion <3"},
+      {"12 1 ;\n21 1 ;\n", Command::Test3G, " You can not make TEST3G if the number of occasion <3"},
+      {"121 1 ;\n211 1 ;\n", Command::TestM, " You can not make TEST M if number of occasion <4"},
+      {"12 1 ;\n21 1 ;\n", Command::Test3GTransience, " You can not make TEST3G if the number of occasion <3"},
+      {"121 1 ;\n211 1 ;\n", Command::TestMImmediate, " You can not make TEST M if number of occasion <4"},
+      {"1212 1 ;\n2121 1 ;\n", Command::TestMLater, " You can not make TEST M later if number of occasion <5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     open_mark(fixture("f.inp", c.file));
     const size_t shown = ui.listings.size();
     ui.messages.clear();
-    post(c.code);
+    post(c.command);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Error, c.message));
     EXPECT_EQ(program.display, Display::Nothing);
@@ -79,7 +79,7 @@ TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
   // Two groups; group 2 has no animal in site 2 at occasion 2 (an empty batch there).
   open_mark(fixture("two.inp", "1212 3 0 ;\n2121 2 0 ;\n1122 4 2 ;\n2211 1 0 ;\n0121 2 0 ;\n1111 0 3 ;\n2202 5 0 ;\n"));
   ui.select_group(3);  // all
-  post(42);
+  post(Command::Test3G);
   ASSERT_EQ(ui.listings.back().title, "Test 3G");
   const Lines& lines = ui.listings.back().lines;
   // Per group: title, header, 4 rows (t = 2, 3; s = 1, 2), sum header, sum, separator.
@@ -113,7 +113,7 @@ TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
 
   ui.select_group(2);
   const size_t handed = ui.results.size();
-  post(44);
+  post(Command::TestM);
   EXPECT_EQ(ui.results.size(), handed + 1);
   ASSERT_EQ(ui.listings.back().title, "Test M");
   EXPECT_EQ(ui.listings.back().lines[0], "TEST M, group =2");
@@ -129,9 +129,9 @@ TEST_F(GofmsCommandsTest, ExampleListingsMatchTheirCheckedCopies) {
     open_mark(test::example(name + ".inp").string());
     const size_t from = ui.listings.size();
     ui.console_lines.clear();
-    post(41);
-    post(42);
-    post(44);
+    post(Command::TestWbwa);
+    post(Command::Test3G);
+    post(Command::TestM);
     EXPECT_EQ(listings_since(from),
               test::read_bytes(test::source_dir() / "tests" / "app" / "golden" / ("gofms_" + name + ".txt")));
     const auto has = [&](const std::string& line) {

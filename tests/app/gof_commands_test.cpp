@@ -38,14 +38,14 @@ class GofCommandsTest : public ::testing::Test {
   Program program{ui};
   test::TempDir dir;
 
-  void post(int code, std::vector<std::string> answers = {}) {
+  void post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(code);
+    program.post(command);
   }
 
   void open_verdane(const std::string& bytes, const std::string& K) {
     test::write_bytes(dir / "data.rh", bytes);
-    post(11, {(dir / "data.rh").string(), K});
+    post(Command::OpenVerdane, {(dir / "data.rh").string(), K});
     ASSERT_TRUE(program.loaded);
   }
 
@@ -64,27 +64,33 @@ TEST_F(GofCommandsTest, PreconditionsRefuseWithTheirMessages) {
   struct Case {
     const char* data;
     const char* K;
-    int code;
+    Command command;
     const char* message;
   };
   const char* const two_occasions = "1 3\n$\n$\n1 1 1\n";
   const char* const three_occasions = "1 4\n$\n$\n1 1 1 1\n";
   const char* const four_occasions = "1 5\n$\n$\n1 1 1 1 1\n";
   const Case cases[] = {
-      {two_occasions, "2", 32, " You can not make TEST3.SR in multi-site format or if number of occasion <3"},
-      {k_two_sites, "4", 32, " You can not make TEST3.SR in multi-site format or if number of occasion <3"},
-      {three_occasions, "3", 33, " You can not make TEST3.SM in multi-site format or if number of occasion <4"},
-      {three_occasions, "3", 34, " You can not make TEST2.CT in multi-site format or if number of occasion <4"},
-      {k_two_sites, "4", 34, " You can not make TEST2.CT in multi-site format or if number of occasion <4"},
-      {four_occasions, "4", 35, " You can not make TEST2.Cl in multi-site format or if number of occasion <5"},
-      {k_two_sites, "4", 36, " You can not make global tests in multi-site format"},
+      {two_occasions, "2", Command::Test3SR,
+       " You can not make TEST3.SR in multi-site format or if number of occasion <3"},
+      {k_two_sites, "4", Command::Test3SR,
+       " You can not make TEST3.SR in multi-site format or if number of occasion <3"},
+      {three_occasions, "3", Command::Test3SM,
+       " You can not make TEST3.SM in multi-site format or if number of occasion <4"},
+      {three_occasions, "3", Command::Test2CT,
+       " You can not make TEST2.CT in multi-site format or if number of occasion <4"},
+      {k_two_sites, "4", Command::Test2CT,
+       " You can not make TEST2.CT in multi-site format or if number of occasion <4"},
+      {four_occasions, "4", Command::Test2CL,
+       " You can not make TEST2.Cl in multi-site format or if number of occasion <5"},
+      {k_two_sites, "4", Command::SumTests, " You can not make global tests in multi-site format"},
   };
   for (const Case& c : cases) {
     open_verdane(c.data, c.K);
     ui.messages.clear();
     const size_t shown = ui.listings.size();
-    post(c.code);
-    EXPECT_EQ(errors(), std::vector<std::string>{c.message}) << c.code;
+    post(c.command);
+    EXPECT_EQ(errors(), std::vector<std::string>{c.message}) << code_of(c.command);
     EXPECT_EQ(program.display, Display::Nothing);
     EXPECT_EQ(ui.listings.size(), shown);
     EXPECT_FALSE(program.marray.has_value()) << "no m-array is built for a refused command";
@@ -95,28 +101,28 @@ TEST_F(GofCommandsTest, MArrayListingAndItsLifecycle) {
   open_verdane(k_worked, "3");
   EXPECT_FALSE(program.marray.has_value());
 
-  post(16);  // nothing built yet
+  post(Command::WriteMArray);  // nothing built yet
   EXPECT_EQ(errors(), std::vector<std::string>{" You need to create m-array before saving it"});
 
-  post(31);
+  post(Command::MArray);
   EXPECT_EQ(program.display, Display::MArray);
   EXPECT_EQ(last_listing().title, "m-array");
   EXPECT_EQ(last_listing().lines, (Lines{"   7   2   1", "   3   0   1", std::string(34, '-')}));
 
-  post(22);  // a removed animal: reverse time is refused, the m-array stays
+  post(Command::ReverseTime);  // a removed animal: reverse time is refused, the m-array stays
   EXPECT_TRUE(program.marray.has_value());
-  post(200);  // a data change (and its summary) empties it
+  post(Command::Clean);  // a data change (and its summary) empties it
   EXPECT_FALSE(program.marray.has_value());
 }
 
 TEST_F(GofCommandsTest, WriteMArrayOneFilePerGroupSameAfterATestAsAfterMArray) {
   open_verdane(k_three_groups, "5");
-  post(34);  // TEST2.CT builds the m-array it needs
+  post(Command::Test2CT);  // TEST2.CT builds the m-array it needs
   ASSERT_TRUE(program.marray.has_value());
 
   // Group 1 cancelled, group 2 written, group 3 into a folder that does not exist.
   ui.file_requests.clear();
-  post(16, {ScriptedUi::k_cancel, (dir / "g2.array").string(), (dir / "no" / "g3.array").string()});
+  post(Command::WriteMArray, {ScriptedUi::k_cancel, (dir / "g2.array").string(), (dir / "no" / "g3.array").string()});
   ASSERT_EQ(ui.file_requests.size(), 3u);
   EXPECT_EQ(ui.file_requests[0].title, "file name for array format and group :1");
   EXPECT_EQ(ui.file_requests[2].title, "file name for array format and group :3");
@@ -126,8 +132,8 @@ TEST_F(GofCommandsTest, WriteMArrayOneFilePerGroupSameAfterATestAsAfterMArray) {
   EXPECT_FALSE(fs::exists(dir / "no"));
   const std::string after_test = test::read_bytes(dir / "g2.array");
 
-  post(31);
-  post(16, {ScriptedUi::k_cancel, (dir / "m2.array").string(), ScriptedUi::k_cancel});
+  post(Command::MArray);
+  post(Command::WriteMArray, {ScriptedUi::k_cancel, (dir / "m2.array").string(), ScriptedUi::k_cancel});
   EXPECT_EQ(test::read_bytes(dir / "m2.array"), after_test);
   // Group 2: 11011 x1, 01101 x4, 10110 x2, 00111 x1, 11100 x3, counted by hand.
   EXPECT_EQ(after_test, "5 1\n6 4 2 0 0 \n8 7 1 0 \n10 3 4 \n4 2 \n");
@@ -136,22 +142,22 @@ TEST_F(GofCommandsTest, WriteMArrayOneFilePerGroupSameAfterATestAsAfterMArray) {
 TEST_F(GofCommandsTest, PerGroupTestsFollowTheSelection) {
   open_verdane(k_three_groups, "5");
   ui.select_group(2);
-  post(32);
+  post(Command::Test3SR);
   EXPECT_EQ(last_listing().title, "Test3.SR");
   EXPECT_EQ(last_listing().lines.front(), "TEST3.SR, group =2");
   EXPECT_EQ(last_listing().lines.back(), k_stars);
 
   ui.select_group(4);  // "all"
   const struct {
-    int code;
+    Command command;
     const char* title;
     const char* first_line;
-  } commands[] = {{32, "Test3.SR", "TEST3.SR, group ="},
-                  {33, "Test3.SM", "TEST3.SM, group ="},
-                  {34, "Test2.CT", "TEST2.CT, group ="},
-                  {35, "Test2.Cl", "TEST2.CL, group="}};
+  } commands[] = {{Command::Test3SR, "Test3.SR", "TEST3.SR, group ="},
+                  {Command::Test3SM, "Test3.SM", "TEST3.SM, group ="},
+                  {Command::Test2CT, "Test2.CT", "TEST2.CT, group ="},
+                  {Command::Test2CL, "Test2.Cl", "TEST2.CL, group="}};
   for (const auto& c : commands) {
-    post(c.code);
+    post(c.command);
     EXPECT_EQ(program.display, Display::Result);
     EXPECT_EQ(last_listing().title, c.title);
     std::vector<std::string> heads;
@@ -166,7 +172,7 @@ TEST_F(GofCommandsTest, PerGroupTestsFollowTheSelection) {
 
   // The global tests sum every group whatever the selection, with no separator.
   ui.select_group(1);
-  post(36);
+  post(Command::SumTests);
   EXPECT_EQ(last_listing().title, "Global tests");
   ASSERT_EQ(last_listing().lines.size(), 9u);
   EXPECT_EQ(last_listing().lines[0], "Global TEST, number of groups =3");
@@ -187,12 +193,13 @@ TEST_F(GofCommandsTest, PerGroupTestsFollowTheSelection) {
 //  - Global: df 21 = 5+2+2+0 + 5+3+4+0, chi2 = the sum of the listed totals;
 //    z = (sum of TEST3.SR z over both groups) / sqrt 10.
 TEST_F(GofCommandsTest, DipperListingsMatchTheGoldenFile) {
-  post(110, {test::example("dipper.inp").string()});
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
   ASSERT_TRUE(program.loaded);
   ui.select_group(3);  // all
   const size_t first = ui.listings.size();
-  for (int code : {31, 32, 33, 34, 35, 36}) {
-    post(code);
+  for (const Command command :
+       {Command::MArray, Command::Test3SR, Command::Test3SM, Command::Test2CT, Command::Test2CL, Command::SumTests}) {
+    post(command);
   }
   std::string text;
   for (size_t k = first; k < ui.listings.size(); ++k) {

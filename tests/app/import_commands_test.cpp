@@ -41,17 +41,17 @@ class ImportTest : public ::testing::Test {
     return path.string();
   }
 
-  void post(int code, std::vector<std::string> answers = {}) {
+  void post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(code);
+    program.post(command);
   }
 
   // The listings of the four single-site tests over all groups of the data loaded.
   Lines four_tests() {
     ui.select_group(static_cast<int>(program.data.g()) + 1);
     Lines out;
-    for (int code : {32, 33, 34, 35}) {
-      post(code);
+    for (const Command command : {Command::Test3SR, Command::Test3SM, Command::Test2CT, Command::Test2CL}) {
+      post(command);
       out.insert(out.end(), program.last_listing.begin(), program.last_listing.end());
     }
     return out;
@@ -72,7 +72,7 @@ const char* const k_weights = "/* weight, length */\n0110 1 23 11;\n1011 1 31 12
 
 TEST_F(ImportTest, TheDefaultLayoutIsWhatTheValuesMakePlainAndMeasurementsWarnBeforeLoading) {
   // A decimal covariate after two whole columns: one covariate by default.
-  post(110, {fixture("mass.inp", "0110 2 0 0.5 ;\n1001 0 -3 1.25 ;\n")});
+  post(Command::OpenMark, {fixture("mass.inp", "0110 2 0 0.5 ;\n1001 0 -3 1.25 ;\n")});
   ASSERT_TRUE(program.loaded);
   EXPECT_EQ(ui.input_requests.back().defaults[0], "1");
   EXPECT_EQ(program.data.g(), 2);
@@ -80,7 +80,7 @@ TEST_F(ImportTest, TheDefaultLayoutIsWhatTheValuesMakePlainAndMeasurementsWarnBe
 
   // Whole-number covariates taken as groups by default: warned before the data change.
   ui.messages.clear();
-  post(110, {fixture("weights.inp", k_weights)});
+  post(Command::OpenMark, {fixture("weights.inp", k_weights)});
   const auto warnings = texts(Caption::WarningUpper);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
@@ -92,11 +92,11 @@ TEST_F(ImportTest, TheDefaultLayoutIsWhatTheValuesMakePlainAndMeasurementsWarnBe
 
   // Answering Cancel to the warning keeps the data set as it was.
   ui.load_answer = false;
-  post(110, {fixture("weights2.inp", k_weights)});
+  post(Command::OpenMark, {fixture("weights2.inp", k_weights)});
   EXPECT_EQ(program.data.name, "weights");
   // Stating the layout: no warning.
   ui.messages.clear();
-  post(110, {fixture("weights3.inp", k_weights), "2", "1"});
+  post(Command::OpenMark, {fixture("weights3.inp", k_weights), "2", "1"});
   EXPECT_EQ(program.data.name, "weights3");
   EXPECT_EQ(program.data.g(), 1);
   EXPECT_TRUE(texts(Caption::WarningUpper).empty());
@@ -104,12 +104,12 @@ TEST_F(ImportTest, TheDefaultLayoutIsWhatTheValuesMakePlainAndMeasurementsWarnBe
 
 TEST_F(ImportTest, TheGroupCountMustMakeUpTheValuesWithTheCovariates) {
   const std::string path = fixture("weights.inp", k_weights);
-  post(110, {path, "1", "1"});  // 3 values are not 1 group and 1 covariate: asked again, then cancelled
+  post(Command::OpenMark, {path, "1", "1"});  // 3 values are not 1 group and 1 covariate: asked again, then cancelled
   EXPECT_FALSE(program.loaded);
   ASSERT_GE(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[1].refusal,
             "Each history is followed by 3 values, not 1 group column(s) and 1 covariate column(s).");
-  post(110, {path, "1", "2"});
+  post(Command::OpenMark, {path, "1", "2"});
   ASSERT_TRUE(program.loaded);
   EXPECT_EQ(program.data.g(), 2);
 }
@@ -118,13 +118,13 @@ TEST_F(ImportTest, GlabelNamesTheGroupsInTheSummaryAndTheResultsAndWritesBack) {
   std::ostringstream text;
   text << "/* European dipper\n   glabel(1)=males;\n   glabel(2)=females; */\n";
   text << "1111110 1 0;\n1100000 0 1;\n1010100 1 0;\n0111000 0 1;\n1110000 1 0 ;\n";
-  post(110, {fixture("named.inp", text.str())});
+  post(Command::OpenMark, {fixture("named.inp", text.str())});
   ASSERT_TRUE(program.loaded);
   EXPECT_EQ(ui.summaries.back().lines.back(), "Groups : 1 = males, 2 = females");
   EXPECT_EQ(ui.summaries.back().group_entries, (std::vector<std::string>{"1 males", "2 females", "all"}));
 
   ui.select_group(3);
-  post(32);
+  post(Command::Test3SR);
   ASSERT_FALSE(ui.results.empty());
   ASSERT_EQ(ui.results.back().tests.size(), 2u);
   EXPECT_EQ(ui.results.back().tests[0].group_name, "males");
@@ -134,17 +134,17 @@ TEST_F(ImportTest, GlabelNamesTheGroupsInTheSummaryAndTheResultsAndWritesBack) {
 
   // Written as glabel comments, read back as they were.
   const std::string written = (dir / "back.inp").string();
-  post(15, {written});
+  post(Command::WriteMark, {written});
   const data::HistorySet before = program.data;
-  post(110, {written});
+  post(Command::OpenMark, {written});
   EXPECT_EQ(program.data.group_names, before.group_names);
   EXPECT_EQ(program.data.X, before.X);
   EXPECT_EQ(program.data.effX, before.effX);
 
   // Extracting group 2 keeps its name; undo brings both back.
-  post(290, {"2", "2"});
+  post(Command::ExtractGroups, {"2", "2"});
   EXPECT_EQ(program.data.group_names, std::vector<std::string>{"females"});
-  post(50);
+  post(Command::Undo);
   EXPECT_EQ(program.data.group_names, (std::vector<std::string>{"males", "females"}));
 }
 
@@ -184,13 +184,13 @@ DipperShapes dipper_shapes() {
 }
 
 TEST_F(ImportTest, DipperAsATableAndAsCaptureRecordsGivesTheListingsOfTheMarkFile) {
-  post(110, {test::example("dipper.inp").string()});
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
   ASSERT_TRUE(program.loaded);
   const Lines expected = four_tests();
   ASSERT_GT(expected.size(), 20u);
 
   const DipperShapes shapes = dipper_shapes();
-  post(117, {fixture("dipper.csv", shapes.table)});  // the columns found: ch, freq, sex
+  post(Command::ImportTable, {fixture("dipper.csv", shapes.table)});  // the columns found: ch, freq, sex
   ASSERT_TRUE(program.loaded);
   EXPECT_EQ(program.data.kind_file, "Table");
   EXPECT_EQ(program.data.group_names, (std::vector<std::string>{"Male", "Female"}));
@@ -202,7 +202,8 @@ TEST_F(ImportTest, DipperAsATableAndAsCaptureRecordsGivesTheListingsOfTheMarkFil
   EXPECT_EQ(four_tests(), expected);
 
   ui.messages.clear();
-  post(118, {fixture("dipper-records.txt", shapes.records), "ring", "date", "-", "sex", "1981-06-01 every 365 days"});
+  post(Command::ImportRecords,
+       {fixture("dipper-records.txt", shapes.records), "ring", "date", "-", "sex", "1981-06-01 every 365 days"});
   ASSERT_TRUE(program.loaded) << ui.messages.back().second;
   EXPECT_EQ(program.data.kind_file, "Records");
   EXPECT_EQ(program.data.N(), 294);
@@ -210,7 +211,7 @@ TEST_F(ImportTest, DipperAsATableAndAsCaptureRecordsGivesTheListingsOfTheMarkFil
   EXPECT_EQ(four_tests(), expected);
   // Undo after an import finds nothing to undo, as after Open.
   ui.messages.clear();
-  post(50);
+  post(Command::Undo);
   EXPECT_EQ(texts(Caption::Error), std::vector<std::string>{" There is nothing to undo."});
 }
 
@@ -222,7 +223,7 @@ TEST_F(ImportTest, CaptureRecordsReportDuplicatesAndRefuseConflicts) {
       "b,2,N\n"
       "a,3,N\n"  // line 5: the same capture again
       "b,3,B\n";
-  post(118, {fixture("states.csv", records)});  // columns found: id, occasion, state
+  post(Command::ImportRecords, {fixture("states.csv", records)});  // columns found: id, occasion, state
   ASSERT_TRUE(program.loaded);
   EXPECT_EQ(program.data.X, test::hist({{1, 0, 2}, {0, 2, 1}}));
   EXPECT_EQ(program.data.state_letters, "BN");
@@ -232,7 +233,7 @@ TEST_F(ImportTest, CaptureRecordsReportDuplicatesAndRefuseConflicts) {
             " Sites from the column 'state': B = 1, N = 2");
 
   const data::HistorySet before = program.data;
-  post(118, {fixture("conflict.csv", records + "b,2,B\n")});
+  post(Command::ImportRecords, {fixture("conflict.csv", records + "b,2,B\n")});
   EXPECT_EQ(texts(Caption::Error).back(),
             " The animal 'b' is caught in two sites at occasion 2: lines 4 and 7 of the file");
   EXPECT_EQ(program.data.X, before.X);

@@ -24,13 +24,13 @@ class JmvasCommandsTest : public ::testing::Test {
   ScriptedUi ui;
   Program program{ui};
 
-  void post(int code, std::vector<std::string> answers = {}) {
+  void post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(code);
+    program.post(command);
   }
 
   void open_mark(const std::string& file) {
-    post(110, {test::example(file).string()});
+    post(Command::OpenMark, {test::example(file).string()});
     ASSERT_TRUE(program.loaded);
   }
 
@@ -57,7 +57,7 @@ class JmvasCommandsTest : public ::testing::Test {
 
 TEST_F(JmvasCommandsTest, FitsBothModelsAndListsTheTestWithTheTypedRanks) {
   open_mark("geese.inp");
-  post(46, {"12.7", "9.2"});
+  post(Command::LrtJmvAs, {"12.7", "9.2"});
   ASSERT_FALSE(ui.input_requests.empty());
   const InputRequest& dialog = ui.input_requests.back();
   EXPECT_EQ(dialog.title, "Validation of ranks");
@@ -88,7 +88,7 @@ TEST_F(JmvasCommandsTest, FitsBothModelsAndListsTheTestWithTheTypedRanks) {
 
 TEST_F(JmvasCommandsTest, CancelledRankDialogKeepsTheComputedRanks) {
   open_mark("titis.inp");
-  post(46, {ScriptedUi::k_cancel});
+  post(Command::LrtJmvAs, {ScriptedUi::k_cancel});
   const InputRequest& dialog = ui.input_requests.back();
   const double df = std::stod(dialog.defaults[0]) - std::stod(dialog.defaults[1]);
   std::ostringstream expected;
@@ -109,10 +109,10 @@ TEST_F(JmvasCommandsTest, EachSelectedGroupIsFittedInTurn) {
     two_groups += line.substr(0, semicolon) + line.substr(blank, semicolon - blank) + ";\n";
   }
   test::write_bytes(dir / "two.inp", two_groups);
-  post(110, {(dir / "two.inp").string()});
+  post(Command::OpenMark, {(dir / "two.inp").string()});
   ASSERT_EQ(program.data.g(), 2);
   ui.select_group(3);  // "all"
-  post(46, {"11", "11", "11", "9"});
+  post(Command::LrtJmvAs, {"11", "11", "11", "9"});
   const Lines& lines = ui.listings.back().lines;
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], k_lrt_title);
@@ -129,9 +129,9 @@ TEST_F(JmvasCommandsTest, EachSelectedGroupIsFittedInTurn) {
 TEST_F(JmvasCommandsTest, OneOccasionOrOneSiteIsRefused) {
   test::TempDir dir;
   test::write_bytes(dir / "one.inp", "1 5 ;\n2 3 ;\n");
-  post(110, {(dir / "one.inp").string()});
+  post(Command::OpenMark, {(dir / "one.inp").string()});
   ASSERT_TRUE(program.loaded);
-  post(46);
+  post(Command::LrtJmvAs);
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(
       ui.messages.back(),
@@ -142,10 +142,10 @@ TEST_F(JmvasCommandsTest, OneOccasionOrOneSiteIsRefused) {
   open_mark("dipper.inp");
   const std::size_t listings = ui.listings.size();
   const std::size_t dialogs = ui.input_requests.size();
-  post(46);
+  post(Command::LrtJmvAs);
   EXPECT_EQ(ui.messages.back(),
             std::make_pair(Caption::Error, std::string(" You can not make LRT between JMV and AS for one site")));
-  post(47);
+  post(Command::SumMultisite);
   EXPECT_EQ(ui.messages.back(),
             std::make_pair(Caption::Error, std::string(" You can not make Sum of MultiSite TESTs for one site")));
   EXPECT_EQ(ui.input_requests.size(), dialogs);  // no fit, no rank dialog
@@ -154,13 +154,13 @@ TEST_F(JmvasCommandsTest, OneOccasionOrOneSiteIsRefused) {
 
 TEST_F(JmvasCommandsTest, OverallMultisiteTestSumsTheComponentTestsAndTheLrt) {
   open_mark("geese.inp");
-  post(42);
+  post(Command::Test3G);
   const Lines test3g = ui.listings.back().lines;
-  post(44);
+  post(Command::TestM);
   const Lines testm = ui.listings.back().lines;
-  post(46, {"12", "9"});
+  post(Command::LrtJmvAs, {"12", "9"});
   const std::string lrt = ui.listings.back().lines[1];
-  post(47, {"12", "9"});
+  post(Command::SumMultisite, {"12", "9"});
   const ScriptedUi::Listing& listing = ui.listings.back();
   EXPECT_EQ(listing.title, "OVERALL MULTISITE GOF");
   ASSERT_EQ(listing.lines.size(), 10u);
@@ -186,12 +186,12 @@ TEST_F(JmvasCommandsTest, OverallMultisiteTestNeedsFourOccasions) {
   test::TempDir dir;
   test::write_bytes(dir / "two.inp", "12 5 ;\n21 3 ;\n");
   test::write_bytes(dir / "three.inp", "120 5 ;\n211 3 ;\n");
-  post(110, {(dir / "two.inp").string()});
-  post(47);
+  post(Command::OpenMark, {(dir / "two.inp").string()});
+  post(Command::SumMultisite);
   EXPECT_EQ(ui.messages.back(),
             std::make_pair(Caption::Error, std::string(" You can not make TEST3G if the number of occasion <3")));
-  post(110, {(dir / "three.inp").string()});
-  post(47);
+  post(Command::OpenMark, {(dir / "three.inp").string()});
+  post(Command::SumMultisite);
   EXPECT_EQ(ui.messages.back(),
             std::make_pair(Caption::Error, std::string(" You can not make TEST M if number of occasion <4")));
   EXPECT_EQ(program.display, Display::Nothing);
@@ -199,7 +199,7 @@ TEST_F(JmvasCommandsTest, OverallMultisiteTestNeedsFourOccasions) {
 
 TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) {
   open_mark("geese.inp");
-  post(1002);  // the log-book: the last result listing
+  post(Command::Logbook);  // the log-book: the last result listing
   const std::string title = program.last_title;
   const Lines shown = program.last_listing;
   const size_t listings = ui.listings.size();
@@ -213,7 +213,7 @@ TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) 
     const StopScope scope(&stop);
     ui.set_answers({});
     const auto start = std::chrono::steady_clock::now();
-    program.post(46);
+    program.post(Command::LrtJmvAs);
     after_stop = std::chrono::steady_clock::now() - start;
   });
   worker.join();
@@ -227,7 +227,7 @@ TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) 
   EXPECT_TRUE(program.last_stopped);
 
   // Without the flag the same command lists its test, and is not reported as stopped.
-  post(46);
+  post(Command::LrtJmvAs);
   EXPECT_EQ(program.last_title, "LRT between JMV & AS");
   EXPECT_FALSE(program.last_stopped);
 }

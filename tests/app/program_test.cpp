@@ -37,9 +37,9 @@ class ProgramTest : public ::testing::Test {
     return path.string();
   }
 
-  void post(int code, std::vector<std::string> answers = {}) {
+  void post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(code);
+    program.post(command);
   }
 
   std::vector<std::string> errors() const {
@@ -52,7 +52,7 @@ class ProgramTest : public ::testing::Test {
 };
 
 TEST_F(ProgramTest, OpenMarkShowsTheSummaryAndTheHistoryListing) {
-  post(110, {test::example("dipper.inp").string()});
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
   ASSERT_TRUE(program.loaded);
   ASSERT_EQ(ui.summaries.size(), 1u);
   EXPECT_EQ(ui.summaries[0].lines,
@@ -75,7 +75,7 @@ TEST_F(ProgramTest, OpenMarkShowsTheSummaryAndTheHistoryListing) {
 
 TEST_F(ProgramTest, OpenVerdaneAsksToConfirmTheInferredOccasionsUntilValid) {
   const auto path = fixture("birds.rh", k_verdane_example);
-  post(11, {path, "x", "9", "5"});
+  post(Command::OpenVerdane, {path, "x", "9", "5"});
   ASSERT_TRUE(program.loaded);
   ASSERT_EQ(ui.input_requests.size(), 3u);
   EXPECT_EQ(ui.input_requests[0].title, "Input number of occasion");
@@ -92,16 +92,16 @@ TEST_F(ProgramTest, OpenVerdaneAsksToConfirmTheInferredOccasionsUntilValid) {
 }
 
 TEST_F(ProgramTest, AnOpenThatReadsNothingChangesNothing) {
-  post(110, {test::example("dipper.inp").string()});
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
   const auto listings = ui.listings.size();
-  post(11, {ScriptedUi::k_cancel});                                        // file dialog cancelled
-  post(11, {fixture("b.rh", k_verdane_example), ScriptedUi::k_cancel});    // occasions dialog cancelled
+  post(Command::OpenVerdane, {ScriptedUi::k_cancel});                                      // file dialog cancelled
+  post(Command::OpenVerdane, {fixture("b.rh", k_verdane_example), ScriptedUi::k_cancel});  // occasions dialog cancelled
   EXPECT_EQ(program.data.name, "dipper");
   EXPECT_EQ(ui.listings.size(), listings);
   EXPECT_TRUE(errors().empty());
   // A file announcing no history is refused with its reason: opening it would otherwise
   // do nothing without a word.
-  post(11, {fixture("none.rh", "0 7\n$\n$\n")});
+  post(Command::OpenVerdane, {fixture("none.rh", "0 7\n$\n$\n")});
   EXPECT_EQ(errors(), (std::vector<std::string>{
                           " Error on the line :1, the header announces 0 histories: there is nothing to load"}));
   EXPECT_EQ(program.data.name, "dipper");
@@ -109,18 +109,18 @@ TEST_F(ProgramTest, AnOpenThatReadsNothingChangesNothing) {
 }
 
 TEST_F(ProgramTest, AMalformedFileIsRefusedWithAnErrorAndTheDataKept) {
-  post(110, {test::example("dipper.inp").string()});
-  post(11, {fixture("bad.rh", "2 3\n$\n$\n1 0 1\n0 x 1\n")});
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
+  post(Command::OpenVerdane, {fixture("bad.rh", "2 3\n$\n$\n1 0 1\n0 x 1\n")});
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_EQ(program.data.name, "dipper");
   EXPECT_EQ(program.data.K(), 7);
 }
 
 TEST_F(ProgramTest, AppendStacksHistoriesAndAddsGroupsToTheRight) {
-  post(11, {fixture("a.rh", k_verdane_example), "5"});
-  post(1002);  // the log-book listing is the last display
+  post(Command::OpenVerdane, {fixture("a.rh", k_verdane_example), "5"});
+  post(Command::Logbook);  // the log-book listing is the last display
   const auto shown = ui.listings.size();
-  post(112, {fixture("c.rh", "1 6\n$\n$\n0 0 1 1 1 4\n"), "5"});
+  post(Command::AppendVerdane, {fixture("c.rh", "1 6\n$\n$\n0 0 1 1 1 4\n"), "5"});
   EXPECT_EQ(program.data.N(), 4);
   EXPECT_EQ(program.data.g(), 3);
   EXPECT_EQ(program.data.effX(3, 2), 4);
@@ -133,18 +133,18 @@ TEST_F(ProgramTest, AppendStacksHistoriesAndAddsGroupsToTheRight) {
 }
 
 TEST_F(ProgramTest, AppendRefusals) {
-  post(11, {fixture("a.rh", k_verdane_example), "5"});
-  post(112, {ScriptedUi::k_cancel});
-  post(112, {fixture("d.rh", "1 5\n$\n$\n0 0 1 1 4\n"), "4"});
+  post(Command::OpenVerdane, {fixture("a.rh", k_verdane_example), "5"});
+  post(Command::AppendVerdane, {ScriptedUi::k_cancel});
+  post(Command::AppendVerdane, {fixture("d.rh", "1 5\n$\n$\n0 0 1 1 4\n"), "4"});
   EXPECT_EQ(errors(), (std::vector<std::string>{" FILE is empty", " DATA has incompatible histories size"}));
   EXPECT_EQ(program.data.N(), 3);
   EXPECT_EQ(program.data.g(), 2);
 }
 
 TEST_F(ProgramTest, VerifyShowsTheSuccessNoteOrTheProblem) {
-  post(114, {fixture("ok.rh", k_verdane_example)});
-  post(114, {fixture("bad.rh", "1 2 1\n$\n$\n1 3\n")});
-  post(116, {test::example("geese.inp").string()});
+  post(Command::VerifyVerdane, {fixture("ok.rh", k_verdane_example)});
+  post(Command::VerifyVerdane, {fixture("bad.rh", "1 2 1\n$\n$\n1 3\n")});
+  post(Command::VerifyMark, {test::example("geese.inp").string()});
   ASSERT_EQ(ui.messages.size(), 3u);
   EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Message, std::string(" FILE seems OK ")));
   EXPECT_EQ(ui.messages[1],
@@ -156,25 +156,24 @@ TEST_F(ProgramTest, VerifyShowsTheSuccessNoteOrTheProblem) {
 }
 
 TEST_F(ProgramTest, LogbookRightAfterOpenIsAnEmptyListing) {
-  post(110, {test::example("dipper.inp").string()});
-  post(1002);
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
+  post(Command::Logbook);
   ASSERT_EQ(ui.listings.back().title, "log-book since the last load");
   EXPECT_TRUE(ui.listings.back().lines.empty());
 }
 
-TEST_F(ProgramTest, ClosedResultsWindowAndUnknownCodesRepeatThePreviousDisplay) {
-  post(110, {test::example("dipper.inp").string()});
-  post(1002);
+TEST_F(ProgramTest, ClosedResultsWindowRepeatsThePreviousDisplay) {
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
+  post(Command::Logbook);
   const auto shown = ui.listings.size();
-  post(1000);
-  post(999);
+  post(Command::ResultsClosed);
   EXPECT_EQ(ui.console_lines, (Lines{"plus d'ecran"}));
-  EXPECT_EQ(ui.listings.size(), shown + 2);
+  EXPECT_EQ(ui.listings.size(), shown + 1);
   EXPECT_EQ(ui.listings.back().title, "log-book since the last load");
 }
 
 TEST_F(ProgramTest, GroupSelectionIsReadForEachPostedCommand) {
-  post(110, {test::example("dipper.inp").string()});
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
   struct Case {
     int entry;
     std::vector<int> groups;
@@ -182,18 +181,18 @@ TEST_F(ProgramTest, GroupSelectionIsReadForEachPostedCommand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     ui.select_group(c.entry);
-    post(999);
+    post(Command::ResultsClosed);
     EXPECT_EQ(program.selected_groups, c.groups);
   }
 }
 
 TEST_F(ProgramTest, SingleStepFileWritesEachCommandListingButNotTheHistory) {
-  post(110, {test::example("dipper.inp").string()});
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
   ui.select_output_device(OutputDevice::SingleStepFile);
-  post(1004);
-  post(110, {test::example("dipper.inp").string()});  // the History listing asks for no file
+  post(Command::ChangeOutputDevice);
+  post(Command::OpenMark, {test::example("dipper.inp").string()});  // the History listing asks for no file
   const auto out = dir / "log.txt";
-  post(1002, {out.string()});
+  post(Command::Logbook, {out.string()});
   const auto dialogs = ui.file_requests.size();
   EXPECT_EQ(ui.file_requests.back().title, "wanna stow the results? where? ");
   EXPECT_EQ(ui.file_requests.back().filter, "*.*");
@@ -203,16 +202,16 @@ TEST_F(ProgramTest, SingleStepFileWritesEachCommandListingButNotTheHistory) {
 }
 
 TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
-  post(11, {fixture("a.rh", k_verdane_example), "5"});
+  post(Command::OpenVerdane, {fixture("a.rh", k_verdane_example), "5"});
   program.logbook = {"clean data", "group capture histories"};
   const auto global = dir / "all.txt";
   ui.select_output_device(OutputDevice::GlobalFile);
-  post(1004, {global.string()});
-  post(1002);
-  post(1002);
+  post(Command::ChangeOutputDevice, {global.string()});
+  post(Command::Logbook);
+  post(Command::Logbook);
   ui.select_output_device(OutputDevice::Screen);
-  post(1004);
-  post(1002);
+  post(Command::ChangeOutputDevice);
+  post(Command::Logbook);
   EXPECT_FALSE(program.global_file.is_open());
   EXPECT_EQ(test::read_bytes(global),
             "clean data\ngroup capture histories\nclean data\ngroup capture histories\n");
@@ -222,30 +221,30 @@ TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
 // until the first listing replaces it; later listings are added after it; a failed write
 // reports the reason and leaves the file as the last complete listing left it.
 TEST_F(ProgramTest, GlobalFileIsNeverEmptiedBeforeItsFirstListingNorLeftPartial) {
-  post(11, {fixture("a.rh", k_verdane_example), "5"});
+  post(Command::OpenVerdane, {fixture("a.rh", k_verdane_example), "5"});
   program.logbook = {"clean data"};
   const std::string global = fixture("all.txt", "listings of an earlier run\n");
   ui.select_output_device(OutputDevice::GlobalFile);
-  post(1004, {global});
+  post(Command::ChangeOutputDevice, {global});
   EXPECT_EQ(test::read_bytes(global), "listings of an earlier run\n");
-  post(1002);
-  post(1002);
+  post(Command::Logbook);
+  post(Command::Logbook);
   EXPECT_EQ(test::read_bytes(global), "clean data\nclean data\n");
   EXPECT_TRUE(errors().empty());
 
-  post(1004, {"/dev/full"});
-  post(1002);
+  post(Command::ChangeOutputDevice, {"/dev/full"});
+  post(Command::Logbook);
   EXPECT_EQ(errors(), (std::vector<std::string>{
                           " Cannot write the global results file: cannot write /dev/full: No space left on device"}));
-  post(1004, {(dir / "missing" / "all.txt").string()});
+  post(Command::ChangeOutputDevice, {(dir / "missing" / "all.txt").string()});
   EXPECT_FALSE(program.global_file.is_open());
   ASSERT_EQ(errors().size(), 2u);
   EXPECT_EQ(errors()[1].rfind(" Cannot create " + (dir / "missing" / "all.txt").string() + ": ", 0), 0u);
 
   // A listing that fails half-way (here at the limit of the file size, in life on a full
   // disk) is cut off again: the file ends with the last complete listing.
-  post(1004, {global});
-  post(1002);
+  post(Command::ChangeOutputDevice, {global});
+  post(Command::Logbook);
   ASSERT_EQ(test::read_bytes(global), "clean data\n");
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit old_limit {};
@@ -253,58 +252,58 @@ TEST_F(ProgramTest, GlobalFileIsNeverEmptiedBeforeItsFirstListingNorLeftPartial)
   struct rlimit limit = old_limit;
   limit.rlim_cur = 15;  // the second listing would end at byte 22
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  post(1002);
+  post(Command::Logbook);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   ASSERT_EQ(errors().size(), 3u);
   EXPECT_EQ(errors()[2], " Cannot write the global results file: cannot write " + global + ": File too large");
   EXPECT_EQ(test::read_bytes(global), "clean data\n");
-  post(1002);
+  post(Command::Logbook);
   EXPECT_EQ(test::read_bytes(global), "clean data\nclean data\n");
 }
 
 // A command estimated to run for long: the desktop program asks with the estimate (and
 // No runs nothing), tallix-cli refuses it with the estimate, --no-limits runs it.
 TEST_F(ProgramTest, LongWorkIsAskedAboutRefusedOrRun) {
-  post(110, {test::example("dipper.inp").string()});
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
   program.long_work_seconds = 1e-9;  // every m-array counts as long here
   const std::string estimate =
       "This command would run for about 1 second for the m-array of 1 site, 7 occasions "
       "and 2 groups and its listing";
   const size_t shown = ui.listings.size();
   ui.confirm_answer = false;
-  post(31);
+  post(Command::MArray);
   ASSERT_FALSE(ui.questions.empty());
   EXPECT_EQ(ui.questions.back(), estimate + ". Run it?");
   EXPECT_EQ(ui.listings.size(), shown);
   EXPECT_TRUE(errors().empty());
   ui.confirm_answer = true;
-  post(31);
+  post(Command::MArray);
   EXPECT_EQ(ui.listings.size(), shown + 1);
 
   program.long_work = LongWork::Refuse;
   const size_t questions = ui.questions.size();
-  post(31);
+  post(Command::MArray);
   EXPECT_EQ(errors(),
             (std::vector<std::string>{" " + estimate + ": it was not started (tallix-cli --no-limits runs it)"}));
   EXPECT_EQ(ui.listings.size(), shown + 1);
   program.long_work = LongWork::Run;
-  post(31);
+  post(Command::MArray);
   EXPECT_EQ(ui.listings.size(), shown + 2);
   EXPECT_EQ(ui.questions.size(), questions);
 }
 
 TEST_F(ProgramTest, BothHelpButtonsRunTheHelpCommandLine) {
   program.help_command = "true";
-  post(1003);
-  post(110, {test::example("dipper.inp").string()});
-  post(103);  // the summary panel's button
+  post(Command::Help);
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
+  post(Command::SummaryHelp);  // the summary panel's button
   EXPECT_EQ(ui.help_runs, (std::vector<std::string>{"true", "true"}));
 }
 
 TEST_F(ProgramTest, DataCommandsDoNothingBeforeTheFirstOpen) {
-  post(112, {fixture("a.rh", k_verdane_example), "5"});
-  post(290, {"1", "1"});
+  post(Command::AppendVerdane, {fixture("a.rh", k_verdane_example), "5"});
+  post(Command::ExtractGroups, {"1", "1"});
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(ui.file_requests.empty());
   EXPECT_FALSE(program.loaded);
@@ -315,6 +314,14 @@ TEST(CommandTable, NamesAndCodesAreUnique) {
   std::map<std::string_view, const CommandInfo*> names;
   for (const auto& c : command_table()) {
     EXPECT_TRUE(codes.insert(c.code).second) << c.code;
+    // Each row is found again by its command and its code (the rows follow the
+    // enumeration's order), and a script's name finds a row with the same command.
+    EXPECT_EQ(&find_command(c.command), &c) << c.code;
+    EXPECT_EQ(command_of_code(c.code), c.command) << c.code;
+    if (c.cli_name.empty()) {
+      continue;  // a window's own command
+    }
+    EXPECT_EQ(find_command(c.cli_name)->handler, c.handler) << c.cli_name;
     // A name on two rows is one command in two menus: the same entry in another menu.
     const auto [first, fresh] = names.emplace(c.cli_name, &c);
     if (!fresh) {
@@ -323,20 +330,20 @@ TEST(CommandTable, NamesAndCodesAreUnique) {
       EXPECT_NE(first->second->menu, c.menu) << c.cli_name;
     }
   }
+  EXPECT_EQ(command_of_code(0), std::nullopt);
+  EXPECT_EQ(find_command(std::string_view()), nullptr);
 }
 
-// Codes are written twice, in the table and where each subsystem registers its handlers:
-// every row needs a handler (Exit is the loop's own), and every handler a row unless a
-// window rather than a menu posts its code.
-TEST(CommandTable, EveryRowHasAHandlerAndEveryHandlerARow) {
-  ScriptedUi ui;
-  const Program program{ui};
+// Every row has a handler but Exit, which is the loop's own; the commands posted by
+// windows are in no menu and have no name in scripts; only the commands of the TRANSFORM
+// DATA menu that rewrite the data set, and Append, are taken back by Undo.
+TEST(CommandTable, EveryRowHasAHandlerAndOnlyTransformationsChangeTheData) {
   for (const auto& c : command_table()) {
-    EXPECT_TRUE(c.code == k_code_exit || program.handles(c.code)) << c.cli_name << " (" << c.code << ")";
-  }
-  const std::set<int> window_codes{k_code_results_closed, k_code_output_device, k_code_summary_help};
-  for (int code : program.handled_codes()) {
-    EXPECT_TRUE(find_command(code) != nullptr || window_codes.count(code) > 0) << code;
+    EXPECT_EQ(c.handler == nullptr, c.command == Command::Exit) << c.code;
+    EXPECT_EQ(c.cli_name.empty(), c.label.empty()) << c.code;
+    EXPECT_TRUE(!c.cli_name.empty() || c.menu.empty()) << c.code;
+    const bool transformation = c.menu == menu_titles()[2] && c.command != Command::CohortFiles;
+    EXPECT_EQ(c.changes_data, transformation || c.command == Command::AppendVerdane) << c.code;
   }
 }
 
@@ -348,7 +355,7 @@ const char* const k_mark_with_covariate =
 
 TEST_F(ProgramTest, OpenMarkDropsTheCovariatesTheUserNames) {
   // 3 is more than g0 - 1 = 2: the question comes back with the last answer.
-  post(110, {fixture("mass.inp", k_mark_with_covariate), "3", "", "1", ""});
+  post(Command::OpenMark, {fixture("mass.inp", k_mark_with_covariate), "3", "", "1", ""});
   ASSERT_TRUE(program.loaded);
   ASSERT_EQ(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[1].defaults[0], "3");
@@ -360,16 +367,16 @@ TEST_F(ProgramTest, OpenMarkDropsTheCovariatesTheUserNames) {
 }
 
 TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
-  post(110, {test::example("dipper.inp").string(), "0"});
+  post(Command::OpenMark, {test::example("dipper.inp").string(), "0"});
   ASSERT_EQ(program.data.name, "dipper");
   ui.messages.clear();
 
   // Keeping the covariate as a group: 0.5 animals is not a count.
-  post(110, {fixture("mass.inp", k_mark_with_covariate), "0"});
-  post(110, {fixture("bad.inp", "0110 1 ;\n01x0 1 ;\n")});
+  post(Command::OpenMark, {fixture("mass.inp", k_mark_with_covariate), "0"});
+  post(Command::OpenMark, {fixture("bad.inp", "0110 1 ;\n01x0 1 ;\n")});
   // Confirming 6 occasions turns the negative count column into an occasion.
-  post(11, {fixture("neg.rh", "3 7\n$\n$\n1 1 0 1 0 12 7\n1 0 0 0 0 30 25\n0 1 1 0 0 -2 -1\n"), "6"});
-  post(11, {fixture("huge.rh", "1000000000000 5\n$\n$\n1 0 1 0 1\n")});
+  post(Command::OpenVerdane, {fixture("neg.rh", "3 7\n$\n$\n1 1 0 1 0 12 7\n1 0 0 0 0 30 25\n0 1 1 0 0 -2 -1\n"), "6"});
+  post(Command::OpenVerdane, {fixture("huge.rh", "1000000000000 5\n$\n$\n1 0 1 0 1\n")});
 
   const std::vector<std::pair<Caption, std::string>> expected = {
       {Caption::Error, " Error on the line :2, the count 0.5 of group 3 is not a whole number"},
@@ -400,9 +407,9 @@ TEST(HistoryListing, ValuesAreWrittenAsTheFourDigitFormatWritesThemKeptApart) {
 }
 
 TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults) {
-  post(110, {test::example("dipper.inp").string(), "0"});
-  post(200);  // clean data: a log-book line, data not yet written
-  post(32);   // TEST3.SR: a result
+  post(Command::OpenMark, {test::example("dipper.inp").string(), "0"});
+  post(Command::Clean);    // clean data: a log-book line, data not yet written
+  post(Command::Test3SR);  // TEST3.SR: a result
   ASSERT_FALSE(ui.results.empty());
   const data::HistorySet before = program.data;
   const Lines logbook = program.logbook;
@@ -417,9 +424,9 @@ TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults)
   std::atomic<bool> stop{true};
   {
     const StopScope scope(&stop);
-    post(110, {test::example("geese.inp").string(), "0"});
+    post(Command::OpenMark, {test::example("geese.inp").string(), "0"});
     EXPECT_TRUE(program.last_stopped);
-    post(11, {fixture("birds.rh", k_verdane_example), "5"});
+    post(Command::OpenVerdane, {fixture("birds.rh", k_verdane_example), "5"});
     EXPECT_TRUE(program.last_stopped);
   }
   EXPECT_TRUE(same_data(program.data, before));
@@ -435,19 +442,19 @@ TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults)
   EXPECT_TRUE(errors().empty());
 
   // Without the flag the same Open reads the file.
-  post(110, {test::example("geese.inp").string(), "0"});
+  post(Command::OpenMark, {test::example("geese.inp").string(), "0"});
   EXPECT_FALSE(program.last_stopped);
   EXPECT_EQ(program.data.name, "geese");
   EXPECT_TRUE(program.logbook.empty());
 }
 
 TEST_F(ProgramTest, VerifyMarkReportsWhatOpenWouldRefuse) {
-  post(116, {fixture("notes.inp", "0110 1 ;\n/* note */\n0011 2 ;\n")});
-  post(116, {fixture("text.inp", "0110 1 ;\nnote\n0011 2 ;\n")});
-  post(116, {fixture("bad.inp", "0110 1 ;\n\n01101 1 ;\n0011 2 ;\n")});
+  post(Command::VerifyMark, {fixture("notes.inp", "0110 1 ;\n/* note */\n0011 2 ;\n")});
+  post(Command::VerifyMark, {fixture("text.inp", "0110 1 ;\nnote\n0011 2 ;\n")});
+  post(Command::VerifyMark, {fixture("bad.inp", "0110 1 ;\n\n01101 1 ;\n0011 2 ;\n")});
   // A count of 1.5: Verify and Open refuse it alike.
-  post(116, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
-  post(110, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
+  post(Command::VerifyMark, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
+  post(Command::OpenMark, {fixture("half.inp", "0110 1 ;\n0011 1.5 ;\n")});
   const std::vector<std::pair<Caption, std::string>> expected = {
       {Caption::Message, " FILE seems OK "},
       {Caption::Error, " Error on the line :2, 'note' is not a capture history"},

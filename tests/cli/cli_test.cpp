@@ -85,7 +85,9 @@ TEST(Cli, ManualPageNamesEveryCommandAndOption) {
   const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> names = {"select", "output"};
   for (const auto& c : app::command_table()) {
-    names.emplace_back(c.cli_name);
+    if (!c.cli_name.empty()) {
+      names.emplace_back(c.cli_name);
+    }
   }
   for (const auto& name : names) {
     EXPECT_TRUE(page.find(".B " + name + "\n") != std::string::npos ||

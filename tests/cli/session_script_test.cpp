@@ -40,16 +40,16 @@ class RecordedSession {
  public:
   RecordedSession() : m_recorder(m_user), m_program(m_recorder) {}
 
-  void run(int code, std::vector<std::string> answers = {}, int group_entry = 0) {
+  void run(app::Command command, std::vector<std::string> answers = {}, int group_entry = 0) {
     m_user.set_answers(std::move(answers));
     if (group_entry > 0) {
       m_user.select_group(group_entry);
     }
-    m_recorder.begin(code);
-    m_program.post(code);
-    app::RecordedCommand command = m_recorder.end();
-    command.stopped = m_program.last_stopped;
-    m_commands.push_back(std::move(command));
+    m_recorder.begin(command);
+    m_program.post(command);
+    app::RecordedCommand record = m_recorder.end();
+    record.stopped = m_program.last_stopped;
+    m_commands.push_back(std::move(record));
   }
 
   // What it showed, the History listings left out (the terminal program prints the
@@ -86,22 +86,22 @@ TEST(SessionScript, ReplaysTheListingsOfASessionFromTheDataFiles) {
   const auto written = dir / "written.inp";
 
   RecordedSession s;
-  s.run(110, {dipper.string(), "0"});
-  s.run(32, {}, 3);                  // TEST3.SR on all groups
-  s.run(290, {"0", "5", "2", "2"});  // Extract groups: 0 and 5 refused, then group 2 to 2
-  s.run(34);                         // TEST2.CT on the one group left
-  s.run(app::k_code_logbook);
-  s.run(app::k_code_undo);
-  s.run(app::k_code_redo);
-  s.run(app::k_code_undo);
-  s.run(292, {app::ScriptedUi::k_cancel});  // Suppress groups, cancelled
-  s.run(35, {}, 2);                         // TEST2.CL on group 2
-  s.run(15, {written.string()});            // Write (Mark Format): not replayed
-  s.run(110, {geese.string(), "0"});
-  s.run(42, {}, 2);            // TEST3G on "all" (geese has one group)
-  s.run(24, {"1", "1", "2"});  // Recode strata: sites 1 and 2 as 1, 3 as 2
-  s.run(41);                   // Test WBWA
-  s.run(app::k_code_logbook);
+  s.run(app::Command::OpenMark, {dipper.string(), "0"});
+  s.run(app::Command::Test3SR, {}, 3);                       // TEST3.SR on all groups
+  s.run(app::Command::ExtractGroups, {"0", "5", "2", "2"});  // Extract groups: 0 and 5 refused, then group 2 to 2
+  s.run(app::Command::Test2CT);                              // TEST2.CT on the one group left
+  s.run(app::Command::Logbook);
+  s.run(app::Command::Undo);
+  s.run(app::Command::Redo);
+  s.run(app::Command::Undo);
+  s.run(app::Command::SuppressGroups, {app::ScriptedUi::k_cancel});  // Suppress groups, cancelled
+  s.run(app::Command::Test2CL, {}, 2);                               // TEST2.CL on group 2
+  s.run(app::Command::WriteMark, {written.string()});                // Write (Mark Format): not replayed
+  s.run(app::Command::OpenMark, {geese.string(), "0"});
+  s.run(app::Command::Test3G, {}, 2);                  // TEST3G on "all" (geese has one group)
+  s.run(app::Command::RecodeStrata, {"1", "1", "2"});  // Recode strata: sites 1 and 2 as 1, 3 as 2
+  s.run(app::Command::TestWbwa);                       // Test WBWA
+  s.run(app::Command::Logbook);
   ASSERT_EQ(s.program().data.name, "geese");
   ASSERT_EQ(s.program().logbook, (Lines{"recode strata"}));
 

@@ -29,20 +29,22 @@ std::map<std::string, std::string> run_result_flow(const fs::path& dir) {
   app::ScriptedUi answers;
   MainWindow window(std::make_unique<ScriptedDialogs>(answers));
   window.show();
-  const auto choose = [&](int code, std::vector<std::string> dialog_answers = {}) {
+  const auto choose = [&](app::Command command, std::vector<std::string> dialog_answers = {}) {
     answers.set_answers(std::move(dialog_answers));
-    window.action(code)->trigger();
+    window.action(command)->trigger();
   };
   const auto pick = [](QComboBox* combo, int index) {
     combo->setCurrentIndex(index);
     emit combo->activated(index);
   };
-  choose(110, {test::example("dipper.inp").string(), "0"});
+  choose(app::Command::OpenMark, {test::example("dipper.inp").string(), "0"});
   pick(window.group_popup(), window.group_popup()->count() - 1);  // all groups
   answers.set_answers({(dir / "global.txt").string()});
   pick(window.output_device(), 2);                 // New global file
-  for (int code : {31, 32, 33, 34, 35, 36, 37}) {  // the m-array, the tests, sums, c-hat
-    choose(code);
+  for (const app::Command command :
+       {app::Command::MArray, app::Command::Test3SR, app::Command::Test3SM, app::Command::Test2CT,
+        app::Command::Test2CL, app::Command::SumTests, app::Command::Chat}) {  // the m-array, the tests, sums, c-hat
+    choose(command);
   }
   ResultsWindow* results = window.results_window();
   EXPECT_NE(results, nullptr);

@@ -98,11 +98,11 @@ class GuiTest : public ::testing::Test {
   void SetUp() override { window->show(); }
 
   // What a user does: a menu entry with the answers its dialogs get.
-  void choose(int code, std::vector<std::string> dialog_answers = {}) {
+  void choose(app::Command command, std::vector<std::string> dialog_answers = {}) {
     answers.set_answers(std::move(dialog_answers));
-    QAction* entry = window->action(code);
-    ASSERT_NE(entry, nullptr) << code;
-    ASSERT_TRUE(entry->isEnabled()) << code;
+    QAction* entry = window->action(command);
+    ASSERT_NE(entry, nullptr) << app::code_of(command);
+    ASSERT_TRUE(entry->isEnabled()) << app::code_of(command);
     entry->trigger();
   }
 
@@ -112,7 +112,7 @@ class GuiTest : public ::testing::Test {
     emit combo->activated(index);
   }
 
-  void open_dipper() { choose(110, {test::example("dipper.inp").string(), "0"}); }
+  void open_dipper() { choose(app::Command::OpenMark, {test::example("dipper.inp").string(), "0"}); }
 };
 
 // A label without its mnemonic: the single "&" goes, an escaped "&&" stays.
@@ -187,7 +187,7 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
     EXPECT_EQ(menu_rendering(window->menu(m)), before[m]) << titles[m];
   }
   // "&&" is the toolkit's escape: the entry reads with one ampersand.
-  EXPECT_EQ(window->action(46)->iconText(), "LRT BETWEEN JMV & AS");
+  EXPECT_EQ(window->action(app::Command::LrtJmvAs)->iconText(), "LRT BETWEEN JMV & AS");
   EXPECT_EQ(plain(window->logbook_button()->text()), "Log-book");
   EXPECT_EQ(plain(window->help_button()->text()), "Help");
   EXPECT_TRUE(window->logbook_button()->isEnabled());
@@ -197,8 +197,8 @@ TEST_F(GuiTest, MenuTreeAndEnabledStatesBeforeAndAfterTheFirstOpen) {
   EXPECT_FALSE(window->group_popup()->isVisible());
 
   // A cancelled Open enables nothing; a successful one enables everything for the run.
-  choose(110, {app::ScriptedUi::k_cancel});
-  EXPECT_FALSE(window->action(112)->isEnabled());
+  choose(app::Command::OpenMark, {app::ScriptedUi::k_cancel});
+  EXPECT_FALSE(window->action(app::Command::AppendVerdane)->isEnabled());
   open_dipper();
   for (int i = 0; i < 6; ++i) {
     EXPECT_TRUE(top[i]->isEnabled()) << titles[i];
@@ -291,8 +291,8 @@ TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
   browser->window()->close();
 
   // F1 in the results window of a test opens the help at that test's section.
-  choose(110, {test::example("geese.inp").string(), "0"});
-  choose(421);
+  choose(app::Command::OpenMark, {test::example("geese.inp").string(), "0"});
+  choose(app::Command::Test3GTransience);
   ResultsWindow* results = window->results_window();
   ASSERT_NE(results, nullptr);
   ASSERT_EQ(results->windowTitle(), "Test3G transience");
@@ -359,7 +359,7 @@ TEST_F(GuiTest, ARefusedCommandShowsItsBoxWithoutBlocking) {
   // Append of a file with 3 occasions to data with 7.
   const auto other = dir / "three.rh";
   test::write_bytes(other, "1 4\n$\n$\n1 0 1 5\n");
-  choose(112, {other.string(), "3"});
+  choose(app::Command::AppendVerdane, {other.string(), "3"});
 
   // The command returned with its box open, and the box waits for nobody.
   const auto shown = boxes(*window);
@@ -388,7 +388,7 @@ TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
   pick(window->output_device(), 2);
   ASSERT_TRUE(window->program().global_file.is_open());
   EXPECT_EQ(answers.file_requests.back().title, "wanna stow the results? where? ");
-  choose(27);  // Group capture-histories: its summary goes to the screen only
+  choose(app::Command::Group);  // Group capture-histories: its summary goes to the screen only
   window->logbook_button()->click();
   window->logbook_button()->click();
   pick(window->output_device(), 0);
@@ -412,7 +412,7 @@ TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
 
 TEST_F(GuiTest, ResultsTornOffIntoTheirOwnWindowComeBackWhenItCloses) {
   open_dipper();
-  choose(32);  // TEST3.SR on group 1
+  choose(app::Command::Test3SR);  // TEST3.SR on group 1
   ResultsWindow* results = window->results_window();
   ASSERT_NE(results, nullptr);
   EXPECT_FALSE(results->isWindow());
@@ -569,26 +569,26 @@ TEST(GuiDataSafety, RecodeCancelledAtTheSecondStratumLeavesTheDataAndTheLogBook)
   window.show();
   answers.set_answers({test::example("titis.inp").string()});
   press_on_dialogs({{{Qt::Key_Return, QString()}}});  // the covariate question: 0
-  window.action(110)->trigger();
+  window.action(app::Command::OpenMark)->trigger();
   ASSERT_TRUE(window.program().loaded);
   ASSERT_EQ(window.program().data.nsite, 2);
   const HistoryMatrix before = window.program().data.X;
 
   std::vector<std::string> notes;
   press_on_dialogs({{{Qt::Key_Return, QStringLiteral("2")}}, {{Qt::Key_Escape, QString()}}});
-  window.action(24)->trigger();
+  window.action(app::Command::RecodeStrata)->trigger();
   EXPECT_EQ(window.program().data.X, before);
   EXPECT_TRUE(window.program().logbook.empty());
-  EXPECT_FALSE(window.action(app::k_code_undo)->isEnabled());
+  EXPECT_FALSE(window.action(app::Command::Undo)->isEnabled());
 }
 
 TEST_F(GuiTest, UndoAfterCleanDataBringsBackTheRowsAndTheLogBook) {
-  choose(110, {test::example("capsid.inp").string(), "0"});
+  choose(app::Command::OpenMark, {test::example("capsid.inp").string(), "0"});
   const Index rows = window->program().data.N();
-  choose(200);  // capsid has lines with count 0
+  choose(app::Command::Clean);  // capsid has lines with count 0
   ASSERT_LT(window->program().data.N(), rows);
   ASSERT_EQ(window->program().logbook, Lines{"clean data"});
-  QAction* undo = window->action(app::k_code_undo);
+  QAction* undo = window->action(app::Command::Undo);
   ASSERT_TRUE(undo->isEnabled());
   EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
   for (QMessageBox* box : boxes(*window)) {
@@ -604,7 +604,7 @@ TEST_F(GuiTest, UndoAfterCleanDataBringsBackTheRowsAndTheLogBook) {
   EXPECT_EQ(items(window->summary_list())[0], "Name of the file =>capsid");
 
   // Transformed and not written: closing asks, and "no" keeps the window open.
-  choose(200);
+  choose(app::Command::Clean);
   answers.confirm_answer = false;
   window->close();
   settle();
@@ -838,12 +838,12 @@ TEST_F(GuiTest, WindowsReopenWhereTheyWereClosed) {
 }
 
 TEST_F(GuiTest, CancelDuringOpenKeepsTheDataTheTitleTheLogBookAndTheResults) {
-  choose(110, {test::example("capsid.inp").string(), "0"});
-  choose(200);  // clean data: a log-book line
+  choose(app::Command::OpenMark, {test::example("capsid.inp").string(), "0"});
+  choose(app::Command::Clean);  // clean data: a log-book line
   for (QMessageBox* box : boxes(*window)) {
     box->close();
   }
-  choose(32);  // TEST3.SR: a result
+  choose(app::Command::Test3SR);  // TEST3.SR: a result
   settle();
   const data::HistorySet before = window->program().data;
   const Lines logbook = window->program().logbook;
@@ -901,7 +901,7 @@ TEST(GuiStatusBar, GivesTheCommandsOwnTimeWithoutTheUsersInItsDialogs) {
   MainWindow window(std::make_unique<SlowInputDialogs>(answers));
   window.show();
   answers.set_answers({test::example("dipper.inp").string(), "0"});
-  window.action(110)->trigger();
+  window.action(app::Command::OpenMark)->trigger();
   ASSERT_TRUE(window.program().loaded);
   const QRegularExpressionMatch seconds =
       QRegularExpression(QStringLiteral("^Open \\(Mark Format\\): done at \\d\\d:\\d\\d:\\d\\d \\((\\d+\\.\\d\\d) s\\)$"))

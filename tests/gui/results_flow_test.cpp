@@ -46,15 +46,15 @@ class ResultsFlowTest : public ::testing::Test {
 
   void SetUp() override { window->show(); }
 
-  void choose(int code, std::vector<std::string> dialog_answers = {}) {
+  void choose(app::Command command, std::vector<std::string> dialog_answers = {}) {
     answers.set_answers(std::move(dialog_answers));
-    QAction* entry = window->action(code);
-    ASSERT_NE(entry, nullptr) << code;
+    QAction* entry = window->action(command);
+    ASSERT_NE(entry, nullptr) << app::code_of(command);
     entry->trigger();
   }
 
   void open_all_groups(const std::string& example) {
-    choose(110, {test::example(example).string(), "0"});
+    choose(app::Command::OpenMark, {test::example(example).string(), "0"});
     QComboBox* groups = window->group_popup();
     ASSERT_NE(groups, nullptr);
     groups->setCurrentIndex(groups->count() - 1);  // "all"
@@ -83,7 +83,7 @@ double field(const QString& text) { return text.isEmpty() ? results::k_nan : tex
 
 TEST_F(ResultsFlowTest, Test3srOnDipperTabulatesPlotsAndExportsTheModelsValues) {
   open_all_groups("dipper.inp");
-  choose(32);
+  choose(app::Command::Test3SR);
   ResultsWindow* results = window->results_window();
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(results->windowTitle(), "Test3.SR");
@@ -210,7 +210,7 @@ TEST_F(ResultsFlowTest, Test3srOnDipperTabulatesPlotsAndExportsTheModelsValues) 
       EXPECT_CLOSE(c["p"].isNull() ? results::k_nan : c["p"].toDouble(), m.p, 0);
     }
   }
-  choose(34);  // TEST2.CT
+  choose(app::Command::Test2CT);  // TEST2.CT
   const auto session = dir / "session.json";
   ASSERT_TRUE(results->save_session_json(QString::fromStdString(session.string())));
   const QJsonObject all = QJsonDocument::fromJson(QByteArray::fromStdString(test::read_bytes(session))).object();
@@ -223,7 +223,7 @@ TEST_F(ResultsFlowTest, Test3srOnDipperTabulatesPlotsAndExportsTheModelsValues) 
 
 TEST_F(ResultsFlowTest, DetailsOfTestMHoldItsComponentTables) {
   open_all_groups("geese.inp");
-  choose(44);  // TESTM
+  choose(app::Command::TestM);  // TESTM
   ResultsWindow* results = window->results_window();
   ASSERT_NE(results, nullptr);
   const CommandResult& result = shown();
@@ -280,7 +280,7 @@ const HeatMapWidget* heat_map(const ResultsWindow& results) {
 
 TEST_F(ResultsFlowTest, MArrayHeatMapAndTableAreLabelledWithTheRealOccasions) {
   open_all_groups("dipper.inp");  // 7 occasions, 2 groups
-  choose(31);
+  choose(app::Command::MArray);
   ResultsWindow* results = window->results_window();
   ASSERT_NE(results, nullptr);
   const HeatMapWidget* heat = heat_map(*results);
@@ -300,7 +300,7 @@ TEST_F(ResultsFlowTest, MArrayHeatMapAndTableAreLabelledWithTheRealOccasions) {
 
   // Multisite: a panel per group and site of release, a column per next occasion and site.
   open_all_groups("geese.inp");  // 6 occasions, 3 sites, 1 group
-  choose(31);
+  choose(app::Command::MArray);
   heat = heat_map(*results);
   ASSERT_NE(heat, nullptr);
   ASSERT_EQ(heat->panels().size(), 3u);
@@ -316,13 +316,14 @@ TEST_F(ResultsFlowTest, MArrayHeatMapAndTableAreLabelledWithTheRealOccasions) {
 TEST_F(ResultsFlowTest, WidestTablesFitTheWindowsSizeWithoutScrollingSideways) {
   struct Case {
     const char* data;
-    int code;
+    app::Command command;
   };
   // TEST3.SR and TEST2.CT with every optional column; the m-array and TEST3G of three sites.
-  for (const Case& c : {Case{"dipper.inp", 32}, Case{"dipper.inp", 34}, Case{"geese.inp", 42}}) {
-    SCOPED_TRACE(std::string(c.data) + " " + std::to_string(c.code));
+  for (const Case& c : {Case{"dipper.inp", app::Command::Test3SR}, Case{"dipper.inp", app::Command::Test2CT},
+                        Case{"geese.inp", app::Command::Test3G}}) {
+    SCOPED_TRACE(std::string(c.data) + " " + std::to_string(app::code_of(c.command)));
     open_all_groups(c.data);
-    choose(c.code);
+    choose(c.command);
     // The browser in a window of its own, sized by its hint.
     window->set_results_detached(true);
     ResultsWindow* results = window->results_window();

@@ -60,11 +60,11 @@ class WorkspaceTest : public ::testing::Test {
     window->program().undo_log.written();  // nothing to ask on closing
   }
 
-  void choose(int code, std::vector<std::string> dialog_answers = {}) {
+  void choose(app::Command command, std::vector<std::string> dialog_answers = {}) {
     answers.set_answers(std::move(dialog_answers));
-    QAction* entry = window->action(code);
-    ASSERT_NE(entry, nullptr) << code;
-    ASSERT_TRUE(entry->isEnabled()) << code;
+    QAction* entry = window->action(command);
+    ASSERT_NE(entry, nullptr) << app::code_of(command);
+    ASSERT_TRUE(entry->isEnabled()) << app::code_of(command);
     entry->trigger();
   }
 
@@ -73,7 +73,7 @@ class WorkspaceTest : public ::testing::Test {
     groups->setCurrentIndex(entry - 1);
   }
 
-  void open(const std::string& example) { choose(110, {test::example(example).string(), "0"}); }
+  void open(const std::string& example) { choose(app::Command::OpenMark, {test::example(example).string(), "0"}); }
 };
 
 std::vector<QStringList> rows_of(const QString& text, const QString& end, QChar separator) {
@@ -87,7 +87,7 @@ std::vector<QStringList> rows_of(const QString& text, const QString& end, QChar 
 TEST_F(WorkspaceTest, ResultTablesCopyAsDataWithHeaderAndEveryDigit) {
   open("dipper.inp");
   select_group(3);  // all
-  choose(32);       // TEST3.SR
+  choose(app::Command::Test3SR);  // TEST3.SR
   ResultsWindow* results = window->results_window();
   QTableView* table = results->table();
   ASSERT_NE(table->model(), nullptr);
@@ -167,7 +167,7 @@ TEST(FullPrecision, ReadsBackAsTheSameDouble) {
 TEST_F(WorkspaceTest, MarkedCellsKeepTheirContrastUnderADarkPalette) {
   open("dipper.inp");
   select_group(3);
-  choose(32);  // TEST3.SR: P < 0.05 on some rows, exact and pooled components
+  choose(app::Command::Test3SR);  // TEST3.SR: P < 0.05 on some rows, exact and pooled components
   const QPalette light = QApplication::palette();
   QPalette dark;
   dark.setColor(QPalette::Window, QColor(45, 45, 48));
@@ -235,11 +235,11 @@ TEST(MarkColours, ReadableOnLightAndDarkBasesAlike) {
 
 TEST_F(WorkspaceTest, ASavedSessionReopensIdentical) {
   open("dipper.inp");
-  choose(200);  // Clean data: a log-book line
+  choose(app::Command::Clean);  // Clean data: a log-book line
   select_group(3);
-  choose(32);  // TEST3.SR on all groups
-  choose(34);  // TEST2.CT, group 1
-  choose(31);  // M-ARRAY
+  choose(app::Command::Test3SR);  // TEST3.SR on all groups
+  choose(app::Command::Test2CT);  // TEST2.CT, group 1
+  choose(app::Command::MArray);   // M-ARRAY
   window->logbook_button()->click();
   const auto file = dir / "dipper session.tallix";
   ASSERT_TRUE(window->save_session(QString::fromStdString(file.string())));
@@ -296,7 +296,7 @@ TEST_F(WorkspaceTest, ASavedSessionReopensIdentical) {
 
   // The session goes on as the first would: a test runs on the data reopened.
   next_answers.set_answers({});
-  next.action(33)->trigger();
+  next.action(app::Command::Test3SM)->trigger();
   EXPECT_EQ(next.results_window()->session().entries().back().title, "Test3.SM");
 
   // Not a session: an error box, nothing changed.
@@ -311,7 +311,7 @@ TEST_F(WorkspaceTest, ASavedSessionReopensIdentical) {
 TEST_F(WorkspaceTest, SaveAsScriptWritesTheSessionsCommands) {
   open("dipper.inp");
   select_group(2);
-  choose(32);
+  choose(app::Command::Test3SR);
   const auto script = dir / "dipper-script.txt";
   answers.set_answers({script.string()});
   window->save_script_action()->trigger();
@@ -324,27 +324,27 @@ TEST_F(WorkspaceTest, SaveAsScriptWritesTheSessionsCommands) {
 
 TEST_F(WorkspaceTest, UndoAndRedoSayWhatTheyTakeBackAndDoAgain) {
   open("geese.inp");
-  QAction* undo = window->action(app::k_code_undo);
-  QAction* redo = window->action(app::k_code_redo);
+  QAction* undo = window->action(app::Command::Undo);
+  QAction* redo = window->action(app::Command::Redo);
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_FALSE(redo->isEnabled());
   EXPECT_TRUE(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
   EXPECT_TRUE(redo->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
-  choose(24, {"1", "1", "2"});  // Recode strata
+  choose(app::Command::RecodeStrata, {"1", "1", "2"});  // Recode strata
   EXPECT_EQ(undo->text().remove(QLatin1Char('&')), "Undo Recode strata");
   EXPECT_FALSE(redo->isEnabled());
   const int sites = window->program().data.nsite;
-  choose(app::k_code_undo);
+  choose(app::Command::Undo);
   EXPECT_EQ(window->program().data.nsite, 3);
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(redo->text().remove(QLatin1Char('&')), "Redo Recode strata");
-  choose(app::k_code_redo);
+  choose(app::Command::Redo);
   EXPECT_EQ(window->program().data.nsite, sites);
   EXPECT_EQ(window->program().logbook, (Lines{"recode strata"}));
   EXPECT_EQ(undo->text().remove(QLatin1Char('&')), "Undo Recode strata");
   // A new change leaves nothing to redo.
-  choose(app::k_code_undo);
-  choose(27);  // Group capture-histories
+  choose(app::Command::Undo);
+  choose(app::Command::Group);  // Group capture-histories
   EXPECT_FALSE(redo->isEnabled());
   EXPECT_EQ(undo->text().remove(QLatin1Char('&')), "Undo Group capture-histories");
 }
@@ -353,29 +353,29 @@ TEST_F(WorkspaceTest, ACancelledDialogSaysCancelledAndAWriteRenamesTheWindow) {
   open("dipper.inp");
   const data::HistorySet before = window->program().data;
   struct Case {
-    int code;
+    app::Command command;
     std::vector<std::string> answers;
-  } cases[] = {{290, {app::ScriptedUi::k_cancel}},  // Extract groups, first dialog
-               {290, {"1", app::ScriptedUi::k_cancel}},
-               {24, {app::ScriptedUi::k_cancel}}};  // Recode strata
+  } cases[] = {{app::Command::ExtractGroups, {app::ScriptedUi::k_cancel}},  // Extract groups, first dialog
+               {app::Command::ExtractGroups, {"1", app::ScriptedUi::k_cancel}},
+               {app::Command::RecodeStrata, {app::ScriptedUi::k_cancel}}};  // Recode strata
   for (const Case& c : cases) {
-    choose(c.code, c.answers);
+    choose(c.command, c.answers);
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(": cancelled at "))
-        << c.code << " " << window->statusBar()->currentMessage().toStdString();
+        << app::code_of(c.command) << " " << window->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(app::same_data(window->program().data, before));
   }
-  choose(32);
+  choose(app::Command::Test3SR);
   EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("TEST3.SR: done at "));
 
   // Write (Mark Format) to another file: the title names it, and nothing is unwritten.
-  choose(200);  // Clean data
+  choose(app::Command::Clean);  // Clean data
   EXPECT_TRUE(window->isWindowModified());
   const auto written = dir / "dipper-clean.inp";
-  choose(15, {written.string()});
+  choose(app::Command::WriteMark, {written.string()});
   EXPECT_TRUE(window->windowTitle().startsWith("dipper-clean.inp[*] - ")) << window->windowTitle().toStdString();
   EXPECT_FALSE(window->isWindowModified());
   // A cancelled Write names nothing new.
-  choose(15, {app::ScriptedUi::k_cancel});
+  choose(app::Command::WriteMark, {app::ScriptedUi::k_cancel});
   EXPECT_TRUE(window->windowTitle().startsWith("dipper-clean.inp[*] - "));
 }
 
@@ -404,9 +404,9 @@ TEST(WorkspaceOpen, TheDiscardQuestionComesBeforeTheFileIsChosen) {
   MainWindow window(std::make_unique<OrderedDialogs>(answers, events));
   window.show();
   answers.set_answers({test::example("dipper.inp").string(), "0"});
-  window.action(110)->trigger();
+  window.action(app::Command::OpenMark)->trigger();
   answers.set_answers({});
-  window.action(200)->trigger();  // Clean data: unwritten changes
+  window.action(app::Command::Clean)->trigger();  // Clean data: unwritten changes
   ASSERT_TRUE(window.program().undo_log.unwritten());
 
   struct Case {

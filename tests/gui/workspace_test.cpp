@@ -68,17 +68,17 @@ TEST(Workspace, DataAndResultsSideBySideWholeOnTheScreen) {
 
   struct Case {
     const char* file;
-    int code;  // a test the data can take
+    app::Command command;  // a test the data can take
   };
-  for (const Case& c : {Case{"dipper.inp", 32}, Case{"geese.inp", 42}}) {
+  for (const Case& c : {Case{"dipper.inp", app::Command::Test3SR}, Case{"geese.inp", app::Command::Test3G}}) {
     SCOPED_TRACE(c.file);
     answers.set_answers({test::example(c.file).string(), "0"});
-    window.action(110)->trigger();
+    window.action(app::Command::OpenMark)->trigger();
     ASSERT_TRUE(window.program().loaded);
     QComboBox* groups = window.group_popup();
     groups->setCurrentIndex(groups->count() - 1);  // all groups
     answers.set_answers({});
-    window.action(c.code)->trigger();
+    window.action(c.command)->trigger();
     settle();
 
     // The window on the screen, the menu bar whole (no menu pushed out of sight).
