@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The JMV-versus-AS likelihood-ratio test (code 46) and the overall multisite test
-// (code 47): both fit the two models per selected group and let the user confirm the
-// ranks of their Hessians.
+// The JMV-versus-AS likelihood-ratio test and the overall multisite test ("Sum of
+// MultiSite TESTs"): both fit the two models per selected group and let the user confirm
+// the ranks of their Hessians.
 #include <string>
 #include <vector>
 
