@@ -448,19 +448,26 @@ void summary_and_chat(Program& p) {
 
 }  // namespace
 
-results::Evidence global_evidence(Program& p, int j) {
+results::Evidence global_evidence(Program& p, const std::vector<int>& groups) {
+  // The sums keep pointers to the tests: they live here until the evidence is read.
+  std::vector<std::vector<TestResult>> tests;
+  tests.reserve(groups.size());
   if (data::max_site(p.data.X) <= 1) {
     const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
-    const std::vector<TestResult> tests = single_site_tests(p, view, j);
     SingleSiteTests t;
-    for (const auto& test : tests) {
-      t.add(test);
+    for (int j : groups) {
+      tests.push_back(single_site_tests(p, view, j));
+      for (const auto& test : tests.back()) {
+        t.add(test);
+      }
     }
     return single_site_evidence(t);
   }
-  const std::vector<TestResult> tests = multisite_tests(p, j);
   MultisiteSums m;
-  m.add(tests);
+  for (int j : groups) {
+    tests.push_back(multisite_tests(p, j));
+    m.add(tests.back());
+  }
   m.lrt_computable = false;
   return multisite_evidence(m);
 }

@@ -178,10 +178,10 @@ std::string history_values_line(std::span<const double> values);
 // fits with the rank dialog), kept in p.overall_results for "Summary and c-hat".
 results::TestResult overall_of_group(Program& p, int j);
 
-// The evidence of group j's global test without the fits: the single-site test
-// (TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL, with transience and trap-dependence) or the
-// multisite JMV test (Test3G + Test M, with WBWA), as "Summary and c-hat" reads it.
-results::Evidence global_evidence(Program& p, int j);
+// The evidence of the global test of the groups summed, without the fits: the single-site
+// test (TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL, with transience and trap-dependence) or
+// the multisite JMV test (Test3G + Test M, with WBWA), as "Summary and c-hat" reads it.
+results::Evidence global_evidence(Program& p, const std::vector<int>& groups);
 
 // The "m-array" listing of the selected groups (the display step for Display::MArray),
 // built from the held m-array, which is rebuilt first when empty.

@@ -132,23 +132,36 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
   // Every replicate claimed before the stop was finished, and they were claimed in order:
   // the replicates run are the first min(claims, n).
   const int run = std::min(next.load(), n);
+  stats.resize(static_cast<size_t>(run));
+  dfs.resize(static_cast<size_t>(run));
+  Distribution out = summarise(std::move(stats), std::move(dfs), observed, n, stopped_early && run < n);
+  if (options.progress) {
+    options.progress(static_cast<double>(run) / n);
+  }
+  return out;
+}
+
+Distribution summarise(std::vector<double> replicates, std::vector<double> dfs, double observed, int requested,
+                       bool stopped) {
+  assert(replicates.size() == dfs.size());
   Distribution out;
-  out.requested = n;
-  out.stopped = stopped_early && run < n;
-  out.replicates.assign(stats.begin(), stats.begin() + run);
+  out.requested = requested;
+  out.stopped = stopped;
+  out.replicates = std::move(replicates);
+  out.replicate_dfs = std::move(dfs);
   int computable = 0;
   int at_or_above = 0;
   double sum = 0;
   double df_sum = 0;
-  for (int i = 0; i < run; ++i) {
-    const double x = out.replicates[static_cast<size_t>(i)];
+  for (size_t i = 0; i < out.replicates.size(); ++i) {
+    const double x = out.replicates[i];
     if (std::isnan(x)) {
       ++out.not_computable;
       continue;
     }
     ++computable;
     sum += x;
-    df_sum += dfs[static_cast<size_t>(i)];
+    df_sum += out.replicate_dfs[i];
     if (x >= observed) {
       ++at_or_above;
     }
@@ -160,9 +173,6 @@ Distribution run_replicates(const SimulationPlan& plan, Design design, double ob
   out.p_value = computable > 0 ? (at_or_above + 1.0) / (computable + 1.0) : k_nan;
   out.mean = computable > 0 ? sum / computable : k_nan;
   out.mean_df = computable > 0 ? df_sum / computable : k_nan;
-  if (options.progress) {
-    options.progress(static_cast<double>(run) / n);
-  }
   return out;
 }
 
@@ -232,6 +242,88 @@ Lines bootstrap_lines(const GroupBootstrap& r) {
   if (d.stopped) {
     lines.push_back("Stopped after " + num2str(d.run()) + " of " + num2str(d.requested) + " replicates");
   }
+  lines.push_back(labelled("Replicates not computable =", d.not_computable));
+  lines.push_back(labelled("Bootstrap P-level =", d.p_value));
+  if (d.computable > 0) {
+    lines.push_back("  P-level = (k + 1)/(B + 1), k =" + num2str(d.at_or_above) + " of the B =" +
+                    num2str(d.computable) + " computable replicates at or above the observed statistic");
+  }
+  lines.push_back(labelled("Mean of the replicates =", d.mean));
+  lines.push_back(labelled("Mean df of the replicates =", d.mean_df));
+  lines.push_back(labelled("c-hat (observed/mean) =", r.chat_bootstrap()));
+  lines.push_back(labelled("c-hat (chi2/df) =", r.chat_df()));
+  return lines;
+}
+
+SumBootstrap bootstrap_sum(const std::vector<GroupBootstrap>& groups) {
+  SumBootstrap out;
+  out.distribution.p_value = k_nan;
+  out.distribution.mean = k_nan;
+  out.distribution.mean_df = k_nan;
+  std::vector<const Distribution*> parts;  // the groups that add a statistic
+  for (const GroupBootstrap& g : groups) {
+    out.groups.push_back(g.group);
+    out.design = g.design;
+    out.distribution.requested = g.distribution.requested;
+    if (!g.observed.computable()) {
+      continue;
+    }
+    if (!g.model.converged) {
+      out.not_computable = "the fit of group " + num2str(g.group) + " did not converge";
+      return out;
+    }
+    if (g.distribution.stopped) {
+      out.not_computable = "the bootstrap was stopped before every group had all its replicates";
+      return out;
+    }
+    out.observed += g.observed.chi2;
+    out.observed_df += g.observed.df;
+    parts.push_back(&g.distribution);
+  }
+  if (parts.empty()) {
+    out.not_computable = "no group has a testable component";
+    return out;
+  }
+  const size_t n = parts.front()->replicates.size();
+  for (const Distribution* d : parts) {
+    if (d->replicates.size() != n) {
+      out.not_computable = "the groups ran different numbers of replicates";
+      return out;
+    }
+  }
+  if (n < parts.size()) {
+    out.not_computable =
+        "fewer replicates than groups: a replicate of the sum needs one from another stream for "
+        "each group";
+    return out;
+  }
+  std::vector<double> sums(n, 0.0);
+  std::vector<double> dfs(n, 0.0);
+  for (size_t b = 0; b < n; ++b) {
+    for (size_t k = 0; k < parts.size(); ++k) {
+      const size_t i = (b + k) % n;
+      sums[b] += parts[k]->replicates[i];  // NaN when that replicate is not computable
+      dfs[b] += parts[k]->replicate_dfs[i];
+    }
+  }
+  out.distribution = summarise(std::move(sums), std::move(dfs), out.observed, parts.front()->requested, false);
+  return out;
+}
+
+Lines bootstrap_sum_lines(const SumBootstrap& r, const std::string& groups_label) {
+  Lines lines;
+  lines.push_back("BOOTSTRAP GOF, " + groups_label);
+  lines.emplace_back(r.design == Design::SingleSite ? "Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL"
+                                                    : "Global test: Test3G + Test M");
+  lines.emplace_back("Sum over the groups: replicate b adds one replicate of each group");
+  if (!r.not_computable.empty()) {
+    lines.push_back("Not computable: " + r.not_computable);
+    return lines;
+  }
+  const Distribution& d = r.distribution;
+  lines.push_back(labelled("Observed Chi2 =", r.observed));
+  lines.push_back(labelled("df =", r.observed_df));
+  lines.push_back(labelled("Replicates =", d.requested));
   lines.push_back(labelled("Replicates not computable =", d.not_computable));
   lines.push_back(labelled("Bootstrap P-level =", d.p_value));
   if (d.computable > 0) {

@@ -51,6 +51,7 @@ struct Distribution {
   // Statistic of replicate i (0-based, in the order of the replicate numbers), NaN when
   // not computable. Holds the replicates run: all of them, or a first part after a stop.
   std::vector<double> replicates;
+  std::vector<double> replicate_dfs;  // df of each replicate's statistic, NaN where not computable
   int requested = 0;
   int not_computable = 0;  // replicates whose statistic is not computable
   bool stopped = false;    // the run was stopped before all requested replicates ran
@@ -64,6 +65,11 @@ struct Distribution {
   double mean_df = 0;
   int run() const { return static_cast<int>(replicates.size()); }
 };
+
+// The distribution of replicates run (statistics and their df, NaN where not computable)
+// against the observed statistic: k, B, the P-level, the mean and the mean df.
+Distribution summarise(std::vector<double> replicates, std::vector<double> dfs, double observed, int requested,
+                       bool stopped);
 
 // Runs replicates 0..options.replicates-1: replicate i simulates the plan with
 // ReplicateRng(options.seed, i) and computes the design's statistic, compared with
@@ -121,5 +127,31 @@ GroupBootstrap bootstrap_group(Design design, int group, const gofms::GroupView&
 // replicates ran, and
 // a group whose observed statistic is not computable says so instead of the figures.
 Lines bootstrap_lines(const GroupBootstrap& result);
+
+// The bootstrap of the global test summed over groups. The groups' data are independent, so
+// a replicate of the sum adds one replicate of each group. Replicate i of every group is
+// drawn from stream i of the same seed, so replicate b of the sum takes replicate
+// (b + k) mod B of its k-th group (k = 0, 1, ...): no two of its parts share a stream.
+// A group with no testable component adds nothing (0 on 0 df), as in the sum of the
+// observed tests.
+struct SumBootstrap {
+  std::vector<int> groups;  // 1-based, increasing
+  Design design = Design::SingleSite;
+  double observed = 0;     // the sum of the groups' observed statistics
+  double observed_df = 0;  // and of their df
+  Distribution distribution;
+  std::string not_computable;  // why the sum has no bootstrap; empty when it has one
+  double chat_bootstrap() const { return observed / distribution.mean; }
+  double chat_df() const { return observed / observed_df; }
+};
+
+// The sum over the groups bootstrapped (in group order). Not computable when a group's fit
+// did not converge, a run was stopped before its end or a group was not run, or there are
+// fewer replicates than groups to pair.
+SumBootstrap bootstrap_sum(const std::vector<GroupBootstrap>& groups);
+
+// The listing lines of the sum: "BOOTSTRAP GOF, all groups" (or "groups 1, 3"), then the
+// figures of bootstrap_lines without those of a fit, or why the sum is not computable.
+Lines bootstrap_sum_lines(const SumBootstrap& result, const std::string& groups_label);
 
 }  // namespace tallix::bootstrap

@@ -15,4 +15,9 @@ namespace tallix::bootstrap {
 // "observed" statistic only (NaN) and no fit.
 results::TestResult bootstrap_result(const GroupBootstrap& result);
 
+// The TestResult "BOOTSTRAP" of a sum over groups (group 0, `groups` set): the same
+// statistics without a fit; "observed" alone (NaN, the reason in its reading) when the sum
+// is not computable.
+results::TestResult bootstrap_sum_result(const SumBootstrap& result);
+
 }  // namespace tallix::bootstrap

@@ -72,7 +72,7 @@ DataPanel::DataPanel(QWidget* parent, QString used) : QWidget(parent) {
   m_summary_list->setObjectName(QStringLiteral("listag"));
   m_summary_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_summary_list->setToolTip(QStringLiteral("The data set held; select lines and press Ctrl+C to copy them"));
-  fit_lines(m_summary_list, 6);  // six lines, whatever the font and the screen
+  fit_lines(m_summary_list, 8);  // its eight lines, whatever the font and the screen
   m_summary_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   m_summary_list->setMaximumHeight(m_summary_list->minimumHeight());
   data_layout->addWidget(m_summary_list);

@@ -2,6 +2,7 @@
 #include "gui/result_plots.hpp"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QtCharts/QAreaSeries>
@@ -64,9 +65,45 @@ Naming naming_of(const std::vector<const TestResult*>& tests) {
   return {names.size() > 1, groups.size() > 1};
 }
 
+// The title of a vertical axis runs along the plot's height: in a short plot (a small
+// window, a large scale) a smaller font keeps it whole instead of cut ("Signed sta...").
+// Each title keeps the font it was given and shrinks from it to no less than 6 points.
+void fit_vertical_titles(QChart* chart) {
+  constexpr qreal k_smallest = 6;
+  const qreal room = chart->plotArea().height();
+  if (room <= 0) {
+    return;
+  }
+  for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+    if (axis->titleText().isEmpty()) {
+      continue;
+    }
+    QVariant given = axis->property("given_title_size");
+    if (!given.isValid()) {
+      given = axis->titleFont().pointSizeF();
+      axis->setProperty("given_title_size", given);
+    }
+    qreal size = given.toReal();
+    if (size <= 0) {
+      continue;  // a font sized in pixels: left as it is
+    }
+    QFont font = axis->titleFont();
+    font.setPointSizeF(size);
+    while (size > k_smallest && QFontMetricsF(font).horizontalAdvance(axis->titleText()) > room) {
+      size = std::max(k_smallest, size - 0.5);
+      font.setPointSizeF(size);
+    }
+    if (font.pointSizeF() != axis->titleFont().pointSizeF()) {
+      axis->setTitleFont(font);
+    }
+  }
+}
+
 QChartView* new_view(QChart* chart, QWidget* parent) {
   chart->legend()->setAlignment(Qt::AlignBottom);
   chart->setBackgroundRoundness(0);
+  // A title's font changes the axis' width, not the plot's height: no loop.
+  QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { fit_vertical_titles(chart); });
   auto* view = new QChartView(chart, parent);
   view->setRenderHint(QPainter::Antialiasing);
   view->setMinimumSize(320, 220);

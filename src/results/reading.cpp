@@ -15,6 +15,7 @@ struct EffectWords {
   Code code;
   const char* found;  // what a significant test of the effect means
   const char* model;  // the model to fit next
+  const char* part;   // that model's feature, where several are combined
 };
 
 EffectWords words(Effect effect) {
@@ -24,23 +25,27 @@ EffectWords words(Effect effect) {
               "transience: newly marked animals are seen again less often than animals marked before, as when "
               "some are only passing through",
               "a model with two age classes on survival (the first interval after marking apart from the later "
-              "ones)"};
+              "ones)",
+              "two age classes on survival"};
     case Effect::TrapDependence:
       return {Code::TrapDependence,
               "trap-dependence: the chance of capture depends on whether the animal was caught at the previous "
               "occasion",
               "a model with trap-dependent capture (capture probability depending on capture at the previous "
-              "occasion)"};
+              "occasion)",
+              "trap-dependent capture"};
     case Effect::Memory:
       return {Code::Memory, "memory: animals tend to go back to the site where they were seen before",
-              "a model with memory (movements depending on the previous site as well as the current one)"};
+              "a model with memory (movements depending on the previous site as well as the current one)",
+              "memory of the previous site"};
     case Effect::SiteDependence:
       return {Code::Structural,
               "the AS model is rejected against the JMV model: capture depends on the previous site as well "
               "as on the current one",
-              "the JMV model (capture probabilities depending on the sites of departure and of arrival)"};
+              "the JMV model (capture probabilities depending on the sites of departure and of arrival)",
+              "capture depending on the sites of departure and of arrival (JMV)"};
   }
-  return {Code::Structural, "", ""};
+  return {Code::Structural, "", "", ""};
 }
 
 std::string effect_name(Effect effect) {
@@ -94,6 +99,8 @@ Reading read(const Evidence& e) {
   r.c_hat_df = e.df;
   r.c_hat = boot_c_hat ? boot->c_hat : c_df;
   std::string text;
+  // The c-hat read, as it was estimated: the bootstrap's has no df.
+  const auto c_hat_read = [&](double c) { return boot_c_hat ? "bootstrap c-hat = " + fixed(c) : c_hat_text(c, e.df); };
 
   if (std::isnan(c_df)) {
     r.code = Code::LowPower;
@@ -133,7 +140,6 @@ Reading read(const Evidence& e) {
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const Directional* a, const Directional* b) { return a->p < b->p; });
-  const std::string scaled = scale > 1 ? ", judged against c-hat " + fixed(scale) + " of the other components" : "";
 
   const std::string p_what = boot != nullptr && std::isfinite(boot->p) ? "bootstrap " + p_text(p) : p_text(p);
   if (!found.empty()) {
@@ -141,14 +147,22 @@ Reading read(const Evidence& e) {
     double df_rest = e.df;
     bool shares = true;
     std::string set_aside;
+    // The strongest effect is said in full; the others by name, and the model to fit
+    // combines their features.
+    std::string also;
+    std::string parts;
     for (size_t k = 0; k < found.size(); ++k) {
       const Directional& d = *found[k];
       const EffectWords w = words(d.effect);
-      text += (k == 0 ? "" : " ") + std::string(k == 0 ? "Significant " : "Also ") + w.found +
-              (d.detail.empty() ? "" : " (" + d.detail + ")") + " (" + d.test + ", " + p_text(scaled_p(d, scale)) +
-              scaled + ").";
-      r.model += (k == 0 ? "" : "; and ") + std::string(w.model);
-      set_aside += (k == 0 ? "" : " and ") + d.test;
+      const std::string where = " (" + d.test + ", " + p_text(scaled_p(d, scale)) + ")";
+      const std::string detail = d.detail.empty() ? "" : " (" + d.detail + ")";
+      if (k == 0) {
+        text = "Significant " + std::string(w.found) + detail + where + ".";
+      } else {
+        also += (k == 1 ? "" : "; ") + effect_name(d.effect) + detail + where;
+      }
+      parts += (k == 0 ? "" : k + 1 == found.size() ? " and " : ", ") + std::string(w.part);
+      set_aside += (k == 0 ? "" : k + 1 == found.size() ? " and " : ", ") + d.test;
       if (std::isfinite(d.chi2) && std::isfinite(d.df)) {
         chi2_rest -= d.chi2;
         df_rest -= d.df;
@@ -156,6 +170,14 @@ Reading read(const Evidence& e) {
         shares = false;
       }
     }
+    if (!also.empty()) {
+      text += " Also significant: " + also + ".";
+    }
+    if (scale > 1) {
+      text += std::string(found.size() > 1 ? " Each P is" : " P is") + " judged against c-hat " + fixed(scale) +
+              " of the other components.";
+    }
+    r.model = found.size() == 1 ? std::string(words(found.front()->effect).model) : "a model with " + parts;
     const bool transience =
         std::any_of(found.begin(), found.end(), [](const Directional* d) { return d->effect == Effect::Transience; });
     const bool happiness = std::any_of(found.begin(), found.end(), [](const Directional* d) {
@@ -225,20 +247,20 @@ Reading read(const Evidence& e) {
         text = "No evidence of lack of fit (" + p_what + " on " + df_text(e.df) + ").";
       }
       if (!one) {
-        text += r.c_hat < 1 ? " " + c_hat_text(r.c_hat, e.df) + " is below 1 and is used as 1."
-                            : " " + c_hat_text(r.c_hat, e.df) +
+        text += r.c_hat < 1 ? " " + c_hat_read(r.c_hat) + " is below 1 and is used as 1."
+                            : " " + c_hat_read(r.c_hat) +
                                   " estimates an overdispersion that the test cannot tell from 1; inflating the "
                                   "variances by it is optional (the cautious choice).";
       }
     } else if (r.c_hat > k_structural_c_hat) {
       r.code = Code::Structural;
-      text = "Significant lack of fit (" + p_what + " on " + df_text(e.df) + ") with " + c_hat_text(r.c_hat, e.df) +
+      text = "Significant lack of fit (" + p_what + " on " + df_text(e.df) + ") with " + c_hat_read(r.c_hat) +
              ", above 3, and no directional test naming its cause: the lack of fit is structural; look for a "
              "better model (groups, age or time effects on survival or capture) before inflating the variances.";
     } else {
       r.code = Code::Overdispersion;
       text = "Significant lack of fit (" + p_what + " on " + df_text(e.df) +
-             ") without a significant directional effect, " + c_hat_text(std::max(r.c_hat, 0.0), e.df) +
+             ") without a significant directional effect, " + c_hat_read(std::max(r.c_hat, 0.0)) +
              ": overdispersion (extra-binomial variation, such as heterogeneity of capture or survival among "
              "animals or animals that are not independent)";
       text += one ? "." : "; inflate the variances by c-hat and rank the models by QAICc.";
@@ -254,11 +276,11 @@ Reading read(const Evidence& e) {
               " replicates: its P and c-hat rest on those alone.";
     }
     if (boot_c_hat) {
-      text += " The c-hat used is the bootstrap's (observed / mean of the replicates = " + fixed(boot->c_hat) +
-              ") rather than chi2/df (" + fixed(c_df) +
-              "): the replicates measure the statistic's mean under the model with these data's sparse tables "
-              "(their mean df is " +
-              fixed(boot->mean_df) + "), where chi2/df assumes that each component follows its chi-square law.";
+      text += " The c-hat read is the bootstrap's (observed / mean of the replicates) rather than chi2/df (" +
+              fixed(c_df) +
+              "): it does not assume that each sparse component follows its chi-square law (the "
+              "replicates' mean df is " +
+              fixed(boot->mean_df) + ").";
     } else {
       text += " Only " + num2str(boot->computable) + " replicates could be computed, too few for the bootstrap " +
               "c-hat (at least " + num2str(k_min_bootstrap) + "): the c-hat read is chi2/df.";

@@ -49,20 +49,34 @@ class BootstrapCommandTest : public ::testing::Test {
   }
 };
 
-TEST_F(BootstrapCommandTest, BothMenuEntriesRunTheSameBootstrapForEachSelectedGroup) {
-  open_mark(test::example("dipper.inp").string());
-  ui.select_group(3);  // "all"
+TEST_F(BootstrapCommandTest, BothMenuEntriesBootstrapEveryGroupAndTheirSumWhateverIsSelected) {
+  open_mark(test::example("dipper.inp").string());  // the pop-up is on group 1
   post(Command::BootstrapChat, {"30", "5"});
   ASSERT_EQ(ui.listings.size(), 2u);  // History, then the bootstrap
   const ScriptedUi::Listing first = ui.listings.back();
   EXPECT_EQ(first.title, k_title);
-  const std::vector<std::string> expected_heads = {"BOOTSTRAP GOF, group =1", "BOOTSTRAP GOF, group =2"};
+  const std::vector<std::string> expected_heads = {"BOOTSTRAP GOF, group =1", "BOOTSTRAP GOF, group =2",
+                                                   "BOOTSTRAP GOF, all groups"};
   std::vector<std::string> heads;
   for (const auto& line : first.lines) {
-    if (line.rfind("BOOTSTRAP GOF, group =", 0) == 0) heads.push_back(line);
+    if (line.rfind("BOOTSTRAP GOF, ", 0) == 0) heads.push_back(line);
   }
   EXPECT_EQ(heads, expected_heads);
   EXPECT_EQ(std::count(first.lines.begin(), first.lines.end(), std::string(43, '*')), 2);
+  // The sum is the global test of all groups that "Summary and c-hat" lists (21.3376 on 21 df).
+  ASSERT_FALSE(ui.results.empty());
+  const results::TestResult& sum = ui.results.back().tests.back();
+  EXPECT_EQ(sum.group, 0);
+  EXPECT_TRUE(sum.all_groups);
+  EXPECT_EQ(sum.groups, (std::vector<int>{1, 2}));
+  EXPECT_NEAR(sum.statistics[0].value, 21.3376, 5e-5);
+  EXPECT_EQ(sum.statistics[0].df, 21);
+  ASSERT_TRUE(sum.reading.has_value());
+  for (const auto& s : sum.statistics) {
+    if (s.name == "p-bootstrap") {
+      EXPECT_GT(s.p, 0);  // (k + 1)/(B + 1)
+    }
+  }
   for (const char* line : {"Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL", "Model fitted: CJS phi(t) p(t)",
                            "Replicates =30", "Seed =5"}) {
     EXPECT_NE(std::find(first.lines.begin(), first.lines.end(), line), first.lines.end()) << line;
@@ -94,8 +108,11 @@ TEST_F(BootstrapCommandTest, CancelListsTheReplicatesDoneAndRunsNoFurtherGroup) 
                                     [](const std::string& l) { return l.rfind("Stopped after ", 0) == 0; });
   ASSERT_NE(stopped, lines.end());
   EXPECT_NE(stopped->find(" of 1000000 replicates"), std::string::npos) << *stopped;
-  const Lines tail(lines.end() - 3, lines.end());
-  EXPECT_EQ(tail, (Lines{"BOOTSTRAP GOF, group =2", "Not run: the bootstrap was stopped", std::string(43, '*')}));
+  const Lines tail(lines.end() - 7, lines.end());
+  EXPECT_EQ(tail, (Lines{"BOOTSTRAP GOF, group =2", "Not run: the bootstrap was stopped", std::string(43, '*'),
+                         "BOOTSTRAP GOF, all groups", "Global test: TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL",
+                         "Sum over the groups: replicate b adds one replicate of each group",
+                         "Not computable: the bootstrap was stopped before every group ran"}));
   EXPECT_EQ(ui.opened, 1);
   EXPECT_EQ(ui.closed, 1);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,88 @@ TEST(Result, CarriesTheFiguresTheFitAndTheDistribution) {
   EXPECT_TRUE(std::isnan(none.statistics[0].value));
   EXPECT_TRUE(none.fits.empty());
   EXPECT_TRUE(none.replicates.empty());
+}
+
+}  // namespace
+}  // namespace tallix::bootstrap
+
+namespace tallix::bootstrap {
+namespace {
+
+constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
+
+// A group's bootstrap as the sum reads it: its observed statistic and its replicates.
+GroupBootstrap group_run(int group, double observed, double df, std::vector<double> replicates) {
+  GroupBootstrap g;
+  g.group = group;
+  g.observed = {observed, df};
+  g.model.converged = true;
+  std::vector<double> dfs(replicates.size());
+  for (size_t i = 0; i < replicates.size(); ++i) {
+    dfs[i] = std::isnan(replicates[i]) ? k_nan : df;
+  }
+  const int n = static_cast<int>(replicates.size());
+  g.distribution = summarise(std::move(replicates), std::move(dfs), observed, n, false);
+  return g;
+}
+
+TEST(SumOverGroups, AddsOneReplicateOfEachGroupFromDifferentStreams) {
+  // Replicate b of the sum: replicate b of group 1 plus replicate b + 1 (mod 3) of group 2.
+  const std::vector<GroupBootstrap> groups{group_run(1, 4, 2, {1, 2, 3}), group_run(2, 18, 5, {10, 20, k_nan}),
+                                           group_run(3, 0, 0, {})};  // no testable component: adds nothing
+  const SumBootstrap sum = bootstrap_sum(groups);
+  ASSERT_EQ(sum.not_computable, "");
+  EXPECT_EQ(sum.groups, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(sum.observed, 22);
+  EXPECT_EQ(sum.observed_df, 7);
+  ASSERT_EQ(sum.distribution.replicates.size(), 3u);
+  EXPECT_EQ(sum.distribution.replicates[0], 21);
+  EXPECT_TRUE(std::isnan(sum.distribution.replicates[1]));
+  EXPECT_EQ(sum.distribution.replicates[2], 13);
+  EXPECT_EQ(sum.distribution.not_computable, 1);
+  EXPECT_EQ(sum.distribution.computable, 2);
+  EXPECT_EQ(sum.distribution.at_or_above, 0);
+  EXPECT_EQ(sum.distribution.p_value, 1.0 / 3);  // (0 + 1) / (2 + 1), never 0
+  EXPECT_EQ(sum.distribution.mean, 17);
+  EXPECT_EQ(sum.distribution.mean_df, 7);
+  EXPECT_EQ(sum.chat_bootstrap(), 22.0 / 17);
+
+  const results::TestResult t = bootstrap_sum_result(sum);
+  EXPECT_EQ(t.group, 0);
+  EXPECT_EQ(t.groups, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(t.fits.empty());
+  EXPECT_EQ(t.statistics[0].value, 22);
+  const Lines lines = bootstrap_sum_lines(sum, "all groups");
+  EXPECT_EQ(lines[0], "BOOTSTRAP GOF, all groups");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "c-hat (observed/mean) =" + num2str(22.0 / 17)), lines.end());
+}
+
+TEST(SumOverGroups, SaysWhyItCannotBeBootstrapped) {
+  GroupBootstrap diverged = group_run(2, 5, 3, {1, 2});
+  diverged.model.converged = false;
+  GroupBootstrap stopped = group_run(2, 5, 3, {1, 2});
+  stopped.distribution.stopped = true;
+  struct Case {
+    std::vector<GroupBootstrap> groups;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{group_run(1, 4, 2, {1, 2}), diverged}, "the fit of group 2 did not converge"},
+      {{group_run(1, 4, 2, {1, 2}), stopped}, "the bootstrap was stopped before every group had all its replicates"},
+      {{group_run(1, 4, 2, {1, 2}), group_run(2, 5, 3, {1, 2, 3})}, "the groups ran different numbers of replicates"},
+      {{group_run(1, 4, 2, {1}), group_run(2, 5, 3, {1})},
+       "fewer replicates than groups: a replicate of the sum needs one from another stream for each group"},
+      {{group_run(1, 0, 0, {}), group_run(2, 0, 0, {})}, "no group has a testable component"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const SumBootstrap sum = bootstrap_sum(c.groups);
+    EXPECT_EQ(sum.not_computable, c.reason);
+    EXPECT_EQ(bootstrap_sum_lines(sum, "all groups").back(), "Not computable: " + c.reason);
+    const results::TestResult t = bootstrap_sum_result(sum);
+    ASSERT_EQ(t.statistics.size(), 1u);
+    EXPECT_TRUE(std::isnan(t.statistics[0].value));
+  }
 }
 
 }  // namespace

@@ -712,9 +712,9 @@ TEST_F(GuiTest, ControlsInReadingOrderWithTipsAndNothingClipped) {
   }
   // The OUTPUT pop-up is as wide as its longest entry needs.
   EXPECT_GE(window->output_device()->width(), window->output_device()->sizeHint().width());
-  // The summary shows its six lines.
+  // The summary shows all its lines.
   const QListWidget* summary = window->summary_list();
-  EXPECT_GE(summary->viewport()->height(), 6 * summary->sizeHintForRow(0));
+  EXPECT_GE(summary->viewport()->height(), summary->count() * summary->sizeHintForRow(0));
   EXPECT_TRUE(MainWindow::about_text().contains("GPL-3.0-or-later"));
   EXPECT_TRUE(MainWindow::about_text().contains("2.0.0"));
 }

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QListWidget>
 #include <QLabel>
@@ -325,6 +326,28 @@ std::vector<Series*> series_of(QChartView* view) {
     }
   }
   return out;
+}
+
+TEST_F(ResultsWindowTest, AVerticalAxisTitleShrinksToStayWholeInAShortPlot) {
+  const CommandResult result = test3sr_result();
+  show(result);
+  auto* view = dynamic_cast<QChartView*>(window->plots().at(0).widget);
+  ASSERT_NE(view, nullptr);
+  QAbstractAxis* y = view->chart()->axes(Qt::Vertical).at(0);
+  const qreal given = y->titleFont().pointSizeF();
+  for (const QSizeF size : {QSizeF(640, 260), QSizeF(640, 600)}) {
+    view->chart()->resize(size);
+    QApplication::processEvents();
+    const qreal room = view->chart()->plotArea().height();
+    const qreal title = QFontMetricsF(y->titleFont()).horizontalAdvance(y->titleText());
+    // Whole, or as small as a title gets (6 points).
+    EXPECT_TRUE(title <= room || y->titleFont().pointSizeF() == 6) << size.height() << ": " << title << " > " << room;
+    // Never larger than the font it was given: back to it where there is room.
+    EXPECT_LE(y->titleFont().pointSizeF(), given);
+    if (size.height() > 500) {
+      EXPECT_EQ(y->titleFont().pointSizeF(), given);
+    }
+  }
 }
 
 TEST_F(ResultsWindowTest, PlotSeriesHoldTheResultsValues) {

@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -55,7 +56,12 @@ class WorkspaceTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(std::make_unique<ScriptedDialogs>(answers));
   test::TempDir dir;
 
-  void SetUp() override { window->show(); }
+  void SetUp() override {
+    // Active, so that a widget given the focus has it: Copy goes to what has the focus.
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
   void TearDown() override {
     window->program().undo_log.written();  // nothing to ask on closing
   }

@@ -101,10 +101,10 @@ TEST(Workspace, DataAndResultsSideBySideWholeOnTheScreen) {
     EXPECT_TRUE(inside.contains(data));
     EXPECT_TRUE(inside.contains(shown));
 
-    // The summary's six lines, the group pop-up and the log-book are in view at once with
-    // the result's table, and every control shows whole.
+    // The summary's lines, the group pop-up and the log-book are in view at once with the
+    // result's table, and every control shows whole.
     QListWidget* summary = window.summary_list();
-    EXPECT_GE(summary->viewport()->height(), 6 * summary->sizeHintForRow(0));
+    EXPECT_GE(summary->viewport()->height(), summary->count() * summary->sizeHintForRow(0));
     EXPECT_TRUE(global_rect(window.data_panel()).contains(global_rect(summary)));
     EXPECT_TRUE(window.group_popup()->isVisible());
     EXPECT_TRUE(window.logbook_list()->isVisible());
