@@ -38,6 +38,17 @@ constexpr double k_tail_to = 30;
 
 bool admissible(double f) { return std::isfinite(f) && std::abs(f) < k_huge; }
 
+// The next step of a line search after step `a` (value fn) was refused from f with slope
+// gd: the minimum of the quadratic through f, its slope and fn, kept within [a/10, a/2];
+// halving when fn is not usable.
+double shortened_step(double a, double fn, double f, double gd) {
+  if (admissible(fn)) {
+    const double curv = fn - f - gd * a;
+    if (curv > 0) return std::clamp(-gd * a * a / (2 * curv), 0.1 * a, 0.5 * a);
+  }
+  return 0.5 * a;
+}
+
 std::string table_line(int iteration, int evaluations, double f, double step, double gmax) {
   char buf[128];
   std::snprintf(buf, sizeof buf, " %5d  %6d  %20.10f  %11.4g  %11.4g", iteration, evaluations, f, step, gmax);
@@ -119,12 +130,7 @@ void quasi_newton_stage(Objective& objective, const Options& options, MinimizeRe
         accepted = true;
         break;
       }
-      double next = 0.5 * a;
-      if (admissible(fn)) {
-        const double curv = fn - r.f - gd * a;
-        if (curv > 0) next = std::clamp(-gd * a * a / (2 * curv), 0.1 * a, 0.5 * a);
-      }
-      a = next;
+      a = shortened_step(a, fn, r.f, gd);
     }
     if (!accepted) {
       if (m == 0) return;
@@ -329,14 +335,7 @@ MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& opti
           accepted = true;
           break;
         }
-        // Minimum of the quadratic through f, its slope and the value at a, kept within
-        // [a/10, a/2]; halving when the value is not usable.
-        double next = 0.5 * a;
-        if (admissible(fn)) {
-          const double curv = fn - r.f - gd * a;
-          if (curv > 0) next = std::clamp(-gd * a * a / (2 * curv), 0.1 * a, 0.5 * a);
-        }
-        a = next;
+        a = shortened_step(a, fn, r.f, gd);
       }
       if (!accepted) {
         // The model's whole gain below what the value's rounding can show: nothing lower
