@@ -91,9 +91,11 @@ void bench(const char* what, const gofms::GroupView& data, double target) {
         },
         0.2, 3);
     const double hess = median_time([&] { sink = sink + exact_hessian(ctx, f->x, 2)(0, 0); }, 0.2, 3);
-    std::printf("    %-3s n = %4ld  deviance %.6f  rank %4d  %s  iterations %d  Hessians %d  evaluations %d\n",
-                f->type == Model::AS ? "AS" : "JMV", static_cast<long>(f->x.size()), f->deviance, f->rank,
-                stop_words(f->stop).c_str(), f->iterations, f->hessians, f->evaluations);
+    std::printf(
+        "    %-3s n = %4ld  deviance %.6f  rank %4d  %s  iterations %d quasi-Newton + %d Newton  Hessians %d  "
+        "evaluations %d\n",
+        f->type == Model::AS ? "AS" : "JMV", static_cast<long>(f->x.size()), f->deviance, f->rank,
+        stop_words(f->stop).c_str(), f->quasi_newton_iterations, f->iterations, f->hessians, f->evaluations);
     std::printf("        one deviance + gradient %.1f us, one exact Hessian (all parameters, 2 threads) %.1f ms\n",
                 1e6 * grad / reps, 1e3 * hess);
   }

@@ -212,6 +212,22 @@ std::vector<int> every_group(const Program& p) {
   return groups;
 }
 
+// The block of all groups summed, after those of each group.
+void add_total(Program& p, Lines& lines, TestResult total, const std::vector<int>& groups) {
+  total.group = 0;
+  total.groups = groups;
+  total.all_groups = true;
+  Lines block = render(total);
+  lines.insert(lines.end(), block.begin(), block.end());
+  p.add_test(std::move(total));
+}
+
+void show_chat(Program& p, Lines lines) {
+  p.last_listing = std::move(lines);
+  p.last_title = "c-hat";
+  p.display = Display::Result;
+}
+
 void single_site(Program& p) {
   const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
   const std::vector<int> groups = every_group(p);
@@ -236,17 +252,9 @@ void single_site(Program& p) {
     p.add_test(std::move(r));
   }
   if (groups.size() > 1) {
-    TestResult total = single_site_summary(all);
-    total.group = 0;
-    total.groups = groups;
-    total.all_groups = true;
-    Lines block = render(total);
-    lines.insert(lines.end(), block.begin(), block.end());
-    p.add_test(std::move(total));
+    add_total(p, lines, single_site_summary(all), groups);
   }
-  p.last_listing = std::move(lines);
-  p.last_title = "c-hat";
-  p.display = Display::Result;
+  show_chat(p, std::move(lines));
 }
 
 // A directional component summed over the groups: its share of the global statistic and
@@ -417,17 +425,9 @@ void multisite(Program& p) {
     p.add_test(std::move(r));
   }
   if (groups.size() > 1) {
-    TestResult total = multisite_summary(all);
-    total.group = 0;
-    total.groups = groups;
-    total.all_groups = true;
-    Lines block = render(total);
-    lines.insert(lines.end(), block.begin(), block.end());
-    p.add_test(std::move(total));
+    add_total(p, lines, multisite_summary(all), groups);
   }
-  p.last_listing = std::move(lines);
-  p.last_title = "c-hat";
-  p.display = Display::Result;
+  show_chat(p, std::move(lines));
 }
 
 void summary_and_chat(Program& p) {

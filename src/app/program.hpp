@@ -17,7 +17,6 @@
 #include "common/types.hpp"
 #include "data/history_set.hpp"
 #include "data/marray.hpp"
-#include "jmvas/uniform.hpp"
 #include "results/reading.hpp"
 
 namespace tallix::app {
@@ -135,8 +134,7 @@ class Program {
   std::string help_command;   // the help command line (setting)
   std::optional<data::MArray> marray;  // R, m and never of the current data, once built
   std::map<int, results::TestResult> overall_results;  // the last "Sum of MultiSite TESTs" of each
-                                                        // group on the current data
-  jmvas::Uniform53 uniform;   // uniform numbers of the run (the fits' random restarts), never reseeded
+                                                       // group on the current data
   UndoLog undo_log;           // the data set and log-book before each change, and whether they were written
 
  private:

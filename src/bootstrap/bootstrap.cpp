@@ -33,6 +33,19 @@ gofms::GroupView replicate_view(const SimulationPlan& plan) {
 
 std::string labelled(std::string_view label, double value) { return std::string(label) + num2str(value); }
 
+// The figures of a distribution against the observed statistic, as both listings give
+// them: replicates not computable, the P-level with its convention, the mean and mean df.
+void distribution_lines(Lines& lines, const Distribution& d) {
+  lines.push_back(labelled("Replicates not computable =", d.not_computable));
+  lines.push_back(labelled("Bootstrap P-level =", d.p_value));
+  if (d.computable > 0) {
+    lines.push_back("  P-level = (k + 1)/(B + 1), k =" + num2str(d.at_or_above) + " of the B =" +
+                    num2str(d.computable) + " computable replicates at or above the observed statistic");
+  }
+  lines.push_back(labelled("Mean of the replicates =", d.mean));
+  lines.push_back(labelled("Mean df of the replicates =", d.mean_df));
+}
+
 }  // namespace
 
 GlobalStatistic global_statistic(Design design, const gofms::GroupView& view) {
@@ -242,14 +255,7 @@ Lines bootstrap_lines(const GroupBootstrap& r) {
   if (d.stopped) {
     lines.push_back("Stopped after " + num2str(d.run()) + " of " + num2str(d.requested) + " replicates");
   }
-  lines.push_back(labelled("Replicates not computable =", d.not_computable));
-  lines.push_back(labelled("Bootstrap P-level =", d.p_value));
-  if (d.computable > 0) {
-    lines.push_back("  P-level = (k + 1)/(B + 1), k =" + num2str(d.at_or_above) + " of the B =" +
-                    num2str(d.computable) + " computable replicates at or above the observed statistic");
-  }
-  lines.push_back(labelled("Mean of the replicates =", d.mean));
-  lines.push_back(labelled("Mean df of the replicates =", d.mean_df));
+  distribution_lines(lines, d);
   lines.push_back(labelled("c-hat (observed/mean) =", r.chat_bootstrap()));
   lines.push_back(labelled("c-hat (chi2/df) =", r.chat_df()));
   return lines;
@@ -324,14 +330,7 @@ Lines bootstrap_sum_lines(const SumBootstrap& r, const std::string& groups_label
   lines.push_back(labelled("Observed Chi2 =", r.observed));
   lines.push_back(labelled("df =", r.observed_df));
   lines.push_back(labelled("Replicates =", d.requested));
-  lines.push_back(labelled("Replicates not computable =", d.not_computable));
-  lines.push_back(labelled("Bootstrap P-level =", d.p_value));
-  if (d.computable > 0) {
-    lines.push_back("  P-level = (k + 1)/(B + 1), k =" + num2str(d.at_or_above) + " of the B =" +
-                    num2str(d.computable) + " computable replicates at or above the observed statistic");
-  }
-  lines.push_back(labelled("Mean of the replicates =", d.mean));
-  lines.push_back(labelled("Mean df of the replicates =", d.mean_df));
+  distribution_lines(lines, d);
   lines.push_back(labelled("c-hat (observed/mean) =", r.chat_bootstrap()));
   lines.push_back(labelled("c-hat (chi2/df) =", r.chat_df()));
   return lines;

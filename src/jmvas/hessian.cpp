@@ -91,6 +91,13 @@ inline const Dual& capture(const FitContext& ctx, const std::vector<Dual>& B, in
 // The gradient of the deviance at b, with its derivatives along the unit directions of
 // the free parameters q with slot[q] >= 0 (direction slot[q] of the block), in w.out. The
 // steps are those of DevianceEvaluator::deviance_and_gradient.
+// On x86-64 the pass is also compiled for AVX2, chosen at run time where the processor has
+// it: the k_block derivatives of each operation then take two vector instructions instead
+// of four. Without fused multiply-add (a separate extension), so every result is the same
+// to the last bit on every processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& slot, Work& w) {
   const int s = ctx.ns;
   const int T = ctx.T();

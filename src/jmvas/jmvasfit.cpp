@@ -90,6 +90,7 @@ ModelFit fit_once(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, c
   out.B = biol4(ctx, out.x);
   out.deviance = v11marray(ctx, out.x);
   out.iterations = res.iterations;
+  out.quasi_newton_iterations = res.quasi_newton_iterations;
   out.evaluations = res.evaluations;
   out.hessians = res.hessians;
   out.stop = res.stop;
@@ -104,13 +105,31 @@ bool better(const ModelFit& a, const ModelFit& b) {
   return a.deviance < b.deviance;
 }
 
-// Fits from each start, then again from the best point with its link values pulled back
-// into [-k_pull, k_pull], for as long as that lowers the deviance. A parameter whose
-// optimum is at the edge of the parameter space runs off to infinity, where the deviance
-// no longer depends on it: a fit can stop there in a flat region above a lower minimum it
-// no longer sees. Pulling the parameters back in lets the next fit find it.
+// Fits from each start, then again from the best point with its stranded link values
+// pulled back into [-k_pull, k_pull], for as long as that lowers the deviance. A parameter
+// whose optimum is at the edge of the parameter space runs off to infinity, where the
+// deviance no longer depends on it: a fit can stop there in a flat region above a lower
+// minimum it no longer sees. Pulling those parameters back in lets the next fit find it.
+// Stranded: outside [-k_pull, k_pull] with a curvature (diagonal of the Hessian) at most
+// k_rank_tolerance of the largest but not zero (a parameter on which the deviance does not
+// depend at all cannot be stranded). The others keep their values, so the restart begins
+// next to the best point and costs few iterations.
 constexpr double k_pull = 1;
 constexpr int k_max_restarts = 4;
+
+// The best point with its stranded parameters pulled back; the point itself when none is.
+Vec pull_stranded(const ModelFit& fit) {
+  Vec pulled = fit.x;
+  const Index n = fit.x.size();
+  if (fit.hessian.rows() != n || n == 0) return pulled;
+  const double dmax = fit.hessian.diagonal().cwiseAbs().maxCoeff();
+  for (Index q = 0; q < n; ++q) {
+    const bool flat = std::abs(fit.hessian(q, q)) <= k_rank_tolerance * dmax;
+    const bool depends = (fit.hessian.row(q).array() != 0).any();
+    if (flat && depends) pulled(q) = std::clamp(fit.x(q), -k_pull, k_pull);
+  }
+  return pulled;
+}
 
 ModelFit fit_best(const FitContext& ctx, const std::vector<Vec>& starts, const FitHooks& hooks,
                   const Options& options) {
@@ -149,7 +168,7 @@ ModelFit fit_best(const FitContext& ctx, const std::vector<Vec>& starts, const F
     run(b0);
   }
   for (int k = 0; k < k_max_restarts && best.x.size() > 0; ++k) {
-    const Vec pulled = best.x.cwiseMax(-k_pull).cwiseMin(k_pull);
+    const Vec pulled = pull_stranded(best);
     if (pulled == best.x || !run(pulled)) break;
   }
   if (hooks.progress.close) {

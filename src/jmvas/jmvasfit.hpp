@@ -51,8 +51,9 @@ struct ModelFit {
   double deviance = 0;
   Mat hessian;   // He: half the Hessian of the deviance, that is of minus the log-likelihood
   int rank = 0;  // spectral_rank(He)
-  int iterations = 0;
-  int evaluations = 0;  // deviance evaluations (with or without gradient)
+  int iterations = 0;               // Newton iterations
+  int quasi_newton_iterations = 0;  // iterations of the quasi-Newton stage before them
+  int evaluations = 0;              // deviance evaluations (with or without gradient)
   int hessians = 0;
   Stop stop = Stop::NotFinite;
   bool converged() const { return stop == Stop::Converged; }

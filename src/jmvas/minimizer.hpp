@@ -39,6 +39,11 @@ struct Options {
   // Longest step on the link scale, per parameter: a Newton step from far away can jump
   // into regions where the probabilities underflow.
   double max_step = 10;
+  // Iterations of the limited-memory quasi-Newton stage that runs before Newton's method
+  // (0: Newton from the start). It costs one gradient an iteration where a Newton iteration
+  // costs a whole Hessian, and brings Newton's method close to the minimum, where it needs
+  // only a few iterations.
+  int quasi_newton_iter = 2000;
   bool display_iter = true;  // one console line per iteration
 };
 
@@ -60,18 +65,26 @@ struct MinimizeResult {
   Vec gradient;
   Mat hessian;  // at x, zero in the rows and columns of parameters the value does not
                 // depend on (empty when the value is not finite)
-  int iterations = 0;
-  int evaluations = 0;  // value or value-and-gradient evaluations
-  int hessians = 0;     // Hessian evaluations
+  int iterations = 0;               // Newton iterations
+  int quasi_newton_iterations = 0;  // iterations of the stage before them
+  int evaluations = 0;              // value or value-and-gradient evaluations
+  int hessians = 0;                 // Hessian evaluations
   Stop stop = Stop::NotFinite;
   bool converged() const { return stop == Stop::Converged; }
 };
 
 // Minimises objective from x0.
 //
-// Parameters on which the value does not depend at all (a zero row of the first Hessian and
-// a zero gradient: in the deviances, parameters of sites and occasions without animals)
-// are left where they start; the iterations work on the others only.
+// First, unless options.quasi_newton_iter is 0, a limited-memory BFGS stage on the gradient
+// alone (a backtracking line search, steps cut to max_step per parameter) runs until the
+// gradient meets the tolerance, the value stops falling by more than its rounding, no step
+// lowers it, or the stage's iterations are spent. Newton's method takes over from the point
+// it reached; convergence is judged, and the Hessian returned, by Newton's stage alone.
+//
+// Parameters on which the value does not depend at all (a gradient entry exactly zero at the
+// point Newton's method starts from and at a point nearby: in the deviances, parameters of
+// sites and occasions no animal can reach) are left where they start; the iterations and
+// the Hessians work on the others only.
 //
 // Each iteration solves (H + mu D) d = -g by a Cholesky factorisation, H the Hessian, g
 // the gradient, D the diagonal of H floored at a small fraction of its largest entry (the
@@ -85,9 +98,19 @@ struct MinimizeResult {
 // the model predicts a gain below the rounding of the value, the point is a minimum to
 // machine precision and counts as converged.
 //
+// Two shortcuts for parameters whose optimum is at infinity on the link scale, where each
+// Newton step gains one factor e: a parameter beyond 4 that the step moved outward by at
+// least 0.5 is tried at once at +-30 (kept if the value falls); and once the gradient is
+// concentrated on at most a quarter of the parameters (entries above 1e-3 of the largest),
+// the iteration moves those only, with their part of the Hessian. A partial iteration
+// that cannot lower the value is followed by a full one. Convergence is judged on the whole
+// gradient (the rounding test above on full iterations only), and the Hessian returned is
+// the whole one.
+//
 // Polls the stop flag every iteration. With display_iter the console gets a header and one
-// line per iteration (iteration, evaluations, value, step length, largest gradient entry)
-// and the stop in words.
+// line per Newton iteration (iteration, evaluations, value, step length, largest gradient
+// entry), before them one line for the quasi-Newton stage when it ran, and the stop in
+// words.
 MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& options, const ConsoleFn& console);
 
 }  // namespace tallix::jmvas

@@ -57,6 +57,12 @@ MinimizeResult run(Objective& f, const Vec& x0, Lines* console = nullptr, const 
   });
 }
 
+Options newton_only() {
+  Options o;
+  o.quasi_newton_iter = 0;
+  return o;
+}
+
 TEST(Minimizer, ReachesTheMinimumOfSmoothFunctions) {
   // A convex quadratic: one Newton step.
   Mat A(3, 3);
@@ -69,9 +75,10 @@ TEST(Minimizer, ReachesTheMinimumOfSmoothFunctions) {
     return 1 + 0.5 * (x - c).dot(g);
   });
   Lines console;
-  const MinimizeResult q = run(quad, Vec::Zero(3), &console);
+  const MinimizeResult q = run(quad, Vec::Zero(3), &console, newton_only());
   EXPECT_EQ(q.stop, Stop::Converged);
   EXPECT_EQ(q.iterations, 1);
+  EXPECT_EQ(q.quasi_newton_iterations, 0);
   EXPECT_LT((q.x - c).cwiseAbs().maxCoeff(), 1e-12);
   EXPECT_TRUE(q.hessian.isApprox(A));
   // The table: a header, the start and one line per iteration, then the stop in words.
@@ -79,14 +86,27 @@ TEST(Minimizer, ReachesTheMinimumOfSmoothFunctions) {
   EXPECT_EQ(console[1], " Iteration  Evaluations              Deviance    Step size  Max gradient");
   EXPECT_EQ(console.back(), "Fit converged after 1 iterations");
 
-  // Rosenbrock's valley: negative curvature on the way.
+  // With the quasi-Newton stage first, Newton's method starts next to the minimum: it
+  // has at most the last digits left to do, and the Hessian is still the exact one there.
+  const MinimizeResult staged = run(quad, Vec::Zero(3), &console);
+  EXPECT_EQ(staged.stop, Stop::Converged);
+  EXPECT_GT(staged.quasi_newton_iterations, 0);
+  EXPECT_LE(staged.iterations, 1);
+  // Converged on the gradient (1e-11), whose smallest curvature is above 1.
+  EXPECT_LT((staged.x - c).cwiseAbs().maxCoeff(), 1e-10);
+  EXPECT_TRUE(staged.hessian.isApprox(A));
+
+  // Rosenbrock's valley: negative curvature on the way, with and without the stage.
   Fn rosen(rosenbrock);
   Vec x0(2);
   x0 << -1.2, 1;
-  const MinimizeResult r = run(rosen, x0);
-  EXPECT_TRUE(r.converged());
-  EXPECT_LT((r.x - Vec::Ones(2)).norm(), 1e-6);
-  EXPECT_LT(r.iterations, 50);
+  for (const Options& o : {newton_only(), Options{}}) {
+    const MinimizeResult r = run(rosen, x0, nullptr, o);
+    EXPECT_TRUE(r.converged());
+    EXPECT_LT((r.x - Vec::Ones(2)).norm(), 1e-6);
+    EXPECT_LT(r.iterations, 50);
+    EXPECT_LE(r.hessians, r.iterations + 1);
+  }
 }
 
 TEST(Minimizer, FlatDirectionsAndOptimaAtInfinity) {
@@ -103,21 +123,23 @@ TEST(Minimizer, FlatDirectionsAndOptimaAtInfinity) {
   });
   Vec x0(4);
   x0 << 3, 2, 0, 7;
-  const MinimizeResult r = run(f, x0);
-  ASSERT_TRUE(r.converged()) << stop_words(r.stop);
-  EXPECT_NEAR(r.x(0) + r.x(1), 1, 1e-9);
-  // Converged on the gradient relative to the value: within 1e-11 * 10 of the limit.
-  EXPECT_LT(r.f - 10, 1.0001e-10);
-  EXPECT_EQ(r.x(3), 7);
-  EXPECT_TRUE(r.hessian.row(3).isZero());
-  EXPECT_LT(r.iterations, 40);
+  for (const Options& o : {newton_only(), Options{}}) {
+    const MinimizeResult r = run(f, x0, nullptr, o);
+    ASSERT_TRUE(r.converged()) << stop_words(r.stop);
+    EXPECT_NEAR(r.x(0) + r.x(1), 1, 1e-9);
+    // Converged on the gradient relative to the value: within 1e-11 * 10 of the limit.
+    EXPECT_LT(r.f - 10, 1.0001e-10);
+    EXPECT_EQ(r.x(3), 7);
+    EXPECT_TRUE(r.hessian.row(3).isZero());
+    EXPECT_LT(r.iterations, 40);
+  }
 }
 
 TEST(Minimizer, SaysWhyItStopped) {
   Vec x0(2);
   x0 << -1.2, 1;
   Fn rosen(rosenbrock);
-  Options o;
+  Options o = newton_only();
   o.max_iter = 2;
   Lines console;
   const MinimizeResult limit = run(rosen, x0, &console, o);
