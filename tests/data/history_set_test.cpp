@@ -35,8 +35,9 @@ TEST(DataFacts, FollowTheDataThroughEveryChange) {
 
   // Totals beyond 64 bits are held at the largest value; no capture at all is site 0.
   constexpr Count big = std::numeric_limits<Count>::max();
-  d.X = HistoryMatrix::Zero(2, 3);
-  d.effX = test::counts({{big, 1}, {-big, 1}});
+  // (2 (2^63 - 1) + 2 = 2^64.)
+  d.X = HistoryMatrix::Zero(3, 3);
+  d.effX = test::counts({{big, 1}, {-big, 1}, {2, 0}});
   EXPECT_EQ(d.max_site(), 0);
   EXPECT_EQ(d.facts()->magnitude, (std::vector<std::uint64_t>{std::numeric_limits<std::uint64_t>::max(), 2}));
 }
