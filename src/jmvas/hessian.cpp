@@ -344,7 +344,14 @@ Mat exact_hessian(const FitContext& ctx, const Vec& b, const std::vector<Index>&
     std::rethrow_exception(error);
   }
   throw_if_stop_requested();
-  H = (0.5 * (H + H.transpose())).eval();
+  // The two triangles averaged in place: the matrix can be several megabytes.
+  for (Index c = 0; c < n; ++c) {
+    for (Index a = c + 1; a < n; ++a) {
+      const double mean = 0.5 * (H(a, c) + H(c, a));
+      H(a, c) = mean;
+      H(c, a) = mean;
+    }
+  }
   return H;
 }
 
