@@ -20,12 +20,12 @@ constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
 
 Vec as_start(const FitContext& ctx) {
   Vec full = Vec::Constant(ctx.counts.npar, 0.5);
-  full.head(ctx.counts.nmathphi) /= ctx.ns;
+  full.head(ctx.counts.nphi) /= ctx.ns;
   return full.head(ctx.nfree());
 }
 
 Vec jmv_link_start(const FitContext& jmv, const Vec& x_as) {
-  assert(jmv.types == Model::JMV);
+  assert(jmv.model == Model::JMV);
   const int s = jmv.ns;
   const int nphi = jmv.counts.nphi;
   const int T = jmv.T();
@@ -49,7 +49,7 @@ Vec link_start(const FitContext& ctx, const Vec& start) {
   Vec full(ctx.counts.npar);
   full.head(ctx.nfree()) = start;
   full.tail(ctx.counts.nfix).setOnes();
-  return math3(ctx, full).head(ctx.nfree());
+  return link_vector(ctx, full).head(ctx.nfree());
 }
 
 int spectral_rank(const Mat& M) {
@@ -83,12 +83,12 @@ namespace {
 // A fit from b0 without the rank of its Hessian.
 ModelFit fit_once(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, const Options& options) {
   ModelFit out;
-  out.type = ctx.types;
+  out.type = ctx.model;
   DevianceObjective objective(ctx);
   MinimizeResult res = minimize(objective, b0, options, hooks.console);
   out.x = std::move(res.x);
-  out.B = biol4(ctx, out.x);
-  out.deviance = v11marray(ctx, out.x);
+  out.B = biological_vector(ctx, out.x);
+  out.deviance = deviance_at(ctx, out.x);
   out.iterations = res.iterations;
   out.quasi_newton_iterations = res.quasi_newton_iterations;
   out.evaluations = res.evaluations;
@@ -136,7 +136,7 @@ ModelFit fit_best(const FitContext& ctx, const std::vector<Vec>& starts, const F
   // One progress window for the model; the console gets the iteration table of the fit
   // kept, then one line with the deviance reached from each start.
   if (hooks.progress.open) {
-    hooks.progress.open(ctx.types == Model::AS ? "Please wait while the AS model is fitted..."
+    hooks.progress.open(ctx.model == Model::AS ? "Please wait while the AS model is fitted..."
                                                : "Please wait while the JMV model is fitted...");
   }
   ModelFit best;
@@ -177,7 +177,7 @@ ModelFit fit_best(const FitContext& ctx, const std::vector<Vec>& starts, const F
   best.rank = spectral_rank(best.hessian);
   if (hooks.console) {
     for (const auto& l : best_lines) hooks.console(l);
-    hooks.console((ctx.types == Model::AS ? "AS" : "JMV") + std::string(" deviance from each start: ") + summary);
+    hooks.console((ctx.model == Model::AS ? "AS" : "JMV") + std::string(" deviance from each start: ") + summary);
   }
   return best;
 }
