@@ -90,7 +90,7 @@ TEST_F(ImportTest, TheDefaultLayoutIsWhatTheValuesMakePlainAndMeasurementsWarnBe
             "where the first column holds one animal a line (its values are -1, 0 and 1). If it is an individual "
             "covariate, give 2 covariate column(s).");
   EXPECT_EQ(ui.held_at_warning, std::vector<std::string>{"mass"});  // the data were not loaded yet
-  EXPECT_EQ(program.data().name, "weights");                          // the scripted answer loads all the same
+  EXPECT_EQ(program.data().name, "weights");                        // the scripted answer loads all the same
 
   // Answering Cancel to the warning keeps the data set as it was.
   ui.load_answer = false;
