@@ -195,7 +195,7 @@ TestResult single_site_summary(const SingleSiteTests& t) {
 }
 
 // The four single-site tests of group j.
-std::vector<TestResult> single_site_tests(Program& p, const std::vector<Mat>& view, int j) {
+std::vector<TestResult> single_site_tests(CommandContext& p, const std::vector<Mat>& view, int j) {
   const Vec eff = p.data.effX.col(j - 1).cast<double>();
   const Mat& m = view[static_cast<size_t>(j - 1)];
   // The 2 x K tests' tables say which components were pooled.
@@ -206,14 +206,14 @@ std::vector<TestResult> single_site_tests(Program& p, const std::vector<Mat>& vi
           gof::test2ct_result(j, gof::test2ct(m)), gof::test2cl_result(j, cl_result, cl)};
 }
 
-std::vector<int> every_group(const Program& p) {
+std::vector<int> every_group(const CommandContext& p) {
   std::vector<int> groups(static_cast<size_t>(p.data.g()));
   std::iota(groups.begin(), groups.end(), 1);
   return groups;
 }
 
 // The block of all groups summed, after those of each group.
-void add_total(Program& p, Lines& lines, TestResult total, const std::vector<int>& groups) {
+void add_total(CommandContext& p, Lines& lines, TestResult total, const std::vector<int>& groups) {
   total.group = 0;
   total.groups = groups;
   total.all_groups = true;
@@ -222,13 +222,13 @@ void add_total(Program& p, Lines& lines, TestResult total, const std::vector<int
   p.add_test(std::move(total));
 }
 
-void show_chat(Program& p, Lines lines) {
+void show_chat(CommandContext& p, Lines lines) {
   p.last_listing = std::move(lines);
   p.last_title = "c-hat";
   p.display = Display::Result;
 }
 
-void single_site(Program& p) {
+void single_site(CommandContext& p) {
   const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
   const std::vector<int> groups = every_group(p);
   Lines lines;
@@ -377,7 +377,7 @@ TestResult multisite_summary(const MultisiteSums& m) {
 
 // The multisite tests of group j that need no fit: Test3G, Test M, WBWA, and the
 // transience component of Test3G and the immediate component of Test M.
-std::vector<TestResult> multisite_tests(Program& p, int j) {
+std::vector<TestResult> multisite_tests(CommandContext& p, int j) {
   const gofms::Console console = [&p](const std::string& line) { p.console(line); };
   const gofms::GroupView view = view_of(p.data, j);
   return {gofms::components_result("TEST3G", j, gofms::test3gbis(view, console).test3g),
@@ -387,7 +387,7 @@ std::vector<TestResult> multisite_tests(Program& p, int j) {
           gofms::immediate_result(j, gofms::testm_directional(view, console).immediate)};
 }
 
-void multisite(Program& p) {
+void multisite(CommandContext& p) {
   const std::vector<int> groups = every_group(p);
   // Every group's tests are kept until the sum over groups is read.
   std::vector<std::vector<TestResult>> kept;
@@ -430,7 +430,7 @@ void multisite(Program& p) {
   show_chat(p, std::move(lines));
 }
 
-void summary_and_chat(Program& p) {
+void summary_and_chat(CommandContext& p) {
   if (p.data.max_site() <= 1) {
     if (p.data.K() < 3) {
       p.fail(" You can not make Summary and c-hat if number of occasion <3");
@@ -448,7 +448,7 @@ void summary_and_chat(Program& p) {
 
 }  // namespace
 
-results::Evidence global_evidence(Program& p, const std::vector<int>& groups) {
+results::Evidence global_evidence(CommandContext& p, const std::vector<int>& groups) {
   // The sums keep pointers to the tests: they live here until the evidence is read.
   std::vector<std::vector<TestResult>> tests;
   tests.reserve(groups.size());
@@ -472,6 +472,6 @@ results::Evidence global_evidence(Program& p, const std::vector<int>& groups) {
   return multisite_evidence(m);
 }
 
-void handlers::summary_and_chat(Program& p) { app::summary_and_chat(p); }
+void handlers::summary_and_chat(CommandContext& p) { app::summary_and_chat(p); }
 
 }  // namespace tallix::app

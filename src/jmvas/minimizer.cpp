@@ -242,6 +242,7 @@ MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& opti
   Vec xn;
   Vec D;
   Mat M;  // H with its damping
+  Eigen::LLT<Mat> llt;
   for (;;) {
     throw_if_stop_requested();
     const double scale_f = std::max(1.0, std::abs(r.f));
@@ -303,7 +304,7 @@ MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& opti
       } else {
         M = H;  // into the storage of the last attempt: no new allocation
         M.diagonal() += mu * D;
-        const Eigen::LLT<Mat> llt(M);
+        llt.compute(M);
         if (llt.info() != Eigen::Success) {
           mu = std::max(10 * mu, 1e-10);
           continue;
