@@ -59,18 +59,23 @@ bytes=$(wc -c <"$single")
 mb=$(echo "$bytes / 1000000" | bc -l)
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; median of $runs runs"
 echo "file: $n histories, K = 20, 2 groups, $bytes bytes"
-cat_run=$(median_run cat "$single")
-wc_run=$(median_run wc -l "$single")
+# cat and wc -l take a few ms on the file, below the 10 ms that /usr/bin/time resolves:
+# each reads it ten times in one run, and a tenth of that run is shown.
+tenth() { awk '{ printf "%.4f %.4f %d\n", $1 / 10, $2 / 10, $3 }'; }
+set -- "$single" "$single" "$single" "$single" "$single" "$single" "$single" "$single" "$single" "$single"
+cat_run=$(median_run cat "$@" | tenth)
+wc_run=$(median_run wc -l "$@" | tenth)
+set --
 baseline=$(median_run "$cli" --quiet "$tiny")
 open=$(median_run "$cli" --quiet "$single")
-printf "%-34s %7s s wall %7s s CPU %8.0f MB/s CPU\n" "cat" "$(field "$cat_run" 1)" "$(field "$cat_run" 2)" \
-  "$(echo "$mb / ($(field "$cat_run" 2) + 0.0005)" | bc -l)"
-printf "%-34s %7s s wall %7s s CPU %8.0f MB/s CPU\n" "wc -l" "$(field "$wc_run" 1)" "$(field "$wc_run" 2)" \
-  "$(echo "$mb / ($(field "$wc_run" 2) + 0.0005)" | bc -l)"
+printf "%-34s %7s s wall %7s s CPU %8.0f MB/s CPU\n" "cat (a tenth of ten reads)" "$(field "$cat_run" 1)" "$(field "$cat_run" 2)" \
+  "$(echo "$mb / ($(field "$cat_run" 2) + 0.00001)" | bc -l)"
+printf "%-34s %7s s wall %7s s CPU %8.0f MB/s CPU\n" "wc -l (a tenth of ten reads)" "$(field "$wc_run" 1)" "$(field "$wc_run" 2)" \
+  "$(echo "$mb / ($(field "$wc_run" 2) + 0.00001)" | bc -l)"
 open_cpu=$(echo "$(field "$open" 2) - $(field "$baseline" 2)" | bc -l)
 printf "%-34s %7s s wall %7s s CPU %8.0f MB/s CPU  (%.1f x cat's CPU)\n" "tallix-cli open" "$(field "$open" 1)" \
   "$(field "$open" 2)" "$(echo "$mb / $(field "$open" 2)" | bc -l)" \
-  "$(echo "$(field "$open" 2) / ($(field "$cat_run" 2) + 0.0005)" | bc -l)"
+  "$(echo "$(field "$open" 2) / ($(field "$cat_run" 2) + 0.00001)" | bc -l)"
 printf "%-34s %7s s CPU beyond a one-line file (%.3f s: start and exit)\n" "  open alone" \
   "$(printf "%.3f" "$open_cpu")" "$(field "$baseline" 2)"
 printf "%-34s %7.1f bytes per history (%.1f net of the %d KB of a one-line file)\n" "  peak memory" \

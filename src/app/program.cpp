@@ -2,6 +2,7 @@
 #include "app/program.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -386,6 +387,22 @@ void Program::restore(data::HistorySet data, Lines logbook, std::string maindir,
   }
 }
 
+namespace {
+
+// The number of animals: the counts' magnitudes added over every history and group, digit
+// for digit (a double would round it above 2^53). The groups' totals are kept up to
+// 2^64 - 1; a larger sum is said to be at least that.
+std::string animals_text(const data::HistorySet& d) {
+  std::uint64_t total = 0;
+  bool beyond = false;
+  for (const std::uint64_t group : d.facts()->magnitude) {
+    beyond = beyond || group == UINT64_MAX || __builtin_add_overflow(total, group, &total);
+  }
+  return beyond ? "at least " + std::to_string(UINT64_MAX) : std::to_string(total);
+}
+
+}  // namespace
+
 Lines summary_lines(const data::HistorySet& d) {
   Lines lines{
       join_trimmed({"Name of the file => ", d.name}),
@@ -396,7 +413,7 @@ Lines summary_lines(const data::HistorySet& d) {
       d.group == 1 ? "Grouped is on" : "Grouped is off",
       // A line of a data file may stand for many animals: both numbers.
       join_trimmed({"Number of histories = ", std::to_string(d.N())}),
-      join_trimmed({"Number of animals = ", num2str(d.effX.cwiseAbs().sum())}),
+      join_trimmed({"Number of animals = ", animals_text(d)}),
   };
   // Named groups: one more line, "Groups : 1 = males, 2 = females".
   std::string names;

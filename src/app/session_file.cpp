@@ -2,12 +2,14 @@
 #include "app/session_file.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <stdexcept>
-#include <type_traits>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 
 namespace tallix::app {
 
@@ -69,6 +71,23 @@ json matrix(const M& m) {
   return {{"rows", m.rows()}, {"cols", m.cols()}, {"values", std::move(values)}};
 }
 
+// A state or a count as saved: a whole number that the data set holds (a state 0 to 255,
+// a count of magnitude below 2^63, as the readers take them). A hand-edited value beyond
+// that is refused, never wrapped.
+template <typename T>
+T whole_value(const json& v) {
+  constexpr auto most = static_cast<std::int64_t>(std::numeric_limits<T>::max());
+  constexpr std::int64_t least = std::is_signed_v<T> ? -most : 0;
+  if (v.is_number_integer() && !(v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t{INT64_MAX})) {
+    const auto n = v.get<std::int64_t>();
+    if (n >= least && n <= most) {
+      return static_cast<T>(n);
+    }
+  }
+  throw std::runtime_error("the data hold " + v.dump() + " where a whole number from " + std::to_string(least) +
+                           " to " + std::to_string(most) + " belongs");
+}
+
 template <typename M>
 M to_matrix(const json& j) {
   const Index rows = j.at("rows").get<Index>();
@@ -82,7 +101,7 @@ M to_matrix(const json& j) {
   for (Index i = 0; i < rows; ++i) {
     for (Index k = 0; k < cols; ++k) {
       if constexpr (std::is_integral_v<typename M::Scalar>) {
-        m(i, k) = static_cast<typename M::Scalar>(values[at++].get<long long>());
+        m(i, k) = whole_value<typename M::Scalar>(values[at++]);
       } else {
         m(i, k) = static_cast<typename M::Scalar>(to_number(values[at++]));
       }

@@ -190,6 +190,30 @@ class StatementScanner {
     return !tokens.empty();
   }
 
+  // Passes over the blanks and line ends before the next statement, as next() would.
+  void skip_space() {
+    while (m_at < m_text.size()) {
+      const char c = m_text[m_at];
+      if (c == '\n') {
+        ++m_line;
+        ++m_at;
+        if (m_line % detail::k_lines_between_polls == 0) {
+          throw_if_stop_requested();
+          detail::release_read(m_text.data() + m_at);
+        }
+      } else if (is_blank(c)) {
+        ++m_at;
+      } else {
+        return;
+      }
+    }
+  }
+  // The text from the next byte to read, and the line it stands on.
+  std::string_view rest() const { return m_text.substr(m_at); }
+  Index line() const { return m_line; }
+  // Passes over n bytes of rest() that hold no line end.
+  void pass(std::size_t n) { m_at += n; }
+
   // The line where a comment opens that is never closed; 0 when there is none.
   Index unclosed_comment() const { return m_unclosed; }
   std::vector<std::string> take_labels() { return std::move(m_labels); }
@@ -266,6 +290,58 @@ Value value_of(std::string_view token, NumberStatus& status) {
   return v;
 }
 
+// Nearly every statement of a file is written the plain way, "0110 12 7;": K digits,
+// then g0 whole numbers of at most 18 digits, each after blanks, then blanks and the ";",
+// on one line with no comment. Reads such a statement from the front of `text` into
+// `codes` and `values` and returns its length; returns 0, reading nothing, for any other
+// text, which the word-by-word path then reads (and refuses, if it must, with the reason).
+// For a plain statement both paths give the same codes and values.
+std::size_t plain_statement(std::string_view text, std::size_t K, Index g0, std::string_view& codes, Value* values) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  if (text.size() <= K) {
+    return 0;
+  }
+  unsigned not_digits = 0;
+  for (std::size_t k = 0; k < K; ++k) {
+    not_digits |= static_cast<unsigned>(static_cast<unsigned char>(begin[k] - '0') > 9);
+  }
+  if (not_digits != 0) {
+    return 0;
+  }
+  const char* p = begin + K;
+  for (Index j = 0; j < g0; ++j) {
+    if (p == end || !is_blank(*p)) {
+      return 0;
+    }
+    while (p != end && is_blank(*p)) {
+      ++p;
+    }
+    const char* const token = p;
+    const bool negative = p != end && *p == '-';
+    p += negative ? 1 : 0;
+    const char* const digits = p;
+    std::int64_t v = 0;
+    while (p != end && p - digits < 19 && is_digit(*p)) {
+      v = v * 10 + (*p - '0');
+      ++p;
+    }
+    if (p == digits || p - digits > 18) {
+      return 0;
+    }
+    v = negative ? -v : v;
+    values[j] = Value{std::string_view(token, static_cast<std::size_t>(p - token)), static_cast<double>(v), v, true};
+  }
+  while (p != end && is_blank(*p)) {
+    ++p;
+  }
+  if (p == end || *p != ';') {
+    return 0;
+  }
+  codes = text.substr(0, K);
+  return static_cast<std::size_t>(p + 1 - begin);
+}
+
 std::string values_text(Index n) { return n == 1 ? "1 value" : std::to_string(n) + " values"; }
 
 // Why a value of a group column cannot be a count of animals, if it cannot.
@@ -320,7 +396,26 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor, std::v
   CodeKinds kinds;
   bool ended = false;
 
-  while (scanner.next(tokens, ended)) {
+  while (true) {
+    if (have_first) {
+      scanner.skip_space();
+      std::string_view h;
+      if (const std::size_t length =
+              plain_statement(scanner.rest(), static_cast<std::size_t>(shape.K), shape.g0, h, values.data())) {
+        const Index no = scanner.line();
+        scanner.pass(length);
+        if (auto reason = kinds.check(h, no)) {
+          return Failure{no, on_line(no) + *reason};
+        }
+        if (auto reason = visitor.history(no, h, values.data())) {
+          return Failure{no, on_line(no) + *reason};
+        }
+        continue;
+      }
+    }
+    if (!scanner.next(tokens, ended)) {
+      break;
+    }
     const Index no = tokens.front().line;
     const std::string_view h = tokens.front().text;
     const auto codes_end =
@@ -421,21 +516,22 @@ class MarkCollector {
     m_file.not_counts.assign(static_cast<std::size_t>(shape.g0), {});
     m_file.not_a_count_reason.assign(static_cast<std::size_t>(shape.g0), {});
     // Every history statement holds K codes, a blank, g0 values with blanks between them
-    // and a ";": at least K + 2 g0 + 1 bytes, and ends at its own ";". No more rows than
-    // that can fit in the file.
-    Index ends = 0;
-    for (std::size_t at = 0; at < m_text.size(); at += k_count_step) {
-      const std::string_view block = m_text.substr(at, k_count_step);
-      ends += static_cast<Index>(std::count(block.begin(), block.end(), ';'));
-      detail::release_read(block.data() + block.size());  // a mapped file is not held whole
-    }
+    // and a ";": at least K + 2 g0 + 1 bytes. No more rows than that fit in the file, and
+    // the pages of rows never filled are never touched, so they take no memory.
     const Index by_size = static_cast<Index>(m_text.size()) / (shape.K + 2 * shape.g0) + 1;
-    const Index capacity = std::min(ends, by_size);
-    m_file.X.resize(capacity, shape.K);
-    m_file.counts.resize(capacity, shape.g0);
-    advise_huge_pages(m_file.X.data(), static_cast<std::size_t>(m_file.X.size()) * sizeof(State));
-    advise_huge_pages(m_file.counts.data(), static_cast<std::size_t>(m_file.counts.size()) * sizeof(Count));
-    m_file.line_of_row.reserve(static_cast<std::size_t>(capacity));
+    try {
+      allocate(by_size, shape);
+    } catch (const std::bad_alloc&) {
+      // A file of long lines or long comments: the bound from its ";" is closer.
+      Index ends = 0;
+      for (std::size_t at = 0; at < m_text.size(); at += k_count_step) {
+        throw_if_stop_requested();
+        const std::string_view block = m_text.substr(at, k_count_step);
+        ends += static_cast<Index>(std::count(block.begin(), block.end(), ';'));
+        detail::release_read(block.data() + block.size());  // a mapped file is not held whole
+      }
+      allocate(std::min(ends, by_size), shape);
+    }
   }
 
   std::optional<std::string> history(Index line, std::string_view codes, const Value* values) {
@@ -505,6 +601,16 @@ class MarkCollector {
   }
 
  private:
+  // The matrices at `rows` rows, advised to huge pages before their first touch.
+  void allocate(Index rows, Shape shape) {
+    m_file.X.resize(0, shape.K);
+    m_file.counts.resize(0, shape.g0);
+    m_file.X.resize(rows, shape.K);
+    m_file.counts.resize(rows, shape.g0);
+    advise_huge_pages(m_file.X.data(), static_cast<std::size_t>(m_file.X.size()) * sizeof(State));
+    advise_huge_pages(m_file.counts.data(), static_cast<std::size_t>(m_file.counts.size()) * sizeof(Count));
+  }
+
   // Letters are held as k_letter_code + (letter - 'A') until they are numbered.
   static constexpr int k_letter_code = 100;
   std::uint32_t m_letters_seen = 0;  // bit k: letter 'A' + k occurs
@@ -575,6 +681,21 @@ Expected<MarkFile> parse_decoded(std::string_view text) {
 }
 
 }  // namespace
+
+Index RowLines::operator[](std::size_t row) const {
+  const auto r = static_cast<Index>(row);
+  const auto run = std::upper_bound(m_runs.begin(), m_runs.end(), r, [](Index v, const Run& x) { return v < x.row; });
+  return (run - 1)->line + (r - (run - 1)->row);
+}
+
+std::vector<Index> RowLines::all() const {
+  std::vector<Index> lines;
+  lines.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) {
+    lines.push_back((*this)[i]);
+  }
+  return lines;
+}
 
 std::string letters_message(const std::string& letters) {
   std::string out = " States written as letters were read as sites:";

@@ -33,6 +33,34 @@
 
 namespace tallix::data {
 
+// The file line of each row that a reader returns, for messages. Nearly every file writes
+// one statement a line, so the lines are held as runs of rows on consecutive lines: a new
+// run only where a comment, a blank line or a statement over several lines or sharing a
+// line breaks the sequence, instead of one number per row.
+class RowLines {
+ public:
+  // Appends the line of the next row.
+  void push_back(Index line) {
+    if (m_runs.empty() || line != m_runs.back().line + (m_rows - m_runs.back().row)) {
+      m_runs.push_back({m_rows, line});
+    }
+    ++m_rows;
+  }
+  std::size_t size() const { return static_cast<std::size_t>(m_rows); }
+  // The line of row `row`; precondition: row < size().
+  Index operator[](std::size_t row) const;
+  // The line of every row, in row order.
+  std::vector<Index> all() const;
+
+ private:
+  struct Run {
+    Index row = 0;   // first row of the run
+    Index line = 0;  // its line; row + k stands on line + k
+  };
+  std::vector<Run> m_runs;
+  Index m_rows = 0;
+};
+
 struct MarkFile {
   HistoryMatrix X;                 // n x K, one row per history line, in file order
   CountMatrix counts;              // n x g0: group counts, possibly followed by covariates
@@ -48,7 +76,7 @@ struct MarkFile {
   // Per column, why its first value that is not a count cannot be one ("the count 2.5 of
   // group 2 is not a whole number"); empty for a column of counts.
   std::vector<std::string> not_a_count_reason;
-  std::vector<Index> line_of_row;  // 1-based file line of each row (for messages)
+  RowLines line_of_row;  // 1-based file line of each row (for messages)
   // States written as letters: the letters that occur, in alphabetical order; letter
   // letters[s - 1] was read as site s. Empty when the states are digits.
   std::string letters;

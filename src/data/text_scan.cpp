@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,11 +20,20 @@
 
 #include "common/stop.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tallix::data::detail {
 
 namespace fs = std::filesystem;
 
-Expected<MappedFile> MappedFile::open(const fs::path& path) {
+namespace {
+
+// Opens a regular file for reading. Fails with a message naming the file when it does not
+// exist, is not a regular file (a folder, a device or a pipe could block or never end) or
+// cannot be opened.
+Expected<int> open_regular_file(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (ec || !fs::exists(status)) {
@@ -36,32 +47,123 @@ Expected<MappedFile> MappedFile::open(const fs::path& path) {
     return Error{" Cannot open the file " + path.string() + ": " + std::strerror(errno)};
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // replaced since the check above
     ::close(fd);
     return Error{" Cannot read the file " + path.string()};
   }
+  return fd;
+}
+
+// A mapped file that another program truncates while it is read: touching a page past its
+// new end raises SIGBUS, which would end the program (an I/O error behind a page does the
+// same). The mappings being read are registered here; the handler puts zero pages in
+// place of the lost part of a registered mapping and marks it cut, so that the read goes
+// on over zeros and its result is then refused (MappedFile::cut()). A fault anywhere else
+// goes to the handler that was there before, or ends the program as it would have.
+constexpr int k_guarded_slots = 64;
+struct GuardedRange {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<bool> cut{false};
+};
+GuardedRange g_guarded[k_guarded_slots];
+struct sigaction g_previous_sigbus {};
+
+void on_sigbus(int signal, siginfo_t* info, void* context) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (GuardedRange& range : g_guarded) {
+    const std::uintptr_t begin = range.begin.load(std::memory_order_acquire);
+    const std::uintptr_t end = range.end.load(std::memory_order_acquire);
+    if (begin != 0 && at >= begin && at < end) {
+      // From the faulting page to the end of the mapping: zero pages, read-only. The
+      // mapping's munmap removes them with it.
+      const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+      const std::uintptr_t from = at & ~(page - 1);
+      void* p =
+          ::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+      if (p != MAP_FAILED) {
+        range.cut.store(true, std::memory_order_release);
+        return;  // the access is made again, over a zero page
+      }
+      break;
+    }
+  }
+  if ((g_previous_sigbus.sa_flags & SA_SIGINFO) != 0 && g_previous_sigbus.sa_sigaction != nullptr) {
+    g_previous_sigbus.sa_sigaction(signal, info, context);
+  } else if (g_previous_sigbus.sa_handler != SIG_DFL && g_previous_sigbus.sa_handler != SIG_IGN) {
+    g_previous_sigbus.sa_handler(signal);
+  } else {
+    ::signal(SIGBUS, SIG_DFL);  // the access is made again and ends the program
+  }
+}
+
+// Registers a mapping; the slot to release, or -1 when every slot is taken (the read is
+// then unguarded, as it was before the guard).
+int guard_range(const char* data, std::size_t size) {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = on_sigbus;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &g_previous_sigbus) == 0;
+  }();
+  if (!installed) {
+    return -1;
+  }
+  for (int k = 0; k < k_guarded_slots; ++k) {
+    std::uintptr_t free = 0;
+    if (g_guarded[k].begin.compare_exchange_strong(free, std::uintptr_t{1}, std::memory_order_acq_rel)) {
+      g_guarded[k].cut.store(false, std::memory_order_relaxed);
+      g_guarded[k].end.store(reinterpret_cast<std::uintptr_t>(data) + size, std::memory_order_release);
+      g_guarded[k].begin.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
+      return k;
+    }
+  }
+  return -1;
+}
+
+void unguard_range(int slot) {
+  if (slot >= 0) {
+    g_guarded[slot].end.store(0, std::memory_order_release);
+    g_guarded[slot].begin.store(0, std::memory_order_release);
+  }
+}
+
+}  // namespace
+
+Expected<MappedFile> MappedFile::open(const fs::path& path) {
+  const auto fd = open_regular_file(path);
+  if (!fd) {
+    return Error{fd.error()};
+  }
+  struct stat st {};
+  ::fstat(*fd, &st);
   MappedFile file;
   file.m_size = static_cast<std::size_t>(st.st_size);
   if (file.m_size > 0) {
-    void* p = ::mmap(nullptr, file.m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* p = ::mmap(nullptr, file.m_size, PROT_READ, MAP_PRIVATE, *fd, 0);
     if (p == MAP_FAILED) {
       const int error = errno;
-      ::close(fd);
+      ::close(*fd);
       return Error{" Cannot read " + path.string() +
                    (error == ENOMEM ? std::string(": the file is too large for the memory")
                                     : ": " + std::string(std::strerror(error)))};
     }
     file.m_data = static_cast<const char*>(p);
+    file.m_slot = guard_range(file.m_data, file.m_size);
     // Read front to back: the kernel reads ahead.
     ::madvise(p, file.m_size, MADV_SEQUENTIAL);
   }
-  ::close(fd);  // the mapping keeps the file
+  ::close(*fd);  // the mapping keeps the file
   return file;
 }
 
-MappedFile::MappedFile(MappedFile&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
+bool MappedFile::cut() const { return m_slot >= 0 && g_guarded[m_slot].cut.load(std::memory_order_acquire); }
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : m_data(other.m_data), m_size(other.m_size), m_slot(other.m_slot) {
   other.m_data = nullptr;
   other.m_size = 0;
+  other.m_slot = -1;
 }
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
@@ -69,8 +171,10 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     close();
     m_data = other.m_data;
     m_size = other.m_size;
+    m_slot = other.m_slot;
     other.m_data = nullptr;
     other.m_size = 0;
+    other.m_slot = -1;
   }
   return *this;
 }
@@ -79,10 +183,12 @@ MappedFile::~MappedFile() { close(); }
 
 void MappedFile::close() {
   if (m_data != nullptr) {
+    unguard_range(m_slot);
     ::munmap(const_cast<char*>(m_data), m_size);
   }
   m_data = nullptr;
   m_size = 0;
+  m_slot = -1;
 }
 
 void MappedFile::release_before(const char* p) const {
@@ -135,8 +241,8 @@ bool is_plain_text(std::string_view bytes, const MappedFile* file) {
       bytes.back() == '\x1A') {
     return false;
   }
-  // Blocks of 64 bytes without a branch per byte, the stop flag and the pages read looked
-  // at between steps.
+  // A step at a time, the stop flag and the pages read looked at between steps; 16 bytes
+  // at once where the processor has vector instructions, without a branch per byte.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t at = 0;
@@ -144,14 +250,23 @@ bool is_plain_text(std::string_view bytes, const MappedFile* file) {
     throw_if_stop_requested();
     const std::size_t step_end = std::min(n, at + k_release_step);
     unsigned bad = 0;
-    for (; at + 64 <= step_end; at += 64) {
-      for (std::size_t k = 0; k < 64; ++k) {
-        const unsigned c = p[at + k];
-        // Control bytes other than tab, line feed, vertical tab and form feed (9 to 12
-        // but the carriage return 13), and DEL.
-        bad |= static_cast<unsigned>(c < 0x20 && (c < 9 || c > 12)) | static_cast<unsigned>(c == 0x7F);
-      }
+#if defined(__SSE2__)
+    // Control bytes: c <= 0x1F (unsigned) but not 9 to 12 (tab, line feed, vertical tab,
+    // form feed; the carriage return 13 is one), and DEL.
+    const __m128i x1f = _mm_set1_epi8(0x1F);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i three = _mm_set1_epi8(3);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    __m128i any = _mm_setzero_si128();
+    for (; at + 16 <= step_end; at += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, x1f), v);
+      const __m128i from9 = _mm_sub_epi8(v, nine);
+      const __m128i allowed = _mm_cmpeq_epi8(_mm_min_epu8(from9, three), from9);
+      any = _mm_or_si128(any, _mm_or_si128(_mm_andnot_si128(allowed, control), _mm_cmpeq_epi8(v, del)));
     }
+    bad |= static_cast<unsigned>(_mm_movemask_epi8(any));
+#endif
     for (; at < step_end; ++at) {
       const unsigned c = p[at];
       bad |= static_cast<unsigned>(c < 0x20 && (c < 9 || c > 12)) | static_cast<unsigned>(c == 0x7F);
@@ -167,23 +282,21 @@ bool is_plain_text(std::string_view bytes, const MappedFile* file) {
 }
 
 Expected<std::string> read_file_bytes(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) {
-    return Error{" Cannot open the file " + path.string()};
-  }
-  if (!fs::is_regular_file(status)) {
-    return Error{" Cannot read " + path.string() + ": it is not a regular file"};
+  const auto fd = open_regular_file(path);
+  if (!fd) {
+    return Error{fd.error()};
   }
   // Closed however the read ends, a stop from outside (Cancelled) too.
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, Closer> file(::fdopen(*fd, "rb"));
   std::FILE* const f = file.get();
   if (f == nullptr) {
+    ::close(*fd);
     return Error{" Cannot open the file " + path.string() + ": " + std::strerror(errno)};
   }
+  std::error_code ec;
   std::string bytes;
   try {
     const std::uintmax_t size = fs::file_size(path, ec);

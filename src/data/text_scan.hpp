@@ -75,11 +75,16 @@ class MappedFile {
   void release_before(const char* p) const;
   // Unmaps the file now (bytes() is empty afterwards).
   void close();
+  // Whether the file lost bytes while it was mapped (truncated by another program, or an
+  // I/O error behind a page): what was read from bytes() then holds zeros in their place
+  // and must not be used. Reading such a file would otherwise end the program (SIGBUS).
+  bool cut() const;
 
  private:
   MappedFile() = default;
   const char* m_data = nullptr;
   std::size_t m_size = 0;
+  int m_slot = -1;  // the mapping's entry among those the SIGBUS handler knows
 };
 
 // Whether bytes are text exactly as decode_text would return them (no byte-order mark, no
@@ -106,16 +111,26 @@ auto read_decoded_file(const std::filesystem::path& path, Parse parse) -> declty
   if (!file) {
     return Error{file.error()};
   }
-  if (is_plain_text(file->bytes(), &*file)) {
+  const auto changed = [&] {
+    return Error{" Cannot read the file " + path.string() + ": it changed while it was read"};
+  };
+  if (is_plain_text(file->bytes(), &*file) && !file->cut()) {
     struct Reading {
       explicit Reading(const MappedFile* f) { set_reading(f); }
       ~Reading() { set_reading(nullptr); }
       Reading(const Reading&) = delete;
       Reading& operator=(const Reading&) = delete;
     } reading(&*file);
-    return parse(file->bytes());
+    auto parsed = parse(file->bytes());
+    if (file->cut()) {
+      return changed();
+    }
+    return parsed;
   }
   std::string bytes(file->bytes());
+  if (file->cut()) {
+    return changed();
+  }
   file->close();
   return parse_decoded_bytes(std::move(bytes), parse);
 }

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/command_table.hpp"
 #include "app/scripted_ui.hpp"
@@ -75,6 +78,28 @@ TEST_F(ProgramTest, OpenMarkShowsTheSummaryAndTheHistoryListing) {
   EXPECT_EQ(ui.input_requests[0].defaults[0], "0");
   EXPECT_EQ(ui.file_requests[0].title, "file with capture histories ");
   EXPECT_EQ(ui.file_requests[0].filter, "*.inp");
+}
+
+// The number of animals is the counts' magnitudes added exactly, over every group.
+TEST(SummaryLines, CountTheAnimalsDigitForDigit) {
+  constexpr Count big = std::numeric_limits<Count>::max();
+  struct Case {
+    CountMatrix effX;
+    std::string animals;
+  };
+  const std::vector<Case> cases = {
+      {test::counts({{9007199254740992, 0}, {0, -1}}), "Number of animals =9007199254740993"},
+      {test::counts({{big, 0}, {-big, 1}}), "Number of animals =18446744073709551615"},
+      {test::counts({{big, 0}, {-big, 1}, {1, 0}}), "Number of animals =at least 18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.animals);
+    data::HistorySet d;
+    d.X = HistoryMatrix::Ones(c.effX.rows(), 2);
+    d.effX = c.effX;
+    const Lines lines = summary_lines(d);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.animals), lines.end()) << lines.back();
+  }
 }
 
 TEST_F(ProgramTest, OpenVerdaneAsksToConfirmTheInferredOccasionsUntilValid) {

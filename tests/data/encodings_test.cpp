@@ -34,7 +34,7 @@ TEST(Encodings, EveryCopyOfAMarkFileReadsAndVerifiesLikeThePlainFile) {
     ASSERT_TRUE(f.ok()) << f.error();
     EXPECT_EQ(f->X, plain->X);
     EXPECT_EQ(f->counts, plain->counts);
-    EXPECT_EQ(f->line_of_row, (std::vector<Index>{2, 3, 5}));
+    EXPECT_EQ(f->line_of_row.all(), (std::vector<Index>{2, 3, 5}));
     const VerifyReport r = verify_mark(fixture("small" + copy + ".inp"));
     EXPECT_TRUE(r.ok()) << *r.error;
     EXPECT_EQ(r.warnings, std::vector<std::string>{});
@@ -113,6 +113,20 @@ TEST(DecodeText, MarksLineEndsAndBinaryContent) {
     EXPECT_EQ(t.ok() ? *t : t.error(), c.text);
     // A file is read in place exactly when decoding would leave it as it is.
     EXPECT_EQ(detail::is_plain_text(c.bytes), c.ok && *t == c.bytes);
+  }
+}
+
+// Every byte value, at the ends and in the middle of blocks that the check reads several
+// bytes at a time: read in place exactly when decoding would leave the text as it is.
+TEST(DecodeText, EveryByteIsReadInPlaceExactlyWhenDecodingKeepsIt) {
+  for (int c = 0; c < 256; ++c) {
+    for (const std::size_t at : {0, 7, 15, 16, 31, 40, 47}) {
+      std::string bytes(48, 'a');
+      bytes[at] = static_cast<char>(c);
+      SCOPED_TRACE(std::to_string(c) + " at " + std::to_string(at));
+      const auto t = detail::decode_text(bytes);
+      EXPECT_EQ(detail::is_plain_text(bytes), t.ok() && *t == bytes);
+    }
   }
 }
 

@@ -81,7 +81,7 @@ TEST(ReadMark, ReadsStatementsAroundComments) {
     const MarkFile f = parsed(text);
     EXPECT_EQ(f.X, X);
     EXPECT_EQ(f.counts, counts);
-    EXPECT_EQ(f.line_of_row, (std::vector<Index>{3, 4, 4, 6, 9}));
+    EXPECT_EQ(f.line_of_row.all(), (std::vector<Index>{3, 4, 4, 6, 9}));
 
     // Comments are not incomplete lines: Verify has nothing to say.
     const VerifyReport r = verify_mark_text(text);
@@ -143,6 +143,64 @@ TEST(ReadMark, StatementGrammarOpenAndVerifyAgree) {
       EXPECT_EQ(f.error(), c.message);
       EXPECT_EQ(r.error, c.message);
     }
+  }
+}
+
+// A statement written the plain way ("0110 12 7;") is read on a quick path; one behind a
+// comment is read word by word. Both give the same histories, values, lines and messages,
+// for plain statements and for those that only nearly are.
+TEST(ReadMark, PlainStatementsReadAsWordByWord) {
+  const std::vector<std::string> statements = {
+      "0110 12 7;",
+      "0110\t3   -4 ;",
+      "0110 007 -0;",
+      "0110 999999999999999999 -999999999999999999;",
+      "0110 1234567890123456789 1;",
+      "0110 9223372036854775808 1;",
+      "0110 +5 1;",
+      "0110 5 1.5;",
+      "0110 5 1e3;",
+      "0110 1 2 3;",
+      "0110 1;",
+      "01101 1 2;",
+      "011 1 2;",
+      "0110 1 2",
+      "0110 1/**/ 2;",
+      "0110 1 2/* x */;",
+      "0110 1\n2;",
+      "0A10 1 2;",
+      "0.10 1 2;",
+      "0110 1,2;",
+      "0110 - 2;",
+      "0110 -- 2;",
+      "0110 1 2x;",
+      "0110 1 2;x",
+      "0110 1 2;0011 3 4;",
+      "0110 -9223372036854775808 1;",
+  };
+  for (const std::string& statement : statements) {
+    SCOPED_TRACE(statement);
+    const std::string quick = "0000 0 0;\n" + statement + "\n0101 1 1;\n";
+    const std::string by_word = "0000 0 0;\n/**/" + statement + "\n0101 1 1;\n";
+    const auto a = parse_mark(quick);
+    const auto b = parse_mark(by_word);
+    ASSERT_EQ(a.ok(), b.ok());
+    if (a.ok()) {
+      EXPECT_EQ(a->X, b->X);
+      EXPECT_EQ(a->counts, b->counts);
+      EXPECT_EQ(a->line_of_row.all(), b->line_of_row.all());
+      EXPECT_EQ(a->not_a_count_reason, b->not_a_count_reason);
+      for (Index i = 0; i < a->n(); ++i) {
+        for (Index j = 0; j < a->g0; ++j) {
+          EXPECT_EQ(a->value_text(i, j), b->value_text(i, j));
+        }
+      }
+    } else {
+      EXPECT_EQ(a.error(), b.error());
+    }
+    const VerifyReport r = verify_mark_text(quick);
+    EXPECT_EQ(r.error, verify_mark_text(by_word).error);
+    EXPECT_EQ(r.warnings, verify_mark_text(by_word).warnings);
   }
 }
 

@@ -3,13 +3,16 @@
 // Cancelled instead of a result, and reads the same file as usual once the flag is down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/stop.hpp"
 #include "data/mark.hpp"
+#include "data/text_scan.hpp"
 #include "data/verdane.hpp"
 #include "test_util.hpp"
 
@@ -68,6 +71,28 @@ TEST(StoppedRead, EveryReaderAndVerifierStopsUnderARaisedFlagAndReadsWithoutIt) 
     const long found = run();
     EXPECT_TRUE(found == rows || found == -1) << found;
   }
+}
+
+// Another program cuts the file short while it is mapped and read: the read is refused
+// with the reason instead of the program ending on SIGBUS, and the file reads as usual
+// once it is whole again.
+TEST(StoppedRead, AFileCutShortWhileItIsReadIsRefused) {
+  test::TempDir dir;
+  const auto inp = dir / "cut.inp";
+  const int rows = 100000;  // 700 KB: many pages past the cut
+  const std::string text = mark_text(rows);
+  test::write_bytes(inp, text);
+  const auto lines = detail::read_decoded_file(inp, [&](std::string_view bytes) -> Expected<long> {
+    std::filesystem::resize_file(inp, 4096);
+    return static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n'));
+  });
+  ASSERT_FALSE(lines.ok());
+  EXPECT_EQ(lines.error(), " Cannot read the file " + inp.string() + ": it changed while it was read");
+
+  test::write_bytes(inp, text);
+  const auto f = read_mark(inp);
+  ASSERT_TRUE(f.ok()) << f.error();
+  EXPECT_EQ(f->n(), rows);
 }
 
 }  // namespace
