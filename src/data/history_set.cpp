@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tallix::data {
 
 std::string group_name(const HistorySet& d, Index j) {
@@ -19,11 +23,23 @@ DataFacts compute_facts(const HistoryMatrix& X, const CountMatrix& effX) {
   f.N = X.rows();
   f.K = X.cols();
   f.g = effX.cols();
-  // The largest byte of X, a plain loop the compiler turns into vector code.
+  // The largest byte of X, 16 bytes at a time where the processor has vector instructions.
   State most = 0;
   const State* x = X.data();
   const Index n = X.size();
-  for (Index k = 0; k < n; ++k) {
+  Index k = 0;
+#if defined(__SSE2__)
+  __m128i top = _mm_setzero_si128();
+  for (; k + 16 <= n; k += 16) {
+    top = _mm_max_epu8(top, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k)));
+  }
+  alignas(16) State lanes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), top);
+  for (const State lane : lanes) {
+    most = std::max(most, lane);
+  }
+#endif
+  for (; k < n; ++k) {
     most = std::max(most, x[k]);
   }
   f.max_site = most;

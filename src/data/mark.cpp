@@ -61,6 +61,15 @@ struct CodeKinds {
     }
     return std::nullopt;
   }
+
+  // The same for a history known to be digits alone: once a site number has been seen,
+  // and no letter, there is nothing left to find.
+  std::optional<std::string> check_digits(std::string_view history, Index line) {
+    if (number_line > 0 && letter_line == 0) {
+      return std::nullopt;
+    }
+    return check(history, line);
+  }
 };
 
 std::string on_line(Index line) { return " Error on the line :" + std::to_string(line) + ", "; }
@@ -404,7 +413,7 @@ std::optional<Failure> scan_mark(std::string_view text, Visitor& visitor, std::v
               plain_statement(scanner.rest(), static_cast<std::size_t>(shape.K), shape.g0, h, values.data())) {
         const Index no = scanner.line();
         scanner.pass(length);
-        if (auto reason = kinds.check(h, no)) {
+        if (auto reason = kinds.check_digits(h, no)) {
           return Failure{no, on_line(no) + *reason};
         }
         if (auto reason = visitor.history(no, h, values.data())) {

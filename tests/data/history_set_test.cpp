@@ -42,5 +42,17 @@ TEST(DataFacts, FollowTheDataThroughEveryChange) {
   EXPECT_EQ(d.facts()->magnitude, (std::vector<std::uint64_t>{std::numeric_limits<std::uint64_t>::max(), 2}));
 }
 
+// The largest site is found wherever it stands among the bytes read several at a time.
+TEST(DataFacts, LargestSiteAnywhereInTheHistories) {
+  for (const Index at : {0, 15, 16, 31, 34}) {
+    SCOPED_TRACE(at);
+    HistorySet d;
+    d.X = HistoryMatrix::Constant(7, 5, 1);
+    d.X.data()[at] = 200;
+    d.effX = CountMatrix::Ones(7, 1);
+    EXPECT_EQ(d.max_site(), 200);
+  }
+}
+
 }  // namespace
 }  // namespace tallix::data
