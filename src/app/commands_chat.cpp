@@ -198,12 +198,8 @@ TestResult single_site_summary(const SingleSiteTests& t) {
 std::vector<TestResult> single_site_tests(Program& p, const std::vector<Mat>& view, int j) {
   const Vec eff = p.data.effX.col(j - 1).cast<double>();
   const Mat& m = view[static_cast<size_t>(j - 1)];
-  // The 2 x K tests' tables say which components were pooled.
-  gof::TestedTables sm, cl;
-  const Mat sm_result = gof::test3sm(p.data.X, eff, &sm);
-  const Mat cl_result = gof::test2cl(m, &cl);
-  return {gof::test3sr_result(j, gof::test3sr(p.data.X, eff)), gof::test3sm_result(j, sm_result, sm),
-          gof::test2ct_result(j, gof::test2ct(m)), gof::test2cl_result(j, cl_result, cl)};
+  return {gof::test3sr_result(j, gof::test3sr(p.data.X, eff)), gof::test3sm_result(j, gof::test3sm(p.data.X, eff)),
+          gof::test2ct_result(j, gof::test2ct(m)), gof::test2cl_result(j, gof::test2cl(m))};
 }
 
 std::vector<int> every_group(const Program& p) {

@@ -8,7 +8,6 @@
 #include "app/program.hpp"
 #include "common/text.hpp"
 #include "data/w_marray.hpp"
-#include "gof/global.hpp"
 #include "gof/marray.hpp"
 #include "gof/result.hpp"
 #include "gof/test2.hpp"
@@ -67,9 +66,7 @@ void test3_sr(Program& p) {
     return;
   }
   p.run_per_group("Test3.SR", [&p](int j) {
-    gof::TestedTables tables;
-    const Mat result = gof::test3sr(p.data.X, group_counts(p, j), &tables);
-    results::TestResult r = gof::test3sr_result(j, result, tables);
+    results::TestResult r = gof::test3sr_result(j, gof::test3sr(p.data.X, group_counts(p, j)));
     Lines lines = gof::render_test3sr(r);
     p.add_test(std::move(r));
     return lines;
@@ -82,9 +79,7 @@ void test3_sm(Program& p) {
     return;
   }
   p.run_per_group("Test3.SM", [&p](int j) {
-    gof::TestedTables tables;
-    const Mat result = gof::test3sm(p.data.X, group_counts(p, j), &tables);
-    results::TestResult r = gof::test3sm_result(j, result, tables);
+    results::TestResult r = gof::test3sm_result(j, gof::test3sm(p.data.X, group_counts(p, j)));
     Lines lines = gof::render_test3sm(r);
     p.add_test(std::move(r));
     return lines;
@@ -98,9 +93,7 @@ void test2_ct(Program& p) {
   }
   const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
   p.run_per_group("Test2.CT", [&p, &view](int j) {
-    gof::TestedTables tables;
-    const Mat result = gof::test2ct(view[static_cast<size_t>(j - 1)], &tables);
-    results::TestResult r = gof::test2ct_result(j, result, tables);
+    results::TestResult r = gof::test2ct_result(j, gof::test2ct(view[static_cast<size_t>(j - 1)]));
     Lines lines = gof::render_test2ct(r);
     p.add_test(std::move(r));
     return lines;
@@ -114,9 +107,7 @@ void test2_cl(Program& p) {
   }
   const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
   p.run_per_group("Test2.Cl", [&p, &view](int j) {
-    gof::TestedTables tables;
-    const Mat result = gof::test2cl(view[static_cast<size_t>(j - 1)], &tables);
-    results::TestResult r = gof::test2cl_result(j, result, tables);
+    results::TestResult r = gof::test2cl_result(j, gof::test2cl(view[static_cast<size_t>(j - 1)]));
     Lines lines = gof::render_test2cl(r);
     p.add_test(std::move(r));
     return lines;

@@ -16,7 +16,7 @@ results::Statistic figure(const char* name, const char* label, double stat, doub
 
 }  // namespace
 
-results::TestResult overall_result(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
+results::TestResult overall_result(int gg, const gofms::Components& test3GG, const gofms::Components& testMTEC,
                                    const LrtResult& fits) {
   const gofms::ComponentSum g3 = gofms::sum_components(test3GG);
   const gofms::ComponentSum tm = gofms::sum_components(testMTEC);
@@ -63,8 +63,7 @@ Lines render_overall(const results::TestResult& r) {
   return out;
 }
 
-Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
-                 const LrtResult& fits) {
+Lines strtgmsori(int gg, const gofms::Components& test3GG, const gofms::Components& testMTEC, const LrtResult& fits) {
   return render_overall(overall_result(gg, test3GG, testMTEC, fits));
 }
 

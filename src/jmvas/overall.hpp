@@ -23,13 +23,12 @@ namespace tallix::jmvas {
 // figures are NaN and one more line after them gives the reason.
 // The same as the TestResult "OVERALL" of group gg, with the statistics "test3g", "testm",
 // "jmv" and "as" (each a value, its df and its p-value) in listing order.
-results::TestResult overall_result(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
+results::TestResult overall_result(int gg, const gofms::Components& test3GG, const gofms::Components& testMTEC,
                                    const LrtResult& fits);
 
 // The lines of an "OVERALL" TestResult.
 Lines render_overall(const results::TestResult& r);
 
-Lines strtgmsori(int gg, const gofms::ComponentTable& test3GG, const gofms::TestMTable& testMTEC,
-                 const LrtResult& fits);
+Lines strtgmsori(int gg, const gofms::Components& test3GG, const gofms::Components& testMTEC, const LrtResult& fits);
 
 }  // namespace tallix::jmvas
