@@ -39,7 +39,7 @@ class ProgressWindow {
   UiPort& m_ui;
 };
 
-void bootstrap_chat(Program& p) {
+void bootstrap_chat(CommandContext& p) {
   const bool single_site = data::max_site(p.data.X) <= 1;
   if (single_site && p.data.K() < 3) {
     p.fail(" You can not make Bootstrap GOF and c-hat if number of occasion <3");
@@ -153,6 +153,6 @@ void bootstrap_chat(Program& p) {
 
 }  // namespace
 
-void handlers::bootstrap_chat(Program& p) { app::bootstrap_chat(p); }
+void handlers::bootstrap_chat(CommandContext& p) { app::bootstrap_chat(p); }
 
 }  // namespace tallix::app

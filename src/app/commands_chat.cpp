@@ -16,20 +16,20 @@ namespace tallix::app {
 
 namespace {
 
-std::vector<int> every_group(const Program& p) {
+std::vector<int> every_group(const CommandContext& p) {
   std::vector<int> groups(static_cast<size_t>(p.data.g()));
   std::iota(groups.begin(), groups.end(), 1);
   return groups;
 }
 
-gofms::Console console_of(Program& p) {
+gofms::Console console_of(CommandContext& p) {
   return [&p](const std::string& line) { p.console(line); };
 }
 
 // Runs the tests of every group (`tests_of(j)`), lists the summary of each group and, with
 // several groups, the summary of all of them summed.
 template <typename Tests, typename TestsOf>
-void summarise(Program& p, TestsOf tests_of) {
+void summarise(CommandContext& p, TestsOf tests_of) {
   const std::vector<int> groups = every_group(p);
   // Every group's tests are kept until the sum over groups is read.
   std::vector<Tests> kept;
@@ -63,13 +63,13 @@ void summarise(Program& p, TestsOf tests_of) {
   p.display = Display::Result;
 }
 
-chat::SingleSiteTests single_site_tests(Program& p, const std::vector<Mat>& view, int j) {
+chat::SingleSiteTests single_site_tests(CommandContext& p, const std::vector<Mat>& view, int j) {
   return chat::single_site_tests(j, p.data.X, p.data.effX.col(j - 1).cast<double>(), view[static_cast<size_t>(j - 1)]);
 }
 
 }  // namespace
 
-void handlers::summary_and_chat(Program& p) {
+void handlers::summary_and_chat(CommandContext& p) {
   if (data::max_site(p.data.X) <= 1) {
     if (p.data.K() < 3) {
       p.fail(" You can not make Summary and c-hat if number of occasion <3");
@@ -93,7 +93,7 @@ void handlers::summary_and_chat(Program& p) {
   });
 }
 
-results::Evidence global_evidence(Program& p, const std::vector<int>& groups) {
+results::Evidence global_evidence(CommandContext& p, const std::vector<int>& groups) {
   if (data::max_site(p.data.X) <= 1) {
     const std::vector<Mat> view = gof::single_site_view(p.ensure_marray());
     std::vector<chat::SingleSiteTests> tests;

@@ -17,9 +17,9 @@ namespace tallix::app {
 
 namespace {
 
-Vec group_counts(const Program& p, int j) { return p.data.effX.col(j - 1).cast<double>(); }
+Vec group_counts(const CommandContext& p, int j) { return p.data.effX.col(j - 1).cast<double>(); }
 
-bool single_site_with(const Program& p, Index min_occasions) {
+bool single_site_with(const CommandContext& p, Index min_occasions) {
   return p.data.nsite == 1 && p.data.K() >= min_occasions;
 }
 
@@ -52,7 +52,7 @@ results::TestResult marray_result(const data::MArray& a, int j) {
 
 namespace handlers {
 
-void m_array(Program& p) {
+void m_array(CommandContext& p) {
   p.marray = gof::marraymsite(p.data.X, p.data.effX);
   for (int j : p.selected_groups) {
     p.add_test(marray_result(*p.marray, j));
@@ -60,7 +60,7 @@ void m_array(Program& p) {
   p.display = Display::MArray;
 }
 
-void test3_sr(Program& p) {
+void test3_sr(CommandContext& p) {
   if (!single_site_with(p, 3)) {
     p.fail(" You can not make TEST3.SR in multi-site format or if number of occasion <3");
     return;
@@ -73,7 +73,7 @@ void test3_sr(Program& p) {
   });
 }
 
-void test3_sm(Program& p) {
+void test3_sm(CommandContext& p) {
   if (!single_site_with(p, 4)) {
     p.fail(" You can not make TEST3.SM in multi-site format or if number of occasion <4");
     return;
@@ -86,7 +86,7 @@ void test3_sm(Program& p) {
   });
 }
 
-void test2_ct(Program& p) {
+void test2_ct(CommandContext& p) {
   if (!single_site_with(p, 4)) {
     p.fail(" You can not make TEST2.CT in multi-site format or if number of occasion <4");
     return;
@@ -100,7 +100,7 @@ void test2_ct(Program& p) {
   });
 }
 
-void test2_cl(Program& p) {
+void test2_cl(CommandContext& p) {
   if (!single_site_with(p, 5)) {
     p.fail(" You can not make TEST2.Cl in multi-site format or if number of occasion <5");
     return;
@@ -114,7 +114,7 @@ void test2_cl(Program& p) {
   });
 }
 
-void sum_tests(Program& p) {
+void sum_tests(CommandContext& p) {
   if (p.data.nsite != 1) {
     p.fail(" You can not make global tests in multi-site format");
     return;
@@ -127,7 +127,7 @@ void sum_tests(Program& p) {
 }
 
 // One file per group, each with its own dialog; a cancelled dialog skips its group only.
-void write_marray(Program& p) {
+void write_marray(CommandContext& p) {
   p.display = Display::Nothing;
   if (p.marray_empty()) {
     p.fail(" You need to create m-array before saving it");
@@ -151,6 +151,6 @@ void write_marray(Program& p) {
 
 }  // namespace handlers
 
-Lines marray_display(Program& p) { return gof::marray_listing(p.ensure_marray(), p.selected_groups); }
+Lines marray_display(CommandContext& p) { return gof::marray_listing(p.ensure_marray(), p.selected_groups); }
 
 }  // namespace tallix::app

@@ -15,7 +15,7 @@ namespace tallix::app {
 
 namespace {
 
-gofms::Console console_of(Program& p) {
+gofms::Console console_of(CommandContext& p) {
   return [&p](const std::string& line) { p.console(line); };
 }
 
@@ -23,7 +23,7 @@ gofms::Console console_of(Program& p) {
 // group j. The preconditions are those of the whole test it splits, and the later
 // component needs one occasion more (its first table is about occasions t + 2 and after).
 template <typename Make>
-void directional(Program& p, int min_occasions, const char* refusal, const char* title, Make make) {
+void directional(CommandContext& p, int min_occasions, const char* refusal, const char* title, Make make) {
   if (p.data.K() < min_occasions) {
     p.fail(refusal);
     return;
@@ -41,7 +41,7 @@ void directional(Program& p, int min_occasions, const char* refusal, const char*
 
 namespace handlers {
 
-void test_wbwa(Program& p) {
+void test_wbwa(CommandContext& p) {
   if (data::max_site(p.data.X) <= 1) {
     p.fail(" You can not make TESTWBWA for one site");
     return;
@@ -60,7 +60,7 @@ void test_wbwa(Program& p) {
   });
 }
 
-void test3g(Program& p) {
+void test3g(CommandContext& p) {
   if (p.data.K() < 3) {
     p.fail(" You can not make TEST3G if the number of occasion <3");
     return;
@@ -75,7 +75,7 @@ void test3g(Program& p) {
   });
 }
 
-void testm(Program& p) {
+void testm(CommandContext& p) {
   if (p.data.K() < 4) {
     p.fail(" You can not make TEST M if number of occasion <4");
     return;
@@ -89,28 +89,28 @@ void testm(Program& p) {
   });
 }
 
-void test3g_transience(Program& p) {
+void test3g_transience(CommandContext& p) {
   directional(p, 3, " You can not make TEST3G if the number of occasion <3", "Test3G transience",
               [](const gofms::GroupView& v, int j, const gofms::Console& c) {
                 return gofms::transience_result(j, gofms::test3g_directional(v, c).transience);
               });
 }
 
-void test3g_next(Program& p) {
+void test3g_next(CommandContext& p) {
   directional(p, 3, " You can not make TEST3G if the number of occasion <3", "Test3G next capture",
               [](const gofms::GroupView& v, int j, const gofms::Console& c) {
                 return gofms::next_capture_result(j, gofms::test3g_directional(v, c).next);
               });
 }
 
-void testm_immediate(Program& p) {
+void testm_immediate(CommandContext& p) {
   directional(p, 4, " You can not make TEST M if number of occasion <4", "Test M immediate",
               [](const gofms::GroupView& v, int j, const gofms::Console& c) {
                 return gofms::immediate_result(j, gofms::testm_directional(v, c).immediate);
               });
 }
 
-void testm_later(Program& p) {
+void testm_later(CommandContext& p) {
   directional(p, 5, " You can not make TEST M later if number of occasion <5", "Test M later",
               [](const gofms::GroupView& v, int j, const gofms::Console& c) {
                 return gofms::later_result(j, gofms::testm_directional(v, c).later);

@@ -19,7 +19,7 @@ namespace tallix::app {
 
 namespace {
 
-void store(Program& p, transform::Histories h, const char* log_line) {
+void store(CommandContext& p, transform::Histories h, const char* log_line) {
   p.data.X = std::move(h.Y);
   p.data.effX = std::move(h.effY);
   p.logbook.emplace_back(log_line);
@@ -27,21 +27,21 @@ void store(Program& p, transform::Histories h, const char* log_line) {
   p.display = Display::Summary;
 }
 
-void store_histories(Program& p, HistoryMatrix X, const char* log_line) {
+void store_histories(CommandContext& p, HistoryMatrix X, const char* log_line) {
   p.data.X = std::move(X);
   p.logbook.emplace_back(log_line);
   p.data_changed();
   p.display = Display::Summary;
 }
 
-void clean(Program& p) {
+void clean(CommandContext& p) {
   transform::Histories cleaned = transform::cleanhist(p.data.X, p.data.effX);
   const Index deleted = p.data.N() - cleaned.Y.rows();
   p.ui.message(Caption::Warning, ">" + std::to_string(deleted) + "< histories were deleted from data");
   store(p, std::move(cleaned), "clean data");
 }
 
-void reverse(Program& p) {
+void reverse(CommandContext& p) {
   auto reversed = transform::reverse_time(p.data.X, p.data.effX);
   if (!reversed) {
     p.fail(reversed.error());
@@ -50,7 +50,7 @@ void reverse(Program& p) {
   store_histories(p, std::move(*reversed), "reverse time");
 }
 
-void one_stratum(Program& p) {
+void one_stratum(CommandContext& p) {
   store_histories(p, transform::to_one_stratum(p.data.X), "multistrata to one stratum");
   p.data.nsite = 1;
   p.data.state_letters.clear();
@@ -60,7 +60,7 @@ void one_stratum(Program& p) {
 // largest site number the readers accept asks again; 0 removes the stratum from the
 // histories ("not seen"). Cancel at any stratum ends the command with the data and the
 // log-book as they were.
-void recode(Program& p) {
+void recode(CommandContext& p) {
   const int S = data::max_site(p.data.X);
   std::vector<int> new_numbers(static_cast<size_t>(S), 0);
   for (int s = 1; s <= S; ++s) {
@@ -96,7 +96,7 @@ struct RangeCommand {
 using Names = std::vector<std::string>;
 using NamesIt = Names::difference_type;
 
-void group_range(Program& p, const RangeCommand& c, bool needs_grouped) {
+void group_range(CommandContext& p, const RangeCommand& c, bool needs_grouped) {
   const Index g = p.data.g();
   if (g == 1) {
     p.fail(c.only_one_group);
@@ -178,22 +178,24 @@ const RangeCommand k_suppress{" There is only one group to suppress.",
 
 namespace handlers {
 
-void clean(Program& p) { app::clean(p); }
+void clean(CommandContext& p) { app::clean(p); }
 
-void suppress_first_capture(Program& p) {
+void suppress_first_capture(CommandContext& p) {
   store(p, transform::sup1cap(p.data.X, p.data.effX), "suppress first capture");
 }
 
-void reverse_time(Program& p) { reverse(p); }
-void one_stratum(Program& p) { app::one_stratum(p); }
-void recode_strata(Program& p) { recode(p); }
-void split_trap_dep(Program& p) { store(p, transform::preptrap(p.data.X, p.data.effX), "split for trap-dep analysis"); }
+void reverse_time(CommandContext& p) { reverse(p); }
+void one_stratum(CommandContext& p) { app::one_stratum(p); }
+void recode_strata(CommandContext& p) { recode(p); }
+void split_trap_dep(CommandContext& p) {
+  store(p, transform::preptrap(p.data.X, p.data.effX), "split for trap-dep analysis");
+}
 
-void age_trap_dep(Program& p) {
+void age_trap_dep(CommandContext& p) {
   store(p, transform::prepagetrap(p.data.X, p.data.effX), "split for age & trap-dep analysis");
 }
 
-void group(Program& p) {
+void group(CommandContext& p) {
   auto grouped = transform::group_data(p.data.X, p.data.effX);
   if (!grouped) {
     p.fail(grouped.error());
@@ -203,14 +205,14 @@ void group(Program& p) {
   p.data.group = 1;
 }
 
-void ungroup(Program& p) {
+void ungroup(CommandContext& p) {
   store(p, transform::ungroup_data(p.data.X, p.data.effX), "un-group capture histories");
   p.data.group = 0;
 }
 
-void extract_groups(Program& p) { group_range(p, k_extract, false); }
-void pool_groups(Program& p) { group_range(p, k_pool, true); }
-void suppress_groups(Program& p) { group_range(p, k_suppress, false); }
+void extract_groups(CommandContext& p) { group_range(p, k_extract, false); }
+void pool_groups(CommandContext& p) { group_range(p, k_pool, true); }
+void suppress_groups(CommandContext& p) { group_range(p, k_suppress, false); }
 
 }  // namespace handlers
 

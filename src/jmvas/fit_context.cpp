@@ -17,36 +17,35 @@ namespace {
 
 // Clipping bounds of the inverse links: beyond them exp() would make a probability of
 // exactly 0 or 1 (or overflow), which the deviance could not take the log of.
-double logitg_bound(int s) { return std::log((1.0 - s * k_eps) / k_eps); }
-const double k_li_bound = std::log(4503599627370495.0);
+double multinomial_bound(int s) { return std::log((1.0 - s * k_eps) / k_eps); }
+const double k_inverse_logit_bound = std::log(4503599627370495.0);
 
-double li_one(double x) {
-  const double e = std::exp(std::clamp(x, -k_li_bound, k_li_bound));
+double inverse_logit_one(double x) {
+  const double e = std::exp(std::clamp(x, -k_inverse_logit_bound, k_inverse_logit_bound));
   return e / (1.0 + e);
 }
 
 }  // namespace
 
-ModelCounts initvar(int ns, int nc, Model types) {
+ModelCounts model_counts(int ns, int nc, Model model) {
   ModelCounts c;
   const Index s = ns;
-  c.ncm1 = Index{nc} - 1;
-  c.npg = s * c.ncm1;
-  c.nphi = s * c.npg;
-  if (types == Model::JMV) {
-    c.npg *= s;
+  c.intervals = Index{nc} - 1;
+  c.ncapture = s * c.intervals;
+  c.nphi = s * c.ncapture;
+  if (model == Model::JMV) {
+    c.ncapture *= s;
   }
-  c.npar = c.nphi + c.npg;
-  c.nmathphi = c.nphi;
-  c.nfix = types == Model::JMV ? s * s : s;
+  c.npar = c.nphi + c.ncapture;
+  c.nfix = model == Model::JMV ? s * s : s;
   return c;
 }
 
-MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const ConsoleFn& console) {
+MArray packed_marray(const HistoryMatrix& X, const Vec& eff, int s, const ConsoleFn& console) {
   assert(eff.size() == X.rows() && X.cols() >= 2 && s >= 0);
   const Index K = X.cols();
   const Index T = K - 1;
-  const Index C = coorcoh(T) - coorcoh(T - 1);
+  const Index C = packed_cells(T);
   const Index s2 = Index{s} * s;
   MArray out;
   out.R = Mat::Zero(s, T);
@@ -59,7 +58,7 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
       out.R(a, t) = full.r_at(a, t, 0);
       for (int j = t; j < T; ++j) {
         for (int b = 0; b < sites; ++b) {
-          out.m(a + s * b + s2 * coorpim(T, t, j)) = full.m_at(a, b, t, j, 0);
+          out.m(a + s * b + s2 * packed_cell(T, t, j)) = full.m_at(a, b, t, j, 0);
         }
       }
     }
@@ -68,7 +67,7 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
   for (Index t = 0; t < T; ++t) {
     for (Index a = 0; a < s; ++a) {
       double seen = 0;
-      for (Index c = coorpim(T, t, t); c <= coorpim(T, t, T - 1); ++c) {
+      for (Index c = packed_cell(T, t, t); c <= packed_cell(T, t, T - 1); ++c) {
         for (Index b = 0; b < s; ++b) {
           seen += out.m(a + s * b + s2 * c);
         }
@@ -76,26 +75,26 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
       out.never(a + s * t) = out.R(a, t) - seen;
     }
   }
-  // Row bounds: cells to the right of jmarray[i] in row i hold no count, so the deviance
+  // Row bounds: cells to the right of last_column[i] in row i hold no count, so the deviance
   // can skip their products.
-  out.imarray.assign(static_cast<size_t>(T), 0);
-  out.jmarray.assign(static_cast<size_t>(T), 0);
-  out.imarray[0] = -1;
+  out.first_row.assign(static_cast<size_t>(T), 0);
+  out.last_column.assign(static_cast<size_t>(T), 0);
+  out.first_row[0] = -1;
   for (Index j = 1; j < T; ++j) {
     Index i = 0;
-    while (i < j && out.m.segment(s2 * coorpim(T, i, j), s2).isZero(0)) {
+    while (i < j && out.m.segment(s2 * packed_cell(T, i, j), s2).isZero(0)) {
       ++i;
     }
-    out.imarray[static_cast<size_t>(j)] = static_cast<int>(i);
+    out.first_row[static_cast<size_t>(j)] = static_cast<int>(i);
   }
   for (Index j = 0; j < T; ++j) {
     int last = 0;
     for (Index jp = 0; jp < T; ++jp) {
-      if (out.imarray[static_cast<size_t>(jp)] <= j) {
+      if (out.first_row[static_cast<size_t>(jp)] <= j) {
         last = static_cast<int>(jp);
       }
     }
-    out.jmarray[static_cast<size_t>(j)] = last;
+    out.last_column[static_cast<size_t>(j)] = last;
   }
   if (console) {
     // Shown the way an unnamed text result is displayed.
@@ -107,14 +106,14 @@ MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const Console
   return out;
 }
 
-FitContext make_fit_context(const gofms::GroupView& data, Model types, const ConsoleFn& console) {
+FitContext make_fit_context(const gofms::GroupView& data, Model model, const ConsoleFn& console) {
   assert(data.ns >= 0 && data.nc >= 2 && data.his.cols() == data.nc);
   FitContext ctx;
   ctx.ns = data.ns;
   ctx.nc = data.nc;
-  ctx.types = types;
-  ctx.counts = initvar(data.ns, data.nc, types);
-  ctx.data = marraygenter(data.his, data.eff, data.ns, console);
+  ctx.model = model;
+  ctx.counts = model_counts(data.ns, data.nc, model);
+  ctx.data = packed_marray(data.his, data.eff, data.ns, console);
   for (Index k = 0; k < ctx.data.m.size(); ++k) {
     if (ctx.data.m(k) != 0) {
       ctx.counted_cells.push_back(k);
@@ -128,12 +127,12 @@ FitContext make_fit_context(const gofms::GroupView& data, Model types, const Con
   return ctx;
 }
 
-Mat li(const Mat& P) {
-  return P.unaryExpr([](double x) { return li_one(x); });
+Mat inverse_logit(const Mat& P) {
+  return P.unaryExpr([](double x) { return inverse_logit_one(x); });
 }
 
-Mat logitg(const Mat& V) {
-  const double bound = logitg_bound(static_cast<int>(V.rows()));
+Mat generalised_inverse_logit(const Mat& V) {
+  const double bound = multinomial_bound(static_cast<int>(V.rows()));
   Mat E = V.unaryExpr([bound](double x) { return std::exp(std::clamp(x, -bound, bound)); });
   for (Index c = 0; c < E.cols(); ++c) {
     const double d = 1.0 / (1.0 + E.col(c).sum());
@@ -142,20 +141,20 @@ Mat logitg(const Mat& V) {
   return E;
 }
 
-Vec logitgen(const Vec& b) {
+Vec generalised_logit(const Vec& b) {
   const double rest = logprot(1.0 - b.sum());
   return b.unaryExpr([rest](double v) { return logprot(v) - rest; });
 }
 
-Mat logitx(const Mat& q) {
+Mat logit(const Mat& q) {
   return q.unaryExpr([](double v) { return logprot(v) - logprot(1.0 - v); });
 }
 
-void biol4_into(const FitContext& ctx, const double* b, double* B) {
+void biological_vector_into(const FitContext& ctx, const double* b, double* B) {
   const int s = ctx.ns;
   const int T = ctx.T();
   const int nfree = ctx.nfree();
-  const double bound = logitg_bound(s);
+  const double bound = multinomial_bound(s);
   for (int t = 0; t < T; ++t) {
     for (int r = 0; r < s; ++r) {
       const int base = r + s * s * t;
@@ -172,21 +171,21 @@ void biol4_into(const FitContext& ctx, const double* b, double* B) {
     }
   }
   for (int k = ctx.counts.nphi; k < nfree; ++k) {
-    B[k] = li_one(b[k]);
+    B[k] = inverse_logit_one(b[k]);
   }
   for (int k = nfree; k < ctx.counts.npar; ++k) {
     B[k] = 1.0;
   }
 }
 
-Vec biol4(const FitContext& ctx, const Vec& b) {
+Vec biological_vector(const FitContext& ctx, const Vec& b) {
   assert(b.size() == ctx.nfree());
   Vec B(ctx.counts.npar);
-  biol4_into(ctx, b.data(), B.data());
+  biological_vector_into(ctx, b.data(), B.data());
   return B;
 }
 
-Vec math3(const FitContext& ctx, const Vec& B) {
+Vec link_vector(const FitContext& ctx, const Vec& B) {
   assert(B.size() == ctx.counts.npar);
   const int s = ctx.ns;
   Vec out(B.size());
@@ -196,13 +195,13 @@ Vec math3(const FitContext& ctx, const Vec& B) {
       for (int u = 0; u < s; ++u) {
         row(u) = B(r + s * u + s * s * t);
       }
-      const Vec link = logitgen(row);
+      const Vec link = generalised_logit(row);
       for (int u = 0; u < s; ++u) {
         out(r + s * u + s * s * t) = link(u);
       }
     }
   }
-  out.tail(ctx.counts.npg) = logitx(B.tail(ctx.counts.npg));
+  out.tail(ctx.counts.ncapture) = logit(B.tail(ctx.counts.ncapture));
   return out;
 }
 

@@ -32,65 +32,64 @@ namespace tallix::jmvas {
 // Receives console diagnostic lines; may be empty (lines are then dropped).
 using ConsoleFn = std::function<void(const std::string&)>;
 
-// Model code (`types`).
+// The model fitted.
 enum class Model { AS = 0, JMV = 2 };
 
-// Dimensions of one model (`initvar`).
+// Dimensions of one model.
 // In 64 bits: s^2 T passes 2^31 for dimensions a file can announce; the command loop
 // refuses such fits before they start, by the memory they would need.
 struct ModelCounts {
-  Index ncm1 = 0;      // T = K - 1
-  Index nphi = 0;      // s^2 T
-  Index npg = 0;       // s T (AS) or s^2 T (JMV)
-  Index npar = 0;      // nphi + npg
-  Index nmathphi = 0;  // nphi (one group)
-  Index nfix = 0;      // s (AS) or s^2 (JMV): fixed capture probabilities of the last occasion
+  Index intervals = 0;  // T = K - 1
+  Index nphi = 0;       // s^2 T
+  Index ncapture = 0;   // s T (AS) or s^2 T (JMV)
+  Index npar = 0;       // nphi + ncapture
+  Index nfix = 0;       // s (AS) or s^2 (JMV): fixed capture probabilities of the last occasion
   Index nfree() const { return npar - nfix; }
 };
 
 // Counts of a model with ns sites and nc occasions.
-ModelCounts initvar(int ns, int nc, Model types);
+ModelCounts model_counts(int ns, int nc, Model model);
 
-// The observed multisite m-array of one group (`marraygenter`).
+// The observed multisite m-array of one group, packed as the fits read it.
 struct MArray {
-  Mat R;                     // s x T releases: R(a, t) animals released in site a at occasion t
-  Vec m;                     // s^2 C first recaptures, m[a + s*b + s^2*c] for packed cell c
-  Vec never;                 // s T released and never seen again, never[a + s*t]
-  std::vector<int> imarray;  // T entries: first release occasion with a count in column j
-                             // (j itself when none before j); imarray[0] = -1
-  std::vector<int> jmarray;  // T entries: last column of row i that can hold a count
+  Mat R;                         // s x T releases: R(a, t) animals released in site a at occasion t
+  Vec m;                         // s^2 C first recaptures, m[a + s*b + s^2*c] for packed cell c
+  Vec never;                     // s T released and never seen again, never[a + s*t]
+  std::vector<int> first_row;    // T entries: first release occasion with a count in column j
+                                 // (j itself when none before j); first_row[0] = -1
+  std::vector<int> last_column;  // T entries: last column of row i that can hold a count
 };
 
 // The m-array of histories X with one count column eff and s sites, packed: the program's
 // m-array (gof::marraymsite) of this group, where each pair of consecutive captures (t, u)
-// of a history adds |count| to R(X(t), t) and to the cell (X(t), X(u), coorpim(T, t, u - 1));
+// of a history adds |count| to R(X(t), t) and to the cell (X(t), X(u), packed_cell(T, t, u - 1));
 // its last capture t < K adds the count to R when it is positive (animals removed at their
 // last capture are not released). never = R minus the
 // row sums of m. Rows without capture add nothing. Writes "Calcul des m-array effectue" to
 // the console as an unnamed result is displayed. Preconditions: X holds 0..s, eff.size() ==
 // X.rows(), K >= 2.
-MArray marraygenter(const HistoryMatrix& X, const Vec& eff, int s, const ConsoleFn& console);
+MArray packed_marray(const HistoryMatrix& X, const Vec& eff, int s, const ConsoleFn& console);
 
 // Packed cell of (release occasion i, next capture at occasion j + 1), 0-based, for
 // 0 <= i <= j < T: i(2T - i - 1)/2 + j. Row i holds j = i..T-1 contiguously.
-inline Index coorpim(Index T, Index i, Index j) { return i * (2 * T - i - 1) / 2 + j; }
+inline Index packed_cell(Index T, Index i, Index j) { return i * (2 * T - i - 1) / 2 + j; }
 
-// Tetrahedral number i(i+1)(i+2)/6; coorcoh(T) - coorcoh(T - 1) = T(T+1)/2 cells.
-inline Index coorcoh(Index i) { return i * (2 + i * (i + 3)) / 6; }
+// Number of packed cells with T intervals: T(T+1)/2.
+inline Index packed_cells(Index T) { return T * (T + 1) / 2; }
 
 // The state of one fit: its model and the observed m-array, built afresh for each fit
 // and never shared with the program's own m-array.
 struct FitContext {
   int ns = 0;
   int nc = 0;
-  Model types = Model::AS;
+  Model model = Model::AS;
   ModelCounts counts;
   MArray data;
   std::vector<Index> counted_cells;  // positions of m with a non-zero count
   std::vector<Index> counted_never;  // positions of never with a non-zero count
 
-  int T() const { return counts.ncm1; }
-  Index ncell() const { return coorcoh(T()) - coorcoh(T() - 1); }
+  int T() const { return counts.intervals; }
+  Index ncell() const { return packed_cells(T()); }
   int nfree() const { return counts.nfree(); }
 };
 
@@ -98,35 +97,35 @@ struct FitContext {
 // line). Uses his, eff (one group), ns and nc of the view (one group, one cohort).
 // Preconditions: data.nc >= 2 == data.his.cols(); data.ns = max(max(data.his)) (0 gives a
 // model without parameters).
-FitContext make_fit_context(const gofms::GroupView& data, Model types, const ConsoleFn& console);
+FitContext make_fit_context(const gofms::GroupView& data, Model model, const ConsoleFn& console);
 
 // Inverse logit, element by element, after clipping to +-log(2^52 - 1):
-// li(x) = exp(x) / (1 + exp(x)).
-Mat li(const Mat& P);
+// inverse_logit(x) = exp(x) / (1 + exp(x)).
+Mat inverse_logit(const Mat& P);
 
 // Generalised inverse logit of each column of an s x n matrix of link values, death the
 // reference category: after clipping to +-log((1 - s eps)/eps),
 // result(u, c) = exp(V(u, c)) / (1 + sum_v exp(V(v, c))). s = V.rows().
-Mat logitg(const Mat& V);
+Mat generalised_inverse_logit(const Mat& V);
 
 // Generalised logit of the s transition probabilities of one departure site:
 // result(u) = logprot(b(u)) - logprot(1 - sum(b)), logprot(v) = log(max(v, eps)) (log(eps)
 // for v <= eps, so sums >= 1 and values 0 still map to finite numbers).
-Vec logitgen(const Vec& b);
+Vec generalised_logit(const Vec& b);
 
 // Logit of probabilities, element by element: logprot(q) - logprot(1 - q).
-Mat logitx(const Mat& q);
+Mat logit(const Mat& q);
 
 // Full biological vector from the free link-scale vector b (b.size() == nfree): the
 // generalised inverse logit per departure site and interval for phi, the inverse logit
 // for capture probabilities, and exactly 1 for the fixed ones.
-Vec biol4(const FitContext& ctx, const Vec& b);
+Vec biological_vector(const FitContext& ctx, const Vec& b);
 
 // Same into a buffer of npar doubles (no allocation; the hot path of the objective).
-void biol4_into(const FitContext& ctx, const double* b, double* B);
+void biological_vector_into(const FitContext& ctx, const double* b, double* B);
 
 // Full link-scale vector from a full biological vector B (B.size() == npar), through
-// logitgen per departure site and interval and logitx for capture probabilities.
-Vec math3(const FitContext& ctx, const Vec& B);
+// generalised_logit per departure site and interval and logit for capture probabilities.
+Vec link_vector(const FitContext& ctx, const Vec& B);
 
 }  // namespace tallix::jmvas

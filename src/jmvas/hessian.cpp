@@ -57,6 +57,13 @@ inline Dual divide(double a, const Dual& b) {
   for (int k = 0; k < k_block; ++k) r.d[k] = f * b.d[k];
   return r;
 }
+inline bool is_zero(const Dual& a) {
+  if (a.v != 0) return false;
+  for (int k = 0; k < k_block; ++k) {
+    if (a.d[k] != 0) return false;
+  }
+  return true;
+}
 // a += b * c
 inline void fma_into(Dual& a, const Dual& b, const Dual& c) {
   a.v += b.v * c.v;
@@ -66,7 +73,9 @@ inline void fma_into(Dual& a, const Dual& b, const Dual& c) {
 // One thread's buffers for the passes.
 struct Work {
   std::vector<Dual> B, lam, chi, adj, adjB, A, Abar, out;
+  std::vector<int> rows;  // departure sites of one column with a non-zero adjoint
   explicit Work(const FitContext& ctx) {
+    rows.resize(static_cast<size_t>(ctx.ns));
     const size_t s2 = static_cast<size_t>(ctx.ns) * static_cast<size_t>(ctx.ns);
     const size_t cells = s2 * static_cast<size_t>(ctx.ncell());
     B.resize(static_cast<size_t>(ctx.counts.npar));
@@ -84,7 +93,7 @@ struct Work {
 inline const Dual& capture(const FitContext& ctx, const std::vector<Dual>& B, int r, int u, int t) {
   const int s = ctx.ns;
   const int nphi = ctx.counts.nphi;
-  return ctx.types == Model::JMV ? B[static_cast<size_t>(nphi + r + s * u + s * s * t)]
+  return ctx.model == Model::JMV ? B[static_cast<size_t>(nphi + r + s * u + s * s * t)]
                                  : B[static_cast<size_t>(nphi + u + s * t)];
 }
 
@@ -110,9 +119,9 @@ void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& 
   };
 
   // Biological vector. phi(u) = e^b(u) / (1 + sum_v e^b(v)) for one departure site and
-  // interval: dphi(u) = phi(u) (db(u) - sum_v phi(v) db(v)); p = li(x): dp = p (1 - p) dx.
+  // interval: dphi(u) = phi(u) (db(u) - sum_v phi(v) db(v)); p = inverse_logit(x): dp = p (1 - p) dx.
   Vec Bv(ctx.counts.npar);
-  biol4_into(ctx, b.data(), Bv.data());
+  biological_vector_into(ctx, b.data(), Bv.data());
   for (int k = 0; k < ctx.counts.npar; ++k) {
     w.B[static_cast<size_t>(k)].v = Bv(k);
     w.B[static_cast<size_t>(k)].d.fill(0);
@@ -145,7 +154,7 @@ void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& 
   // lambda of every cell: the diagonal cells, then the products of the backward recursion.
   const auto L = [&](Index c) { return w.lam.data() + s2 * c; };
   for (int t = 0; t < T; ++t) {
-    Dual* d = L(coorpim(T, t, t));
+    Dual* d = L(packed_cell(T, t, t));
     for (int u = 0; u < s; ++u) {
       for (int r = 0; r < s; ++r) {
         d[r + s * u] = w.B[static_cast<size_t>(s2 * t + r + s * u)] * capture(ctx, w.B, r, u, t);
@@ -154,10 +163,10 @@ void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& 
   }
   for (int i = T - 2; i >= 0; --i) {
     const int ncol = s * (T - 1 - i);
-    const Dual* diag = L(coorpim(T, i, i));
+    const Dual* diag = L(packed_cell(T, i, i));
     for (int k = 0; k < s2; ++k) w.A[static_cast<size_t>(k)] = w.B[static_cast<size_t>(s2 * i + k)] - diag[k];
-    const Dual* src = L(coorpim(T, i + 1, i + 1));
-    Dual* dst = L(coorpim(T, i, i + 1));
+    const Dual* src = L(packed_cell(T, i + 1, i + 1));
+    Dual* dst = L(packed_cell(T, i, i + 1));
     for (int c = 0; c < ncol; ++c) {
       for (int r = 0; r < s; ++r) {
         Dual acc;
@@ -200,7 +209,7 @@ void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& 
     const Dual a = divide(-ctx.data.never(k), x);
     const int r = static_cast<int>(k % s);
     const int i = static_cast<int>(k / s);
-    for (Index c = coorpim(T, i, i); c <= coorpim(T, i, T - 1); ++c) {
+    for (Index c = packed_cell(T, i, i); c <= packed_cell(T, i, T - 1); ++c) {
       for (int u = 0; u < s; ++u) {
         Dual& cell = w.adj[static_cast<size_t>(s2 * c + r + s * u)];
         cell = cell + a;
@@ -212,10 +221,10 @@ void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& 
   for (Dual& x : w.adjB) x = Dual{};
   for (int i = 0; i + 1 < T; ++i) {
     const int ncol = s * (T - 1 - i);
-    Dual* rest = w.adj.data() + s2 * coorpim(T, i, i + 1);
-    const Dual* lnext = L(coorpim(T, i + 1, i + 1));
-    Dual* anext = w.adj.data() + s2 * coorpim(T, i + 1, i + 1);
-    const Dual* diag = L(coorpim(T, i, i));
+    Dual* rest = w.adj.data() + s2 * packed_cell(T, i, i + 1);
+    const Dual* lnext = L(packed_cell(T, i + 1, i + 1));
+    Dual* anext = w.adj.data() + s2 * packed_cell(T, i + 1, i + 1);
+    const Dual* diag = L(packed_cell(T, i, i));
     for (int k = 0; k < s2; ++k) {
       w.A[static_cast<size_t>(k)] = w.B[static_cast<size_t>(s2 * i + k)] - diag[k];
       w.Abar[static_cast<size_t>(k)] = Dual{};
@@ -224,16 +233,24 @@ void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& 
       const Dual* rc = rest + s * c;
       const Dual* lc = lnext + s * c;
       Dual* ac = anext + s * c;
+      // Sparse data leave most adjoints of a release row zero: their terms, exact zeros,
+      // are skipped (the sums over the others keep their order, so nothing changes).
+      int nrows = 0;
+      for (int r = 0; r < s; ++r) {
+        if (!is_zero(rc[r])) w.rows[static_cast<size_t>(nrows++)] = r;
+      }
+      if (nrows == 0) continue;
       for (int k = 0; k < s; ++k) {
         Dual acc;
-        for (int r = 0; r < s; ++r) {
+        for (int a = 0; a < nrows; ++a) {
+          const int r = w.rows[static_cast<size_t>(a)];
           fma_into(acc, w.A[static_cast<size_t>(r + s * k)], rc[r]);
           fma_into(w.Abar[static_cast<size_t>(r + s * k)], rc[r], lc[k]);
         }
         ac[k] = ac[k] + acc;
       }
     }
-    Dual* adiag = w.adj.data() + s2 * coorpim(T, i, i);
+    Dual* adiag = w.adj.data() + s2 * packed_cell(T, i, i);
     for (int k = 0; k < s2; ++k) {
       w.adjB[static_cast<size_t>(s2 * i + k)] =
           w.adjB[static_cast<size_t>(s2 * i + k)] + w.Abar[static_cast<size_t>(k)];
@@ -241,13 +258,13 @@ void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& 
     }
   }
   for (int t = 0; t < T; ++t) {
-    const Dual* G = w.adj.data() + s2 * coorpim(T, t, t);
+    const Dual* G = w.adj.data() + s2 * packed_cell(T, t, t);
     for (int u = 0; u < s; ++u) {
       for (int r = 0; r < s; ++r) {
         const Dual& g = G[r + s * u];
         const size_t phi = static_cast<size_t>(s2 * t + r + s * u);
         fma_into(w.adjB[phi], g, capture(ctx, w.B, r, u, t));
-        const size_t p = static_cast<size_t>(ctx.types == Model::JMV ? nphi + r + s * u + s2 * t : nphi + u + s * t);
+        const size_t p = static_cast<size_t>(ctx.model == Model::JMV ? nphi + r + s * u + s2 * t : nphi + u + s * t);
         fma_into(w.adjB[p], g, w.B[phi]);
       }
     }
@@ -344,7 +361,14 @@ Mat exact_hessian(const FitContext& ctx, const Vec& b, const std::vector<Index>&
     std::rethrow_exception(error);
   }
   throw_if_stop_requested();
-  H = (0.5 * (H + H.transpose())).eval();
+  // The two triangles averaged in place: the matrix can be several megabytes.
+  for (Index c = 0; c < n; ++c) {
+    for (Index a = c + 1; a < n; ++a) {
+      const double mean = 0.5 * (H(a, c) + H(c, a));
+      H(a, c) = mean;
+      H(c, a) = mean;
+    }
+  }
   return H;
 }
 

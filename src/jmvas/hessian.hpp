@@ -11,9 +11,10 @@
 
 namespace tallix::jmvas {
 
-// Hessian of the deviance (v11marray) at the free link-scale vector b: the derivative of
-// gradv11marray, with the same conventions (cells whose probability is <= eps are left
-// out; the link derivatives ignore the clipping of the inverse links). Exactly symmetric
+// Hessian of the deviance (deviance_at) at the free link-scale vector b: the derivative of
+// the gradient of DevianceEvaluator::deviance_and_gradient, with the same conventions
+// (cells whose probability is <= eps are left out; the link derivatives ignore the
+// clipping of the inverse links). Exactly symmetric
 // (the two triangles are averaged). Polls the stop flag between blocks of columns. The
 // columns are shared out over `threads` threads (1: the calling thread only).
 Mat exact_hessian(const FitContext& ctx, const Vec& b, int threads = 1);

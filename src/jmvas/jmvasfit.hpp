@@ -49,8 +49,11 @@ struct ModelFit {
   Vec x;  // free link-scale estimates
   Vec B;  // full biological vector at x
   double deviance = 0;
-  Mat hessian;   // He: half the Hessian of the deviance, that is of minus the log-likelihood
-  int rank = 0;  // spectral_rank(He)
+  std::vector<Index> depends;       // the parameters of x the deviance depends on
+  Mat hessian;                      // He: half the Hessian of the deviance, that is of minus the
+                                    // log-likelihood, over the parameters in depends (those on
+                                    // which it does not depend add only zero rows and columns)
+  int rank = 0;                     // spectral_rank(He)
   int iterations = 0;               // Newton iterations
   int quasi_newton_iterations = 0;  // iterations of the quasi-Newton stage before them
   int evaluations = 0;              // deviance evaluations (with or without gradient)
@@ -68,7 +71,7 @@ struct JmvasFits {
 // 0.5 / s, every capture probability at 0.5.
 Vec as_start(const FitContext& ctx);
 
-// Free link-scale vector of a biological start: math3 of the start followed by the fixed
+// Free link-scale vector of a biological start: link_vector of the start followed by the fixed
 // ones, without the fixed positions.
 Vec link_start(const FitContext& ctx, const Vec& start);
 
@@ -91,7 +94,7 @@ inline constexpr double k_rank_tolerance = 1e-8;
 int spectral_rank(const Mat& M);
 
 // Fits one model from the free link-scale start b0 (minimize with the deviance, its
-// gradient and exact Hessian), then the deviance (v11marray) at the point reached, He =
+// gradient and exact Hessian), then the deviance (deviance_at) at the point reached, He =
 // half the exact Hessian there and its rank. A fit that did not converge is returned as
 // it stopped, with its stop; it is not an error. Polls the stop flag.
 ModelFit fit_model(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, const Options& options = {});

@@ -15,18 +15,19 @@ namespace {
 inline double capture(const FitContext& ctx, const double* B, int r, int u, int t) {
   const int s = ctx.ns;
   const int nphi = ctx.counts.nphi;
-  return ctx.types == Model::JMV ? B[nphi + r + s * u + s * s * t] : B[nphi + u + s * t];
+  return ctx.model == Model::JMV ? B[nphi + r + s * u + s * s * t] : B[nphi + u + s * t];
 }
 
-// lambda of every cell (bounded = false) or of the cells up to the row bound jmarray. The
-// later cells of row i are one product (Phi_i - lambda(i, i)) * [lambda(i+1, i+1) ...],
+}  // namespace
+
+// The later cells of row i are one product (Phi_i - lambda(i, i)) * [lambda(i+1, i+1) ...],
 // because the cells of a row lie side by side as one s x s*n column-major block.
-void compute_lambda(const FitContext& ctx, const double* B, bool bounded, double* lam, double* A) {
+void cell_probabilities(const FitContext& ctx, const double* B, Cells cells, double* lam, double* A) {
   const int s = ctx.ns;
   const int T = ctx.T();
   const int s2 = s * s;
   for (int t = 0; t < T; ++t) {
-    double* d = lam + s2 * coorpim(T, t, t);
+    double* d = lam + s2 * packed_cell(T, t, t);
     const double* phi = B + s2 * t;
     for (int u = 0; u < s; ++u) {
       for (int r = 0; r < s; ++r) {
@@ -35,18 +36,18 @@ void compute_lambda(const FitContext& ctx, const double* B, bool bounded, double
     }
   }
   for (int i = T - 2; i >= 0; --i) {
-    const int last = bounded ? ctx.data.jmarray[static_cast<size_t>(i)] : T - 1;
+    const int last = cells == Cells::UpToRowBound ? ctx.data.last_column[static_cast<size_t>(i)] : T - 1;
     const int ncol = s * (last - i);
     if (ncol <= 0) {
       continue;
     }
     const double* phi = B + s2 * i;
-    const double* diag = lam + s2 * coorpim(T, i, i);
+    const double* diag = lam + s2 * packed_cell(T, i, i);
     for (int k = 0; k < s2; ++k) {
       A[k] = phi[k] - diag[k];
     }
-    const double* src = lam + s2 * coorpim(T, i + 1, i + 1);
-    double* dst = lam + s2 * coorpim(T, i, i + 1);
+    const double* src = lam + s2 * packed_cell(T, i + 1, i + 1);
+    double* dst = lam + s2 * packed_cell(T, i, i + 1);
     for (int c = 0; c < ncol; ++c) {
       const double* sc = src + s * c;
       double* dc = dst + s * c;
@@ -61,7 +62,7 @@ void compute_lambda(const FitContext& ctx, const double* B, bool bounded, double
   }
 }
 
-void compute_chi(const FitContext& ctx, const double* B, double* chi) {
+void never_seen_probabilities(const FitContext& ctx, const double* B, double* chi) {
   const int s = ctx.ns;
   const int T = ctx.T();
   const int s2 = s * s;
@@ -81,35 +82,7 @@ void compute_chi(const FitContext& ctx, const double* B, double* chi) {
   }
 }
 
-}  // namespace
-
-Vec fldamarrayquat(const FitContext& ctx, const Vec& B) {
-  Vec lam = Vec::Zero(ctx.ns * ctx.ns * ctx.ncell());
-  Vec work(ctx.ns * ctx.ns);
-  compute_lambda(ctx, B.data(), true, lam.data(), work.data());
-  return lam;
-}
-
-Vec fldamarrayter(const FitContext& ctx, const Vec& B) {
-  Vec lam(ctx.ns * ctx.ns * ctx.ncell());
-  Vec work(ctx.ns * ctx.ns);
-  compute_lambda(ctx, B.data(), false, lam.data(), work.data());
-  return lam;
-}
-
-Vec fchimarrayquat(const FitContext& ctx, const Vec& B) {
-  Vec chi(ctx.ns * ctx.T());
-  compute_chi(ctx, B.data(), chi.data());
-  return chi;
-}
-
-double v11marray(const FitContext& ctx, const Vec& b) { return DevianceEvaluator(ctx).deviance(b); }
-
-Vec gradv11marray(const FitContext& ctx, const Vec& b) {
-  Vec g;
-  DevianceEvaluator(ctx).deviance_and_gradient(b, g);
-  return g;
-}
+double deviance_at(const FitContext& ctx, const Vec& b) { return DevianceEvaluator(ctx).deviance(b); }
 
 DevianceEvaluator::DevianceEvaluator(const FitContext& ctx)
     : m_ctx(ctx),
@@ -120,12 +93,6 @@ DevianceEvaluator::DevianceEvaluator(const FitContext& ctx)
       m_adj_B(ctx.counts.npar),
       m_work(ctx.ns, ctx.ns),
       m_work2(ctx.ns, ctx.ns) {}
-
-void DevianceEvaluator::cell_probabilities(bool bounded) {
-  compute_lambda(m_ctx, m_B.data(), bounded, m_lambda.data(), m_work.data());
-}
-
-void DevianceEvaluator::never_probabilities() { compute_chi(m_ctx, m_B.data(), m_chi.data()); }
 
 double DevianceEvaluator::deviance_from_probabilities() const {
   double from_never = 0;
@@ -147,9 +114,9 @@ double DevianceEvaluator::deviance_from_probabilities() const {
 
 double DevianceEvaluator::deviance(const Vec& b) {
   assert(b.size() == m_ctx.nfree());
-  biol4_into(m_ctx, b.data(), m_B.data());
-  cell_probabilities(true);
-  never_probabilities();
+  biological_vector_into(m_ctx, b.data(), m_B.data());
+  cell_probabilities(m_ctx, m_B.data(), Cells::UpToRowBound, m_lambda.data(), m_work.data());
+  never_seen_probabilities(m_ctx, m_B.data(), m_chi.data());
   return deviance_from_probabilities();
 }
 
@@ -160,7 +127,7 @@ namespace {
 void add_to_release_row(const FitContext& ctx, int r, int i, double w, double* adj) {
   const int s = ctx.ns;
   const int T = ctx.T();
-  for (Index c = coorpim(T, i, i); c <= coorpim(T, i, T - 1); ++c) {
+  for (Index c = packed_cell(T, i, i); c <= packed_cell(T, i, T - 1); ++c) {
     double* cell = adj + s * s * c;
     for (int u = 0; u < s; ++u) {
       cell[r + s * u] += w;
@@ -173,9 +140,9 @@ void add_to_release_row(const FitContext& ctx, int r, int i, double w, double* a
 double DevianceEvaluator::deviance_and_gradient(const Vec& b, Vec& gradient) {
   assert(b.size() == m_ctx.nfree());
   const int s = m_ctx.ns;
-  biol4_into(m_ctx, b.data(), m_B.data());
-  cell_probabilities(false);
-  never_probabilities();
+  biological_vector_into(m_ctx, b.data(), m_B.data());
+  cell_probabilities(m_ctx, m_B.data(), Cells::All, m_lambda.data(), m_work.data());
+  never_seen_probabilities(m_ctx, m_B.data(), m_chi.data());
   const double dev = deviance_from_probabilities();
 
   // From here on lambda holds its entries <= eps as 0, as the derivative recursion uses it.
@@ -263,11 +230,11 @@ void DevianceEvaluator::pull_back(Vec& out) {
 
   for (int i = 0; i + 1 < T; ++i) {
     const int ncol = s * (T - 1 - i);
-    double* rest = adj + s2 * coorpim(T, i, i + 1);
-    const double* lnext = lam + s2 * coorpim(T, i + 1, i + 1);
-    double* anext = adj + s2 * coorpim(T, i + 1, i + 1);
+    double* rest = adj + s2 * packed_cell(T, i, i + 1);
+    const double* lnext = lam + s2 * packed_cell(T, i + 1, i + 1);
+    double* anext = adj + s2 * packed_cell(T, i + 1, i + 1);
     const double* phi = B + s2 * i;
-    const double* diag = lam + s2 * coorpim(T, i, i);
+    const double* diag = lam + s2 * packed_cell(T, i, i);
     for (int k = 0; k < s2; ++k) {
       Az[k] = phi[k] - diag[k];
       Abar[k] = 0;
@@ -285,21 +252,21 @@ void DevianceEvaluator::pull_back(Vec& out) {
         ac[k] += acc;
       }
     }
-    double* adiag = adj + s2 * coorpim(T, i, i);
+    double* adiag = adj + s2 * packed_cell(T, i, i);
     for (int k = 0; k < s2; ++k) {
       adjB[s2 * i + k] += Abar[k];
       adiag[k] -= Abar[k];
     }
   }
   for (int t = 0; t < T; ++t) {
-    const double* G = adj + s2 * coorpim(T, t, t);
+    const double* G = adj + s2 * packed_cell(T, t, t);
     const double* phi = B + s2 * t;
     for (int u = 0; u < s; ++u) {
       for (int r = 0; r < s; ++r) {
         const double g = G[r + s * u];
         adjB[s2 * t + r + s * u] += g * capture(ctx, B, r, u, t);
         const double dp = g * phi[r + s * u];
-        if (ctx.types == Model::JMV) {
+        if (ctx.model == Model::JMV) {
           adjB[nphi + r + s * u + s2 * t] += dp;
         } else {
           adjB[nphi + u + s * t] += dp;

@@ -34,30 +34,20 @@ struct ProgressFns {
   std::function<void()> close;
 };
 
-// lambda for a full biological vector B, as a column in the order of the observed m
-// (m[a + s*b + s^2*c]); cells right of the row bound jmarray are 0 (they hold no count).
-Vec fldamarrayquat(const FitContext& ctx, const Vec& B);
+// Which cells cell_probabilities computes: only those up to the row bound last_column (the
+// others cannot hold a count, and are left as they are), or every cell.
+enum class Cells { UpToRowBound, All };
 
-// lambda for every cell, without the row bound.
-Vec fldamarrayter(const FitContext& ctx, const Vec& B);
+// lambda for a full biological vector B into lam (s^2 C entries, in the order of the
+// observed m: m[a + s*b + s^2*c]); work holds s^2 doubles.
+void cell_probabilities(const FitContext& ctx, const double* B, Cells cells, double* lam, double* work);
 
-// chi, the probabilities of never being seen again, in the order of never[a + s*t].
-Vec fchimarrayquat(const FitContext& ctx, const Vec& B);
+// chi, the probabilities of never being seen again, into chi (s T entries, in the order of
+// never[a + s*t]).
+void never_seen_probabilities(const FitContext& ctx, const double* B, double* chi);
 
 // Deviance at the free link-scale vector b (b.size() == nfree).
-double v11marray(const FitContext& ctx, const Vec& b);
-
-// Gradient of the deviance with respect to b, by the chain rule through lambda, chi and the
-// link functions:
-//   grad = -2 (sum_k never(k)/chi(k) dchi(k)/db + sum_k m(k)/lambda(k) dlambda(k)/db)
-// over the cells with probability > eps; dchi(r, i) = -sum_{u, j} dlambda(r, u, i, j)
-// (chi(r, i) = 1 - the row sum of lambda, since the last capture is certain). The
-// derivatives of the products use lambda with its entries <= eps set to 0; the link
-// derivatives ignore the clipping of the inverse links. Impossible data: every parameter q
-// with a non-zero weighted derivative sum_k never(k) dchi(k)/dq over the impossible chi
-// cells, or sum_k m(k) dlambda(k)/dq over the impossible lambda cells, gets
-// exp(609) * sign(b(q)).
-Vec gradv11marray(const FitContext& ctx, const Vec& b);
+double deviance_at(const FitContext& ctx, const Vec& b);
 
 // Evaluates the deviance and its gradient repeatedly without allocating: the objective of
 // the fits. One per thread; it keeps a reference to the context.
@@ -65,18 +55,26 @@ class DevianceEvaluator {
  public:
   explicit DevianceEvaluator(const FitContext& ctx);
 
-  // v11marray.
+  // The deviance at b (deviance_at).
   double deviance(const Vec& b);
 
   // Deviance and gradient together (the deviance from the unbounded lambda, which agrees
-  // with v11marray on every counted cell). gradient is resized to nfree.
+  // with deviance_at on every counted cell). gradient is resized to nfree.
+  // The gradient with respect to b, by the chain rule through lambda, chi and the link
+  // functions:
+  //   grad = -2 (sum_k never(k)/chi(k) dchi(k)/db + sum_k m(k)/lambda(k) dlambda(k)/db)
+  // over the cells with probability > eps; dchi(r, i) = -sum_{u, j} dlambda(r, u, i, j)
+  // (chi(r, i) = 1 - the row sum of lambda, since the last capture is certain). The
+  // derivatives of the products use lambda with its entries <= eps set to 0; the link
+  // derivatives ignore the clipping of the inverse links. Impossible data: every parameter q
+  // with a non-zero weighted derivative sum_k never(k) dchi(k)/dq over the impossible chi
+  // cells, or sum_k m(k) dlambda(k)/dq over the impossible lambda cells, gets
+  // exp(609) * sign(b(q)).
   double deviance_and_gradient(const Vec& b, Vec& gradient);
 
   const FitContext& context() const { return m_ctx; }
 
  private:
-  void cell_probabilities(bool bounded);
-  void never_probabilities();
   double deviance_from_probabilities() const;
   // Pulls the adjoint of lambda held in m_adj back to the free parameters (the transposes
   // of the cell derivatives and of the link derivative), into out.

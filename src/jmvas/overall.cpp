@@ -16,10 +16,10 @@ results::Statistic figure(const char* name, const char* label, double stat, doub
 
 }  // namespace
 
-results::TestResult overall_result(int gg, const gofms::Components& test3GG, const gofms::Components& testMTEC,
+results::TestResult overall_result(int gg, const gofms::Components& test3g, const gofms::Components& testm,
                                    const LrtResult& fits) {
-  const gofms::ComponentSum g3 = gofms::sum_components(test3GG);
-  const gofms::ComponentSum tm = gofms::sum_components(testMTEC);
+  const gofms::ComponentSum g3 = gofms::sum_components(test3g);
+  const gofms::ComponentSum tm = gofms::sum_components(testm);
   const double sta_jmv = g3.statistic + tm.statistic;
   const double dl_jmv = g3.df + tm.df;
   // The AS line needs the likelihood-ratio test: when that is not computable (a fit that
@@ -61,10 +61,6 @@ Lines render_overall(const results::TestResult& r) {
     }
   }
   return out;
-}
-
-Lines strtgmsori(int gg, const gofms::Components& test3GG, const gofms::Components& testMTEC, const LrtResult& fits) {
-  return render_overall(overall_result(gg, test3GG, testMTEC, fits));
 }
 
 }  // namespace tallix::jmvas

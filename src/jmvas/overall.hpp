@@ -13,8 +13,8 @@ namespace tallix::jmvas {
 // Lines of one group gg (1-based) of "Sum of MultiSite TESTs ":
 //   "GLOBAL MULTISITE TEST, group =<gg>"
 //   Test3G: sum3G, dl3G = sums of the statistics and degrees of freedom of the components
-//           of test3GG whose statistic is not NaN;
-//   Test M: sumM, dlM, the same over testMTEC;
+//           of test3g whose statistic is not NaN;
+//   Test M: sumM, dlM, the same over testm;
 //   JMV:    staJMV = sum3G + sumM on dlJMV = dl3G + dlM degrees of freedom;
 //   AS:     staAS = staJMV + (devAS - devJMV) on dlAS = dlJMV + (rankJMV - rankAS);
 // each under its dashed title line as statistic, p-value (upper chi-square tail: NaN for 0
@@ -23,12 +23,10 @@ namespace tallix::jmvas {
 // figures are NaN and one more line after them gives the reason.
 // The same as the TestResult "OVERALL" of group gg, with the statistics "test3g", "testm",
 // "jmv" and "as" (each a value, its df and its p-value) in listing order.
-results::TestResult overall_result(int gg, const gofms::Components& test3GG, const gofms::Components& testMTEC,
+results::TestResult overall_result(int gg, const gofms::Components& test3g, const gofms::Components& testm,
                                    const LrtResult& fits);
 
 // The lines of an "OVERALL" TestResult.
 Lines render_overall(const results::TestResult& r);
-
-Lines strtgmsori(int gg, const gofms::Components& test3GG, const gofms::Components& testMTEC, const LrtResult& fits);
 
 }  // namespace tallix::jmvas

@@ -15,8 +15,8 @@ SimulationDesign make_design(int ns, int nc, Model model, double released, std::
   d.ns = ns;
   d.nc = nc;
   d.model = model;
-  const ModelCounts c = initvar(ns, nc, model);
-  const int T = c.ncm1;
+  const ModelCounts c = model_counts(ns, nc, model);
+  const int T = c.intervals;
   d.B.resize(c.npar);
   for (int t = 0; t < T; ++t) {
     for (int r = 0; r < ns; ++r) {
@@ -45,7 +45,7 @@ gofms::GroupView simulate(const SimulationDesign& design, std::uint32_t seed) {
   const int K = design.nc;
   const int T = K - 1;
   const int nphi = s * s * T;
-  assert(design.B.size() == initvar(s, K, design.model).npar);
+  assert(design.B.size() == model_counts(s, K, design.model).npar);
   Uniform53 rng(seed);
   std::map<std::vector<int>, double> counts;
   std::vector<int> h(static_cast<size_t>(K));

@@ -19,15 +19,15 @@ TEST(Counts, FollowTheModelSizes) {
   struct Case {
     int s, K;
     Model model;
-    int nphi, npg, nfix, nfree;
+    int nphi, ncapture, nfix, nfree;
   };
   for (const Case& c : {Case{1, 4, Model::AS, 3, 3, 1, 5}, Case{3, 11, Model::AS, 90, 30, 3, 117},
                         Case{3, 11, Model::JMV, 90, 90, 9, 171}, Case{2, 2, Model::JMV, 4, 4, 4, 4}}) {
-    const ModelCounts m = initvar(c.s, c.K, c.model);
-    EXPECT_EQ(m.ncm1, c.K - 1);
+    const ModelCounts m = model_counts(c.s, c.K, c.model);
+    EXPECT_EQ(m.intervals, c.K - 1);
     EXPECT_EQ(m.nphi, c.nphi);
-    EXPECT_EQ(m.npg, c.npg);
-    EXPECT_EQ(m.npar, c.nphi + c.npg);
+    EXPECT_EQ(m.ncapture, c.ncapture);
+    EXPECT_EQ(m.npar, c.nphi + c.ncapture);
     EXPECT_EQ(m.nfix, c.nfix);
     EXPECT_EQ(m.nfree(), c.nfree);
   }
@@ -38,11 +38,11 @@ TEST(PackedCells, RunRowByRow) {
   const int expected[3][3] = {{0, 1, 2}, {-1, 3, 4}, {-1, -1, 5}};
   for (int i = 0; i < 3; ++i) {
     for (int j = i; j < 3; ++j) {
-      EXPECT_EQ(coorpim(3, i, j), expected[i][j]);
+      EXPECT_EQ(packed_cell(3, i, j), expected[i][j]);
     }
   }
-  EXPECT_EQ(coorcoh(3) - coorcoh(2), 6);
-  EXPECT_EQ(coorcoh(10) - coorcoh(9), 55);
+  EXPECT_EQ(packed_cells(3), 6);
+  EXPECT_EQ(packed_cells(10), 55);
 }
 
 TEST(MArray, WorkedExampleWithLossesAndLastOccasionCaptures) {
@@ -56,7 +56,7 @@ TEST(MArray, WorkedExampleWithLossesAndLastOccasionCaptures) {
   //   0000 x7: no capture.
   const gofms::GroupView g =
       group_of({{"1200", 2}, {"1021", -3}, {"0001", 5}, {"0110", 1}, {"2002", 4}, {"0200", -2}, {"0000", 7}});
-  const MArray a = marraygenter(g.his, g.eff, 2, {});
+  const MArray a = packed_marray(g.his, g.eff, 2, {});
   Mat R(2, 3);
   R << 5, 1, 1, 4, 2, 3;
   EXPECT_EQ(a.R, R);
@@ -76,23 +76,23 @@ TEST(MArray, RowBoundsSkipColumnsWithoutCounts) {
   // Only cells (0,0) and (2,2) hold counts: column 1 has no count in row 0, column 2 none in
   // rows 0 and 1, so row 0 stops at its diagonal.
   const gofms::GroupView g = group_of({{"1100", 1}, {"0011", 1}});
-  const MArray a = marraygenter(g.his, g.eff, 1, {});
-  EXPECT_EQ(a.imarray, (std::vector<int>{-1, 1, 2}));
-  EXPECT_EQ(a.jmarray, (std::vector<int>{0, 1, 2}));
+  const MArray a = packed_marray(g.his, g.eff, 1, {});
+  EXPECT_EQ(a.first_row, (std::vector<int>{-1, 1, 2}));
+  EXPECT_EQ(a.last_column, (std::vector<int>{0, 1, 2}));
 
   const gofms::GroupView two = group_of({{"11", 3}, {"10", 2}});
-  const MArray b = marraygenter(two.his, two.eff, 1, {});
+  const MArray b = packed_marray(two.his, two.eff, 1, {});
   EXPECT_EQ(b.m.size(), 1);
   EXPECT_EQ(b.m(0), 3);
   EXPECT_EQ(b.never(0), 2);
-  EXPECT_EQ(b.imarray, (std::vector<int>{-1}));
-  EXPECT_EQ(b.jmarray, (std::vector<int>{0}));
+  EXPECT_EQ(b.first_row, (std::vector<int>{-1}));
+  EXPECT_EQ(b.last_column, (std::vector<int>{0}));
 }
 
 TEST(MArray, AnnouncesItselfOnTheConsole) {
   const gofms::GroupView g = group_of({{"11", 1}});
   Lines console;
-  marraygenter(g.his, g.eff, 1, [&](const std::string& l) { console.push_back(l); });
+  packed_marray(g.his, g.eff, 1, [&](const std::string& l) { console.push_back(l); });
   EXPECT_NE(std::find(console.begin(), console.end(), "Calcul des m-array effectue"), console.end());
 }
 
@@ -101,24 +101,24 @@ TEST(Links, ClipInsteadOfOverflowing) {
   // Huge link values saturate at the clipping bound: finite, and the column sums below 1.
   Mat V(2, 2);
   V << 1000, -1000, 1000, 0;
-  const Mat P = logitg(V);
+  const Mat P = generalised_inverse_logit(V);
   EXPECT_TRUE(P.allFinite());
   EXPECT_LT(P.col(0).sum(), 1.0);
   EXPECT_GT(P(0, 0), 0.4999);
   // One site: the ordinary inverse logit, 1 / (1 + exp(-x)).
-  EXPECT_NEAR(logitg(Mat::Constant(1, 1, 0.3))(0, 0), 1 / (1 + std::exp(-0.3)), 1e-15);
-  const Mat L = li(Mat::Constant(1, 2, 1000.0));
+  EXPECT_NEAR(generalised_inverse_logit(Mat::Constant(1, 1, 0.3))(0, 0), 1 / (1 + std::exp(-0.3)), 1e-15);
+  const Mat L = inverse_logit(Mat::Constant(1, 2, 1000.0));
   EXPECT_LT(L(0, 0), 1.0);
   // phi 0.9 and 0.9 of one departure site sum to 1.8: the remainder counts as eps.
   Vec b(2);
   b << 0.9, 0.9;
-  const Vec link = logitgen(b);
+  const Vec link = generalised_logit(b);
   EXPECT_DOUBLE_EQ(link(0), std::log(0.9) - logeps);
-  EXPECT_DOUBLE_EQ(logitx(Mat::Constant(1, 1, 0.0))(0, 0), logeps);
-  EXPECT_DOUBLE_EQ(logitx(Mat::Constant(1, 1, 1.0))(0, 0), -logeps);
+  EXPECT_DOUBLE_EQ(logit(Mat::Constant(1, 1, 0.0))(0, 0), logeps);
+  EXPECT_DOUBLE_EQ(logit(Mat::Constant(1, 1, 1.0))(0, 0), -logeps);
 }
 
-TEST(Links, Biol4InvertsMath3AndFixesTheLastCaptures) {
+TEST(Links, BiologicalVectorInvertsLinkVectorAndFixesTheLastCaptures) {
   const gofms::GroupView g = group_of({{"1231", 1}, {"3210", 1}});
   for (Model model : {Model::AS, Model::JMV}) {
     const FitContext ctx = make_fit_context(g, model, {});
@@ -135,11 +135,11 @@ TEST(Links, Biol4InvertsMath3AndFixesTheLastCaptures) {
       B(k) = 0.05 + 0.9 * rng.next();
     }
     B.tail(ctx.counts.nfix).setOnes();
-    const Vec b = math3(ctx, B).head(ctx.nfree());
-    EXPECT_TRUE(biol4(ctx, b).isApprox(B, 1e-13));
+    const Vec b = link_vector(ctx, B).head(ctx.nfree());
+    EXPECT_TRUE(biological_vector(ctx, b).isApprox(B, 1e-13));
     // Whatever the free values, the fixed capture probabilities are exactly 1.
     const Vec wild = Vec::Constant(ctx.nfree(), -50.0);
-    EXPECT_TRUE((biol4(ctx, wild).tail(ctx.counts.nfix).array() == 1.0).all());
+    EXPECT_TRUE((biological_vector(ctx, wild).tail(ctx.counts.nfix).array() == 1.0).all());
   }
 }
 

@@ -58,7 +58,7 @@ gofms::GroupView group_of(std::initializer_list<std::pair<const char*, double>> 
 double independent_minimum(const FitContext& ctx, const Vec& start) {
   const auto n = static_cast<unsigned>(start.size());
   if (n == 0) {
-    return v11marray(ctx, start);
+    return deviance_at(ctx, start);
   }
   struct Problem {
     const FitContext* ctx;
@@ -69,7 +69,7 @@ double independent_minimum(const FitContext& ctx, const Vec& start) {
       [](const std::vector<double>& x, std::vector<double>& /*grad*/, void* data) {
         auto* pb = static_cast<Problem*>(data);
         pb->b = Eigen::Map<const Vec>(x.data(), static_cast<Index>(x.size()));
-        return v11marray(*pb->ctx, pb->b);
+        return deviance_at(*pb->ctx, pb->b);
       },
       &problem);
   // Link-scale parameters beyond +-30 are probabilities within e^-30 of 0 or 1.
@@ -94,7 +94,7 @@ double independent_minimum(const FitContext& ctx, const Vec& start) {
 double lbfgs_minimum(const FitContext& ctx, const Vec& start) {
   const auto n = static_cast<unsigned>(start.size());
   if (n == 0) {
-    return v11marray(ctx, start);
+    return deviance_at(ctx, start);
   }
   struct Problem {
     DevianceEvaluator ev;
@@ -123,7 +123,7 @@ double lbfgs_minimum(const FitContext& ctx, const Vec& start) {
   for (double& v : x) {
     v = std::clamp(v, -40.0, 40.0);
   }
-  double best = v11marray(ctx, start);
+  double best = deviance_at(ctx, start);
   try {
     double f = 0;
     opt.optimize(x, f);

@@ -45,8 +45,8 @@ TEST(Jmvasfit, ReachesTheOptimumOnTheExampleData) {
     Recorded rec;
     const JmvasFits fits = jmvasfit(data, rec.hooks());
     expect_optimal(data, fits, file);
-    EXPECT_EQ(fits.as.x.size(), initvar(data.ns, data.nc, Model::AS).nfree());
-    EXPECT_EQ(fits.jmv.x.size(), initvar(data.ns, data.nc, Model::JMV).nfree());
+    EXPECT_EQ(fits.as.x.size(), model_counts(data.ns, data.nc, Model::AS).nfree());
+    EXPECT_EQ(fits.jmv.x.size(), model_counts(data.ns, data.nc, Model::JMV).nfree());
     EXPECT_GT(fits.as.rank, 0);
     EXPECT_LE(fits.as.rank, fits.jmv.rank);
     EXPECT_LE(fits.jmv.rank, fits.jmv.x.size());
@@ -177,7 +177,8 @@ TEST(Jmvasfit, RecoversTheSimulatingParameters) {
   const gofms::GroupView data = simulate(design, 32);
   const FitContext ctx = make_fit_context(data, Model::AS, {});
   const ModelFit fit = fit_model(ctx, link_start(ctx, as_start(ctx)), {});
-  const Vec truth = math3(ctx, design.B).head(ctx.nfree());
+  const Vec truth = link_vector(ctx, design.B).head(ctx.nfree());
+  ASSERT_EQ(fit.hessian.rows(), fit.x.size());  // every parameter enters the deviance
   const Vec se = fit.hessian.inverse().diagonal().cwiseSqrt();
   const Vec z = (fit.x - truth).cwiseQuotient(se);
   EXPECT_LT(z.cwiseAbs().maxCoeff(), 3.5) << z.transpose();
@@ -210,7 +211,7 @@ TEST(Jmvasfit, StartsJmvAtTheAsOptimumWithTheSameDeviance) {
     }
   }
   // To the last bit, so the statistic cannot come out negative.
-  EXPECT_EQ(v11marray(jmv, b), fit.deviance);
+  EXPECT_EQ(deviance_at(jmv, b), fit.deviance);
 }
 
 TEST(Ranks, CountEigenvaluesAboveTheRelativeTolerance) {

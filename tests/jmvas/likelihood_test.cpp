@@ -22,13 +22,13 @@ FitContext single_site_context(const Vec& m, const Vec& never, int K) {
   FitContext ctx;
   ctx.ns = 1;
   ctx.nc = K;
-  ctx.types = Model::AS;
-  ctx.counts = initvar(1, K, Model::AS);
+  ctx.model = Model::AS;
+  ctx.counts = model_counts(1, K, Model::AS);
   ctx.data.R = Mat::Zero(1, K - 1);
   ctx.data.m = m;
   ctx.data.never = never;
-  ctx.data.imarray.assign(static_cast<size_t>(K - 1), -1);
-  ctx.data.jmarray.assign(static_cast<size_t>(K - 1), K - 2);
+  ctx.data.first_row.assign(static_cast<size_t>(K - 1), -1);
+  ctx.data.last_column.assign(static_cast<size_t>(K - 1), K - 2);
   for (Index k = 0; k < m.size(); ++k) {
     if (m(k) != 0) ctx.counted_cells.push_back(k);
   }
@@ -38,7 +38,26 @@ FitContext single_site_context(const Vec& m, const Vec& never, int K) {
   return ctx;
 }
 
-double logit(double p) { return std::log(p / (1 - p)); }
+double logit_of(double p) { return std::log(p / (1 - p)); }
+
+Vec gradient_at(const FitContext& ctx, const Vec& b) {
+  Vec g;
+  DevianceEvaluator(ctx).deviance_and_gradient(b, g);
+  return g;
+}
+
+// lambda of the cells chosen (the others 0) and chi at the biological vector B.
+Vec lambda_of(const FitContext& ctx, const Vec& B, Cells cells) {
+  Vec lam = Vec::Zero(ctx.ns * ctx.ns * ctx.ncell());
+  Vec work(ctx.ns * ctx.ns);
+  cell_probabilities(ctx, B.data(), cells, lam.data(), work.data());
+  return lam;
+}
+Vec chi_of(const FitContext& ctx, const Vec& B) {
+  Vec chi(ctx.ns * ctx.T());
+  never_seen_probabilities(ctx, B.data(), chi.data());
+  return chi;
+}
 
 TEST(Deviance, SingleSiteIsTheCormackJollySeberLikelihood) {
   // m-array with K = 4: row 0 = [10 4 2], never 7; row 1 = [8 3], never 5; row 2 = [6], never 9.
@@ -50,7 +69,7 @@ TEST(Deviance, SingleSiteIsTheCormackJollySeberLikelihood) {
   const double phi[3] = {0.8, 0.7, 0.6};
   const double p[3] = {0.5, 0.4, 1.0};  // capture at occasions 2, 3, 4; the last is fixed
   Vec b(5);
-  b << logit(phi[0]), logit(phi[1]), logit(phi[2]), logit(p[0]), logit(p[1]);
+  b << logit_of(phi[0]), logit_of(phi[1]), logit_of(phi[2]), logit_of(p[0]), logit_of(p[1]);
 
   // Cell (i, j): survive intervals i..j, missed at occasions i+1..j, caught at j+1.
   double loglik = 0;
@@ -66,7 +85,7 @@ TEST(Deviance, SingleSiteIsTheCormackJollySeberLikelihood) {
     }
     loglik += never(i) * std::log(1 - seen);
   }
-  EXPECT_CLOSE(v11marray(ctx, b), -2 * loglik, 1e-12);
+  EXPECT_CLOSE(deviance_at(ctx, b), -2 * loglik, 1e-12);
 }
 
 TEST(Deviance, OneIntervalCellsAreTheTransitions) {
@@ -75,18 +94,18 @@ TEST(Deviance, OneIntervalCellsAreTheTransitions) {
   const FitContext ctx = make_fit_context(g, Model::AS, {});
   Vec b(4);
   b << 0.2, -0.4, 0.7, 0.1;
-  const Vec B = biol4(ctx, b);
-  EXPECT_TRUE(fldamarrayquat(ctx, B).isApprox(B.head(4), 1e-15));
-  EXPECT_NEAR(fchimarrayquat(ctx, B)(0), 1 - B(0) - B(2), 1e-15);
-  EXPECT_NEAR(fchimarrayquat(ctx, B)(1), 1 - B(1) - B(3), 1e-15);
+  const Vec B = biological_vector(ctx, b);
+  EXPECT_TRUE(lambda_of(ctx, B, Cells::UpToRowBound).isApprox(B.head(4), 1e-15));
+  EXPECT_NEAR(chi_of(ctx, B)(0), 1 - B(0) - B(2), 1e-15);
+  EXPECT_NEAR(chi_of(ctx, B)(1), 1 - B(1) - B(3), 1e-15);
 }
 
 TEST(Deviance, RowBoundLeavesUncountedCellsOut) {
   const gofms::GroupView g = group_of({{"1100", 1}, {"0011", 1}});
   const FitContext ctx = make_fit_context(g, Model::AS, {});
-  const Vec B = biol4(ctx, Vec::Constant(ctx.nfree(), 0.3));
-  const Vec bounded = fldamarrayquat(ctx, B);
-  const Vec full = fldamarrayter(ctx, B);
+  const Vec B = biological_vector(ctx, Vec::Constant(ctx.nfree(), 0.3));
+  const Vec bounded = lambda_of(ctx, B, Cells::UpToRowBound);
+  const Vec full = lambda_of(ctx, B, Cells::All);
   // Rows 0 and 1 stop at their diagonal cells (0 and 3): cells 1, 2 and 4 are beyond.
   for (Index k : {1, 2, 4}) {
     EXPECT_EQ(bounded(k), 0);
@@ -114,7 +133,7 @@ TEST(Deviance, AsAndJmvAgreeWhenCaptureIgnoresThePreviousSite) {
       }
     }
   }
-  EXPECT_CLOSE(v11marray(jmv, b_jmv), v11marray(as, b_as), 1e-13);
+  EXPECT_CLOSE(deviance_at(jmv, b_jmv), deviance_at(as, b_as), 1e-13);
 }
 
 // Data of the gradient checks: simulated histories plus animals removed at capture.
@@ -135,7 +154,7 @@ TEST(Gradient, AgreesWithCentralDifferencesOfTheDeviance) {
       Uniform53 rng(static_cast<std::uint32_t>(100 + s));
       Vec b(ctx.nfree());
       for (Index i = 0; i < b.size(); ++i) b(i) = 2 * rng.next() - 1;
-      const Vec g = gradv11marray(ctx, b);
+      const Vec g = gradient_at(ctx, b);
       ASSERT_EQ(g.size(), ctx.nfree());
       Vec fd(b.size());
       for (Index i = 0; i < b.size(); ++i) {
@@ -144,7 +163,7 @@ TEST(Gradient, AgreesWithCentralDifferencesOfTheDeviance) {
         Vec bm = b;
         bp(i) += h;
         bm(i) -= h;
-        fd(i) = (v11marray(ctx, bp) - v11marray(ctx, bm)) / (2 * h);
+        fd(i) = (deviance_at(ctx, bp) - deviance_at(ctx, bm)) / (2 * h);
       }
       EXPECT_LT((fd - g).norm() / g.norm(), 1e-6) << "s = " << s << ", model " << static_cast<int>(model);
     }
@@ -159,11 +178,11 @@ TEST(Gradient, ImpossibleCellsFlagOnlyTheParametersThatMoveThem) {
   ASSERT_EQ(ctx.nfree(), 10);
   Vec b(10);
   b << 0.3, 0.2, -1000, -0.1, 0.4, -0.3, 0.1, 0.2, 0.5, 0.0;
-  EXPECT_EQ(v11marray(ctx, b), k_impossible_deviance);
+  EXPECT_EQ(deviance_at(ctx, b), k_impossible_deviance);
 
   // The moved cell is lambda(0, 1, cell 0) = phi(0, 1, 0) p(1, 0): it depends on the two phi
   // links of departure site 0 in interval 0 (positions 0 and 2) and on p(1, 0) (position 9).
-  const Vec grad = gradv11marray(ctx, b);
+  const Vec grad = gradient_at(ctx, b);
   EXPECT_EQ(grad(0), k_impossible_gradient);
   EXPECT_EQ(grad(2), -k_impossible_gradient);
   EXPECT_EQ(grad(9), 0.0);  // its parameter is 0
@@ -174,7 +193,7 @@ TEST(Gradient, ImpossibleCellsFlagOnlyTheParametersThatMoveThem) {
   ASSERT_EQ(without.data.m(cell), 1);
   without.data.m(cell) = 0;
   without.counted_cells.erase(std::find(without.counted_cells.begin(), without.counted_cells.end(), cell));
-  const Vec ordinary = gradv11marray(without, b);
+  const Vec ordinary = gradient_at(without, b);
   for (Index q : {1, 3, 4, 5, 6, 7, 8}) {
     EXPECT_CLOSE(grad(q), ordinary(q), 1e-12);
   }
@@ -198,7 +217,7 @@ TEST(Hessian, IsTheDerivativeOfTheGradient) {
         Vec xm = x;
         xp(i) += h;
         xm(i) -= h;
-        fd.col(i) = (gradv11marray(ctx, xp) - gradv11marray(ctx, xm)) / (2 * h);
+        fd.col(i) = (gradient_at(ctx, xp) - gradient_at(ctx, xm)) / (2 * h);
       }
       EXPECT_LT((H - fd).norm() / H.norm(), 1e-7) << "s = " << s << ", model " << static_cast<int>(model);
       // Shared out over threads, or restricted to some parameters: the same numbers.
