@@ -40,7 +40,8 @@ TEST(GofmsCli, ComponentsWithoutDegreesOfFreedomAreNotComputable) {
   const CliRun run = run_cli({"--quiet", "--format", "json", titis, "test-wbwa", "test3g"});
   ASSERT_EQ(run.status, k_exit_ok) << run.err;
   std::map<std::string, int> no_df;  // test -> components without degree of freedom
-  for (const auto& command : json::parse(run.out)["commands"]) {
+  const json doc = json::parse(run.out);
+  for (const auto& command : doc["commands"]) {
     std::string listing;
     for (const auto& line : command["listing"]) listing += line.get<std::string>() + "\n";
     for (const auto& t : command["tests"]) {
@@ -54,7 +55,7 @@ TEST(GofmsCli, ComponentsWithoutDegreesOfFreedomAreNotComputable) {
         EXPECT_TRUE(c["p"].is_null());
         EXPECT_FALSE(c["note"].get<std::string>().empty());
         if (c["note"].get<std::string>().rfind("not tested: no degree of freedom", 0) == 0) {
-          ++no_df[t["test"]];
+          ++no_df[t["test"].get<std::string>()];
           char line[64];
           std::snprintf(line, sizeof line, "  0.000  0.000  0.000%7.3f%7.3f  1.000\n", c["occasion"].get<double>(),
                         c["site"].get<double>());
