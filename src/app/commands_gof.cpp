@@ -11,7 +11,6 @@
 #include "app/program.hpp"
 #include "common/text.hpp"
 #include "data/w_marray.hpp"
-#include "gof/global.hpp"
 #include "gof/marray.hpp"
 #include "gof/result.hpp"
 #include "gof/test2.hpp"
@@ -70,33 +69,25 @@ const SingleSiteTest k_single_site_tests[] = {
     {Command::Test3SR, 3, " You can not make TEST3.SR in multi-site format or if number of occasion <3", "Test3.SR",
      false,
      [](const CommandContext& p, const std::vector<Mat>&, int j) {
-       gof::TestedTables tables;
-       const Mat result = gof::test3sr(p.data.X, group_counts(p, j), &tables);
-       return gof::test3sr_result(j, result, tables);
+       return gof::test3sr_result(j, gof::test3sr(p.data.X, group_counts(p, j)));
      },
      gof::render_test3sr},
     {Command::Test3SM, 4, " You can not make TEST3.SM in multi-site format or if number of occasion <4", "Test3.SM",
      false,
      [](const CommandContext& p, const std::vector<Mat>&, int j) {
-       gof::TestedTables tables;
-       const Mat result = gof::test3sm(p.data.X, group_counts(p, j), &tables);
-       return gof::test3sm_result(j, result, tables);
+       return gof::test3sm_result(j, gof::test3sm(p.data.X, group_counts(p, j)));
      },
      gof::render_test3sm},
     {Command::Test2CT, 4, " You can not make TEST2.CT in multi-site format or if number of occasion <4", "Test2.CT",
      true,
      [](const CommandContext&, const std::vector<Mat>& view, int j) {
-       gof::TestedTables tables;
-       const Mat result = gof::test2ct(view[static_cast<size_t>(j - 1)], &tables);
-       return gof::test2ct_result(j, result, tables);
+       return gof::test2ct_result(j, gof::test2ct(view[static_cast<size_t>(j - 1)]));
      },
      gof::render_test2ct},
     {Command::Test2CL, 5, " You can not make TEST2.Cl in multi-site format or if number of occasion <5", "Test2.Cl",
      true,
      [](const CommandContext&, const std::vector<Mat>& view, int j) {
-       gof::TestedTables tables;
-       const Mat result = gof::test2cl(view[static_cast<size_t>(j - 1)], &tables);
-       return gof::test2cl_result(j, result, tables);
+       return gof::test2cl_result(j, gof::test2cl(view[static_cast<size_t>(j - 1)]));
      },
      gof::render_test2cl},
 };
