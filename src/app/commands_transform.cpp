@@ -136,15 +136,15 @@ void recode_strata(CommandContext& p) {
 }
 
 void suppress_first_capture(CommandContext& p) {
-  store(p, transform::sup1cap(p.data.X, p.data.effX), "suppress first capture");
+  store(p, transform::remove_first_captures(p.data.X, p.data.effX), "suppress first capture");
 }
 
 void split_trap_dep(CommandContext& p) {
-  store(p, transform::preptrap(p.data.X, p.data.effX), "split for trap-dep analysis");
+  store(p, transform::trap_split(p.data.X, p.data.effX), "split for trap-dep analysis");
 }
 
 void age_trap_dep(CommandContext& p) {
-  store(p, transform::prepagetrap(p.data.X, p.data.effX), "split for age & trap-dep analysis");
+  store(p, transform::trap_split_by_age(p.data.X, p.data.effX), "split for age & trap-dep analysis");
 }
 
 void group(CommandContext& p) {

@@ -47,7 +47,7 @@ GlobalStatistic multisite_statistic(const gofms::GroupView& view) {
       }
     }
   }
-  const gofms::ComponentSum m = gofms::sum_components(gofms::testmbis(view, none));
+  const gofms::ComponentSum m = gofms::sum_components(gofms::testm_components(view, none));
   out.chi2 += m.statistic;
   out.df += m.df;
   return out;

@@ -241,9 +241,9 @@ SingleSiteTests single_site_tests(int group, const HistoryMatrix& X, const Vec& 
 
 MultisiteTests multisite_tests(int group, const gofms::GroupView& view, const gofms::Console& console) {
   MultisiteTests t;
-  t.test3g = gofms::components_result("TEST3G", group, gofms::test3gbis(view, console).test3g);
-  t.testm = gofms::testm_result(group, gofms::testmbis(view, console));
-  t.wbwa = gofms::components_result("WBWA", group, gofms::test3g(view, console).wbwa);
+  t.test3g = gofms::components_result("TEST3G", group, gofms::test3g_components(view, console).test3g);
+  t.testm = gofms::testm_result(group, gofms::testm_components(view, console));
+  t.wbwa = gofms::components_result("WBWA", group, gofms::test3g_split_components(view, console).wbwa);
   t.transience = gofms::transience_result(group, gofms::test3g_directional(view, console).transience);
   t.immediate = gofms::immediate_result(group, gofms::testm_directional(view, console).immediate);
   return t;

@@ -89,6 +89,30 @@ void append_sums(Lines& lines, const TestResult& r, bool spaced) {
   lines.push_back(labelled(std::string("P-level") + eq, g2.p));
 }
 
+// TEST3.SM and TEST2.CL: the components and, when some was tested, the sums.
+TestResult result_2xk(const char* test, int gg, Components components) {
+  TestResult r;
+  r.test = test;
+  r.group = gg;
+  r.components = std::move(components);
+  const ComponentSums sums = sum_components(r.components);
+  if (sums.df > 0) {
+    add_sums(r, sums);
+  }
+  return r;
+}
+
+// Their listings: the group line, the component blocks and the sums when there are some.
+Lines render_2xk(const TestResult& r, const char* group_label, bool spaced) {
+  Lines lines;
+  lines.push_back(labelled(group_label, r.group));
+  append_2xk(lines, r, r.components.size());
+  if (results::find_statistic(r, "chi2") != nullptr) {
+    append_sums(lines, r, spaced);
+  }
+  return lines;
+}
+
 }  // namespace
 
 TestResult test3sr_result(int gg, Components components) {
@@ -117,17 +141,7 @@ TestResult test3sr_result(int gg, Components components) {
   return r;
 }
 
-TestResult test3sm_result(int gg, Components components) {
-  TestResult r;
-  r.test = "TEST3.SM";
-  r.group = gg;
-  r.components = std::move(components);
-  const ComponentSums sums = sum_components(r.components);
-  if (sums.df > 0) {
-    add_sums(r, sums);
-  }
-  return r;
-}
+TestResult test3sm_result(int gg, Components components) { return result_2xk("TEST3.SM", gg, std::move(components)); }
 
 TestResult test2ct_result(int gg, Components components) {
   TestResult r;
@@ -151,17 +165,7 @@ TestResult test2ct_result(int gg, Components components) {
   return r;
 }
 
-TestResult test2cl_result(int gg, Components components) {
-  TestResult r;
-  r.test = "TEST2.CL";
-  r.group = gg;
-  r.components = std::move(components);
-  const ComponentSums sums = sum_components(r.components);
-  if (sums.df > 0) {
-    add_sums(r, sums);
-  }
-  return r;
-}
+TestResult test2cl_result(int gg, Components components) { return result_2xk("TEST2.CL", gg, std::move(components)); }
 
 Lines render_test3sr(const TestResult& r) {
   Lines lines;
@@ -186,15 +190,7 @@ Lines render_test3sr(const TestResult& r) {
   return lines;
 }
 
-Lines render_test3sm(const TestResult& r) {
-  Lines lines;
-  lines.push_back(labelled("TEST3.SM, group =", r.group));
-  append_2xk(lines, r, r.components.size());
-  if (results::find_statistic(r, "chi2") != nullptr) {
-    append_sums(lines, r, true);
-  }
-  return lines;
-}
+Lines render_test3sm(const TestResult& r) { return render_2xk(r, "TEST3.SM, group =", true); }
 
 Lines render_test2ct(const TestResult& r) {
   Lines lines;
@@ -219,15 +215,7 @@ Lines render_test2ct(const TestResult& r) {
   return lines;
 }
 
-Lines render_test2cl(const TestResult& r) {
-  Lines lines;
-  lines.push_back(labelled("TEST2.CL, group=", r.group));
-  append_2xk(lines, r, r.components.size());
-  if (results::find_statistic(r, "chi2") != nullptr) {
-    append_sums(lines, r, false);
-  }
-  return lines;
-}
+Lines render_test2cl(const TestResult& r) { return render_2xk(r, "TEST2.CL, group=", false); }
 
 TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const std::vector<Mat>& m) {
   const Index g = effX.cols();

@@ -264,8 +264,8 @@ void for_each_batch(const GroupView& view, OnBatch on_batch, OnEmpty on_empty) {
 
 }  // namespace
 
-Test3gResult test3g(const GroupView& view, const Console& console) {
-  Test3gResult res;
+Test3gSplitComponents test3g_split_components(const GroupView& view, const Console& console) {
+  Test3gSplitComponents res;
   for_each_batch(
       view,
       [&](int t, int s, const Mat& table, int a) {
@@ -296,8 +296,8 @@ Test3gResult test3g(const GroupView& view, const Console& console) {
   return res;
 }
 
-Test3gbisResult test3gbis(const GroupView& view, const Console& console) {
-  Test3gbisResult res;
+Test3gComponents test3g_components(const GroupView& view, const Console& console) {
+  Test3gComponents res;
   for_each_batch(
       view,
       [&](int t, int s, const Mat& table, int a) {

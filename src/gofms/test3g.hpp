@@ -78,17 +78,19 @@ struct ReleaseTables {
 };
 ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff);
 
-// Results of test3g, one row per (t, s) in the order t = 2..K-1, s = 1..a.
-struct Test3gResult {
+// The components Test3G splits into (3G.Sm, 3G.SR) and WBWA, one per (t, s) in the order
+// t = 2..K-1, s = 1..a.
+struct Test3gSplitComponents {
   Components sm;    // 3G.Sm: the release table without its last column
   Components sr;    // 3G.SR: seen again or not, newly versus previously marked (2 x 2)
   Components wbwa;  // WBWA: site of the last capture before t versus site of the next one
 };
 
-// Results of test3gbis, rows as in Test3gResult.
-struct Test3gbisResult {
-  Components test3g;  // global Test3G component: the whole release table
-  Components wbwa;    // WBWA, as in test3g
+// The components of Test3G (each on the whole release table) and of WBWA, in the same
+// order.
+struct Test3gComponents {
+  Components test3g;  // Test3G: the whole release table of (t, s)
+  Components wbwa;    // WBWA, as in Test3gSplitComponents
 };
 
 // 3G.Sm, 3G.SR and WBWA components of the group in view (K = view.nc = view.histories().cols()).
@@ -98,10 +100,10 @@ struct Test3gbisResult {
 // compo3GSR (never pooled; exact test when some expected value is below 2); the pooling
 // notes and "component test3G Sm, occasion:<t> sites:<s>" with the pooled 3G.Sm table
 // under the name "table". K < 3 gives no rows.
-Test3gResult test3g(const GroupView& view, const Console& console);
+Test3gSplitComponents test3g_split_components(const GroupView& view, const Console& console);
 
-// Global Test3G and WBWA components; console as test3g without 3G.SR, and
+// Test3G and WBWA components; console as test3g_split_components without 3G.SR, and
 // "component test3G , occasion:<t> sites:<s>" for the whole pooled release table.
-Test3gbisResult test3gbis(const GroupView& view, const Console& console);
+Test3gComponents test3g_components(const GroupView& view, const Console& console);
 
 }  // namespace tallix::gofms

@@ -557,7 +557,7 @@ results::Component test_mixture_table(const Mat& table, int a, int t, TableLabel
 
 results::Component unavailable_occasion(int t, std::string why) { return unavailable(t, std::move(why)); }
 
-Components testmbis(const GroupView& view, const Console& console) {
+Components testm_components(const GroupView& view, const Console& console) {
   assert(view.nc == view.histories().cols());
   Components sta;
   const int K = static_cast<int>(view.histories().cols());

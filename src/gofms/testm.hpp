@@ -142,7 +142,7 @@ Mat testm_table(const Mat& marray, int t, int a);
 bool basis_missing(const Mat& table, int a);
 
 // A mixture table (mixture rows, then the a base rows last) pooled by pool_testm, fitted
-// by best_mixture_fit and tested by testm_component, with the console lines of testmbis
+// by best_mixture_fit and tested by testm_component, with the console lines of testm_components
 // ("occasion :<t>, last column ..." and the pooled table under the name "data"). The row
 // carries the pooled table's labels and what pooling merged.
 results::Component test_mixture_table(const Mat& table, int a, int t, TableLabels labels, const Console& console);
@@ -156,6 +156,6 @@ results::Component unavailable_occasion(int t, std::string why);
 // seen again), or the pooling notes, "occasion :<t>, last column : 1 for basis and 0 for
 // mixture" with the pooled table (last column 1 on base rows) under the name "data",
 // then the table is fitted by best_mixture_fit and tested by testm_component.
-Components testmbis(const GroupView& view, const Console& console);
+Components testm_components(const GroupView& view, const Console& console);
 
 }  // namespace tallix::gofms

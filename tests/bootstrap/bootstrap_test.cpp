@@ -166,8 +166,8 @@ TEST(GlobalStatistic, IsTheSumTheListingsShow) {
   // Multisite: the Test3G sum plus the Test M sum.
   const gofms::GroupView geese = example_group("geese.inp", 0);
   const GlobalStatistic multi = global_statistic(Design::Multisite, geese);
-  const gofms::ComponentSum g3 = gofms::sum_components(gofms::test3gbis(geese, {}).test3g);
-  const gofms::ComponentSum m = gofms::sum_components(gofms::testmbis(geese, {}));
+  const gofms::ComponentSum g3 = gofms::sum_components(gofms::test3g_components(geese, {}).test3g);
+  const gofms::ComponentSum m = gofms::sum_components(gofms::testm_components(geese, {}));
   EXPECT_CLOSE(multi.chi2, g3.statistic + m.statistic, 1e-12);
   EXPECT_EQ(multi.df, g3.df + m.df);
 

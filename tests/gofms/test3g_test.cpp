@@ -111,7 +111,7 @@ void expect_no_df(const Component& r, int t, int s, Method ran) {
 
 TEST(Test3gbis, ComponentsOfTheSmallFileAtOccasion2Site1) {
   Recorder rec;
-  const Test3gbisResult r = test3gbis(small_file(), rec.sink());
+  const Test3gComponents r = test3g_components(small_file(), rec.sink());
   ASSERT_EQ(r.test3g.size(), 6u);  // t = 2..4, s = 1..2
   ASSERT_EQ(r.wbwa.size(), 6u);
   // Whole table pools to [0 3; 3 0]: exact p = 1/20 + 1/20.
@@ -144,7 +144,7 @@ TEST(Test3gbis, ComponentsOfTheSmallFileAtOccasion2Site1) {
 
 TEST(Test3g, SmSrAndWbwaOfTheSmallFileAtOccasion2Site1) {
   Recorder rec;
-  const Test3gResult r = test3g(small_file(), rec.sink());
+  const Test3gSplitComponents r = test3g_split_components(small_file(), rec.sink());
   ASSERT_EQ(r.sm.size(), 6u);
   expect_exact_row(r.sm[0], 0.1, 1, 2, 1);
   // compo3GSR = [2 0; 4 0]: nobody left unseen, so an empty column.
@@ -164,19 +164,19 @@ TEST(Test3g, EquallyProbableTablesCountWhateverTheirRounding) {
   // 3G.Sm's are both [0 2; 2 3], whose tables have probabilities 10/21 (observed),
   // 10/21 and 1/21: every table is as probable or less, P = 1 and the statistic 0.
   const GroupView v = view_of(hist({{1, 1, 2}, {2, 1, 1}, {2, 1, 2}}), vec({2, 2, 3}));
-  const Test3gResult r = test3g(v, nullptr);
+  const Test3gSplitComponents r = test3g_split_components(v, nullptr);
   for (const Component* row : {&r.wbwa[0], &r.sm[0]}) {
     ASSERT_EQ(row->observed, tallix::test::mat({{0, 2}, {2, 3}}));
     EXPECT_NEAR(row->p, 1.0, 1e-12);
     EXPECT_EQ(row->statistic, 0.0);
   }
-  EXPECT_NEAR(test3gbis(v, nullptr).wbwa[0].p, 1.0, 1e-12);
+  EXPECT_NEAR(test3g_components(v, nullptr).wbwa[0].p, 1.0, 1e-12);
 }
 
 TEST(Test3g, EmptyBatchesGiveNaNRowsInEveryResult) {
   Recorder rec;
   const GroupView v = view_of(hist({{1, 1, 0}, {0, 2, 0}, {2, 0, 2}}), vec({1, -1, 1}));
-  const Test3gResult r = test3g(v, rec.sink());
+  const Test3gSplitComponents r = test3g_split_components(v, rec.sink());
   for (const Components* rows : {&r.sm, &r.sr, &r.wbwa}) {
     ASSERT_EQ(rows->size(), 2u);
     const Component& e = (*rows)[1];
@@ -189,7 +189,7 @@ TEST(Test3g, EmptyBatchesGiveNaNRowsInEveryResult) {
     EXPECT_FALSE(e.zero_df_test.has_value());
   }
   EXPECT_EQ(rec.lines.back(), "empty batch. So, skipping");
-  const Test3gbisResult b = test3gbis(v, nullptr);
+  const Test3gComponents b = test3g_components(v, nullptr);
   EXPECT_TRUE(std::isnan(b.test3g[1].statistic));
   EXPECT_TRUE(std::isnan(b.wbwa[1].statistic));
 }
@@ -198,11 +198,11 @@ TEST(Test3g, OneSiteAndTooFewOccasionsDoNotBreak) {
   // One site: WBWA is 1 x 1 and 3G.Sm at t = K-1 has one column; both have no degree
   // of freedom: the Pearson test runs on them and they are not computable.
   const GroupView one = view_of(hist({{1, 1, 1}, {1, 1, 0}, {0, 1, 1}}), vec({5, 3, 2}));
-  const Test3gResult r = test3g(one, nullptr);
+  const Test3gSplitComponents r = test3g_split_components(one, nullptr);
   ASSERT_EQ(r.wbwa.size(), 1u);
   expect_no_df(r.wbwa[0], 2, 1, Method::Asymptotic);
   expect_no_df(r.sm[0], 2, 1, Method::Asymptotic);
-  EXPECT_TRUE(test3gbis(view_of(hist({{1, 2}}), vec({1})), nullptr).test3g.empty());
+  EXPECT_TRUE(test3g_components(view_of(hist({{1, 2}}), vec({1})), nullptr).test3g.empty());
 }
 
 TEST(Test3gListing, SummaryLinesSkipNotComputableRowsInTheSums) {

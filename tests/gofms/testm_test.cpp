@@ -202,7 +202,7 @@ TEST(Testmbis, SparseTableOfARealDataSet) {
                                     {0, 2, 0, 1}}),
                               vec({1, 8, 17, 41, 14, 10, 1, 3}));
   Recorder rec;
-  const Components sta = testmbis(v, rec.sink());
+  const Components sta = testm_components(v, rec.sink());
   ASSERT_EQ(sta.size(), 1u);
   EXPECT_NEAR(sta[0].statistic, 0.0654, 1e-3);
   EXPECT_EQ(sta[0].df, 1);
@@ -236,7 +236,7 @@ TEST(TestmComponent, AnObservedCellWithZeroExpectedCountIsNotComputable) {
 
 TEST(Testmbis, SmallFileOccasionByOccasion) {
   Recorder rec;
-  const Components sta = testmbis(small_file(), rec.sink());
+  const Components sta = testm_components(small_file(), rec.sink());
   ASSERT_EQ(sta.size(), 2u);  // t = 2, 3
   // t = 2: pooled [1 0 0; 3 3 0; 0 0 4]; the fitted expected counts are [24/7 18/7 0],
   // [0 0 4], [4/7 3/7 0]: Pearson 9/168 + 9/126 + 9/28 + 3/7 = 0.875 on 1 df.
@@ -276,14 +276,14 @@ TEST(Testmbis, MissingBasisMakesTheOccasionUnavailable) {
   // site 2 is seen again.
   Recorder rec;
   const Components sta =
-      testmbis(view_of(hist({{1, 1, 1, 0}, {2, 0, 1, 1}, {0, 2, 0, 0}}), vec({3, 2, 1})), rec.sink());
+      testm_components(view_of(hist({{1, 1, 1, 0}, {2, 0, 1, 1}, {0, 2, 0, 0}}), vec({3, 2, 1})), rec.sink());
   ASSERT_EQ(sta.size(), 1u);
   EXPECT_TRUE(std::isnan(sta[0].statistic));
   EXPECT_TRUE(std::isnan(sta[0].p));
   EXPECT_EQ(sta[0].df, 0);
   EXPECT_EQ(sta[0].occasion, 2);
   EXPECT_EQ(rec.lines, (Lines{"unavailable, at least one basis is missing, at occasion 2"}));
-  EXPECT_TRUE(testmbis(view_of(hist({{1, 1, 1}}), vec({1})), nullptr).empty());
+  EXPECT_TRUE(testm_components(view_of(hist({{1, 1, 1}}), vec({1})), nullptr).empty());
 }
 
 TEST(TestmListing, SummaryLines) {
