@@ -315,21 +315,12 @@ void logbook(CommandContext& p) {
   p.display = Display::Result;
 }
 
-// Puts back the data set and log-book as they were before the last command that changed
-// them.
-void undo(CommandContext& p) {
-  if (!p.undo_log.undo(p.data, p.logbook)) {
-    p.fail(" There is nothing to undo.");
-    return;
-  }
-  p.data_changed();
-  p.display = Display::Summary;
-}
-
-// Puts back what the last Undo took back.
-void redo(CommandContext& p) {
-  if (!p.undo_log.redo(p.data, p.logbook)) {
-    p.fail(" There is nothing to redo.");
+// Undo puts back the data set and log-book as they were before the last command that
+// changed them; Redo puts back what the last Undo took back.
+void undo_redo(CommandContext& p) {
+  const bool undo = p.running().command == Command::Undo;
+  if (!(undo ? p.undo_log.undo(p.data, p.logbook) : p.undo_log.redo(p.data, p.logbook))) {
+    p.fail(undo ? " There is nothing to undo." : " There is nothing to redo.");
     return;
   }
   p.data_changed();

@@ -111,8 +111,8 @@ void sum_multisite(CommandContext& p) {
 results::TestResult overall_of_group(CommandContext& p, int j) {
   const gofms::Console console = [&p](const std::string& line) { p.console(line); };
   const gofms::GroupView view = view_of(p.data, j);
-  const gofms::ComponentTable test3g = gofms::test3gbis(view, console).test3g;
-  const gofms::TestMTable testm = gofms::testmbis(view, console);
+  const gofms::Components test3g = gofms::test3g_components(view, console).test3g;
+  const gofms::Components testm = gofms::testm_components(view, console);
   const ValidatedFits v = fit_and_validate(p, view);
   results::TestResult r = jmvas::overall_result(j, test3g, testm, v.lrt);
   r.fits.push_back(jmvas::fit_of("AS", v.fits.as, v.lrt.as.rank));

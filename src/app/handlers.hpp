@@ -17,8 +17,7 @@ void verify_verdane(CommandContext& p);
 void verify_mark(CommandContext& p);
 void import_table(CommandContext& p);
 void import_records(CommandContext& p);
-void undo(CommandContext& p);
-void redo(CommandContext& p);
+void undo_redo(CommandContext& p);  // Undo, Redo
 void logbook(CommandContext& p);
 void help(CommandContext& p);
 void change_output_device(CommandContext& p);
@@ -41,27 +40,17 @@ void split_trap_dep(CommandContext& p);
 void age_trap_dep(CommandContext& p);
 void group(CommandContext& p);
 void ungroup(CommandContext& p);
-void extract_groups(CommandContext& p);
-void pool_groups(CommandContext& p);
-void suppress_groups(CommandContext& p);
+void group_range(CommandContext& p);  // Extract groups, Pool groups, Suppress groups
 
 // commands_gof.cpp
 void write_marray(CommandContext& p);
 void m_array(CommandContext& p);
-void test3_sr(CommandContext& p);
-void test3_sm(CommandContext& p);
-void test2_ct(CommandContext& p);
-void test2_cl(CommandContext& p);
+void single_site_test(CommandContext& p);  // TEST3.SR, TEST3.SM, TEST2.CT, TEST2.CL
 void sum_tests(CommandContext& p);
 
 // commands_gofms.cpp
-void test_wbwa(CommandContext& p);
-void test3g(CommandContext& p);
-void test3g_transience(CommandContext& p);
-void test3g_next(CommandContext& p);
-void testm(CommandContext& p);
-void testm_immediate(CommandContext& p);
-void testm_later(CommandContext& p);
+// Test WBWA, TEST3G, TESTM and the directional components of both
+void multisite_test(CommandContext& p);
 
 // commands_jmvas.cpp
 void lrt_jmv_as(CommandContext& p);

@@ -153,7 +153,7 @@ ModelFit fit_best(const FitContext& ctx, const std::vector<Vec>& starts, const F
   std::string summary;
   bool have = false;
   int runs = 0;
-  std::vector<double> converged_deviances;  // of the fits from the starts
+  std::vector<double> converged_deviances;  // of the converged fits so far
   // The Hessian at the end of a fit is needed only for the best one (its rank, and the
   // parameters a restart pulls back): it is computed once a fit proves better.
   Options lazy = options;

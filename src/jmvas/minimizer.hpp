@@ -68,10 +68,11 @@ struct MinimizeResult {
   Vec x;
   double f = 0;
   Vec gradient;
-  std::vector<Index> depends;       // the parameters the value depends on, in increasing order
-  Mat hessian;                      // at x over the parameters in depends, rows and columns in that order (the
-                                    // others have none); empty when the minimisation did not converge or was
-                                    // asked for no final Hessian
+  // The parameters the value depends on, in increasing order, and the Hessian at x over
+  // them (rows and columns in that order); the Hessian is empty when the minimisation did
+  // not converge or was asked for no final Hessian.
+  std::vector<Index> depends;
+  Mat hessian;
   int iterations = 0;               // Newton iterations
   int quasi_newton_iterations = 0;  // iterations of the stage before them
   int evaluations = 0;              // value or value-and-gradient evaluations

@@ -22,7 +22,7 @@ Histories cleanhist(const HistoryMatrix& X, const CountMatrix& effX) {
   return select_rows(X, effX, keep);
 }
 
-Histories sup1cap(const HistoryMatrix& X, const CountMatrix& effX) {
+Histories remove_first_captures(const HistoryMatrix& X, const CountMatrix& effX) {
   assert(X.rows() == effX.rows());
   HistoryMatrix Y = X;
   std::vector<Index> keep;

@@ -18,7 +18,7 @@ Histories cleanhist(const HistoryMatrix& X, const CountMatrix& effX);
 // Sets the first nonzero entry of every history to 0, then keeps the rows that still
 // have a capture (histories seen at least twice), in their order, with their counts;
 // rows whose counts are all 0 are kept. Never fails.
-Histories sup1cap(const HistoryMatrix& X, const CountMatrix& effX);
+Histories remove_first_captures(const HistoryMatrix& X, const CountMatrix& effX);
 
 // X with its columns in reverse order (occasion K becomes occasion 1). Fails with
 // " Non positive size of classes, reverse time forbidden " when some count of effX is

@@ -59,8 +59,8 @@ Histories split(const HistoryMatrix& X, const CountMatrix& effX, bool by_age) {
 
 }  // namespace
 
-Histories preptrap(const HistoryMatrix& X, const CountMatrix& effX) { return split(X, effX, false); }
+Histories trap_split(const HistoryMatrix& X, const CountMatrix& effX) { return split(X, effX, false); }
 
-Histories prepagetrap(const HistoryMatrix& X, const CountMatrix& effX) { return split(X, effX, true); }
+Histories trap_split_by_age(const HistoryMatrix& X, const CountMatrix& effX) { return split(X, effX, true); }
 
 }  // namespace tallix::transform

@@ -16,13 +16,13 @@ namespace tallix::transform {
 //   last, only when some effX(i,l) > 0: site of column c_s kept; counts max(effX(i,:), 0)
 //     (released at the last capture and never seen again).
 // effY has the groups of effX. Preconditions: X.rows() == effX.rows(). Never fails.
-Histories preptrap(const HistoryMatrix& X, const CountMatrix& effX);
+Histories trap_split(const HistoryMatrix& X, const CountMatrix& effX);
 
 // The same pieces in the same order, spread over K*g groups by age: the counts of former
 // group l (0-based) of a piece released at occasion o go to column K*l + (o - c_1), the
 // age class since first capture (0 for a release at the first capture); the other
 // columns of the row are 0. The release occasion of pair j is c_j, that of the last
-// piece c_s. Preconditions as preptrap. Never fails.
-Histories prepagetrap(const HistoryMatrix& X, const CountMatrix& effX);
+// piece c_s. Preconditions as trap_split. Never fails.
+Histories trap_split_by_age(const HistoryMatrix& X, const CountMatrix& effX);
 
 }  // namespace tallix::transform

@@ -45,14 +45,15 @@ TEST(Cleanhist, DropsRowsWithoutCaptureOrWithoutAnimals) {
 }
 
 TEST(Sup1cap, RemovesTheFirstCaptureAndHistoriesSeenOnce) {
-  expect_cases(sup1cap, {
-                            {"multisite history keeps its later sites", hist({{1, 0, 2, 1}}), counts({{3}}),
-                             hist({{0, 0, 2, 1}}), counts({{3}})},
-                            {"seen once: row and counts removed", hist({{0, 1, 0, 0}, {1, 1, 0, 0}}),
-                             counts({{4}, {-2}}), hist({{0, 1, 0, 0}}), counts({{-2}})},
-                            {"rows without animals stay, never-caught rows go", hist({{0, 0, 0}, {2, 0, 2}}),
-                             counts({{1}, {0}}), hist({{0, 0, 2}}), counts({{0}})},
-                        });
+  expect_cases(remove_first_captures,
+               {
+                   {"multisite history keeps its later sites", hist({{1, 0, 2, 1}}), counts({{3}}),
+                    hist({{0, 0, 2, 1}}), counts({{3}})},
+                   {"seen once: row and counts removed", hist({{0, 1, 0, 0}, {1, 1, 0, 0}}), counts({{4}, {-2}}),
+                    hist({{0, 1, 0, 0}}), counts({{-2}})},
+                   {"rows without animals stay, never-caught rows go", hist({{0, 0, 0}, {2, 0, 2}}), counts({{1}, {0}}),
+                    hist({{0, 0, 2}}), counts({{0}})},
+               });
 }
 
 TEST(ReverseTime, ReversesOccasionsUnlessSomeAnimalWasRemoved) {

@@ -34,7 +34,7 @@ TEST(Preptrap, CutsHistoriesIntoReleaseRecapturePieces) {
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const Histories r = preptrap(c.X, c.effX);
+    const Histories r = trap_split(c.X, c.effX);
     EXPECT_EQ(r.Y, c.Y);
     EXPECT_EQ(r.effY, c.effY);
   }
@@ -42,13 +42,13 @@ TEST(Preptrap, CutsHistoriesIntoReleaseRecapturePieces) {
 
 TEST(Prepagetrap, SpreadsPiecesOverAgeClassesOfEachGroup) {
   // One group, K = 4: releases at occasions 1, 3 and 4 are ages 1, 3 and 4.
-  Histories r = prepagetrap(hist({{1, 0, 1, 1}}), counts({{2}}));
+  Histories r = trap_split_by_age(hist({{1, 0, 1, 1}}), counts({{2}}));
   EXPECT_EQ(r.Y, hist({{1, 0, 1, 0}, {0, 0, 1, 1}, {0, 0, 0, 1}}));
   EXPECT_EQ(r.effY, counts({{-2, 0, 0, 0}, {0, 0, -2, 0}, {0, 0, 0, 2}}));
 
   // Two groups: the second group's ages go to columns 5 to 8; ages count from the
   // history's own first capture (occasion 2 here).
-  r = prepagetrap(hist({{0, 1, 1, 0}}), counts({{1, 3}}));
+  r = trap_split_by_age(hist({{0, 1, 1, 0}}), counts({{1, 3}}));
   EXPECT_EQ(r.Y, hist({{0, 1, 1, 0}, {0, 0, 1, 0}}));
   EXPECT_EQ(r.effY, counts({{-1, 0, 0, 0, -3, 0, 0, 0}, {0, 1, 0, 0, 0, 3, 0, 0}}));
 }
