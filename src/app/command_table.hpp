@@ -77,6 +77,17 @@ enum class Command {
 // command left it.
 using Handler = void (*)(CommandContext&);
 
+// What a command is to the front ends and to the scripts of a session, beside its work.
+enum class Role {
+  Works,        // reads, changes or lists the data held: a session script runs it again
+  Opens,        // opens or imports a data set in place of the one held
+  WritesData,   // writes the data set held whole to a file the program opens again (Verdane,
+                // MARK): the desktop program then names that file
+  WritesFiles,  // writes other files of the user's: a session script keeps it as a comment
+  Window,       // the front end's own (Exit, Help, the OUTPUT device, the results window
+                // closed): a session script keeps it as a comment
+};
+
 struct CommandInfo {
   Command command;
   int code;                    // the number menus, scripts and saved sessions know it by
@@ -90,6 +101,7 @@ struct CommandInfo {
   std::string_view cli_name;   // name in tallix-cli; empty for the windows' commands
   std::string_view answers;    // what the command's dialogs ask, in order (for --help)
   Handler handler;             // nullptr for Exit, which the command loop does itself
+  Role role;
 };
 
 // Every command, in menu order (menus in their order, then the two buttons, then the

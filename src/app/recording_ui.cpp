@@ -113,30 +113,10 @@ std::string script_word(const std::string& word) {
 
 namespace {
 
-// Commands a script leaves as comments: they write the user's files, run the help or
-// change where listings go, or they are the front end's own.
-bool replayed(Command command) {
-  switch (command) {
-    case Command::WriteVerdane:
-    case Command::WriteRelease:
-    case Command::WriteKorvo:
-    case Command::WriteMark:
-    case Command::WriteMArray:
-    case Command::CohortFiles:
-    case Command::Exit:
-    case Command::Help:
-    case Command::SummaryHelp:
-    case Command::ChangeOutputDevice:
-    case Command::ResultsClosed:
-      return false;
-    default:
-      return true;
-  }
-}
-
-bool opens_data(Command command) {
-  return command == Command::OpenVerdane || command == Command::OpenMark || command == Command::ImportTable ||
-         command == Command::ImportRecords;
+// Commands a script leaves as comments: they write the user's files, or they are the
+// front end's own (the help, Exit, where listings go).
+bool replayed(const CommandInfo& info) {
+  return info.role != Role::WritesData && info.role != Role::WritesFiles && info.role != Role::Window;
 }
 
 }  // namespace
@@ -158,7 +138,7 @@ std::string session_script(const std::vector<RecordedCommand>& commands) {
       line += script_word(answer);
     }
     const bool failed = c.came_to_nothing();
-    if (!replayed(c.command) || failed || !expressible || (!loaded && info.needs_data)) {
+    if (!replayed(info) || failed || !expressible || (!loaded && info.needs_data)) {
       const char* why = failed         ? "not done in the session"
                         : !expressible ? "an answer a script cannot hold"
                                        : "not replayed: it writes files, shows the help or changes the OUTPUT device";
@@ -166,13 +146,13 @@ std::string session_script(const std::vector<RecordedCommand>& commands) {
       continue;
     }
     // The group the command ran on, where it differs from the one selected.
-    if (loaded && c.group_entry > 0 && c.group_entry != selected && !opens_data(c.command)) {
+    if (loaded && c.group_entry > 0 && c.group_entry != selected && info.role != Role::Opens) {
       const bool all = c.group_entries > 0 && c.group_entry == c.group_entries;
       out << "select " << (all ? std::string("all") : std::to_string(c.group_entry)) << '\n';
       selected = c.group_entry;
     }
     out << line << '\n';
-    if (opens_data(c.command)) {
+    if (info.role == Role::Opens) {
       loaded = true;
     }
     // A data summary selects the first group again, in the terminal program as here.

@@ -85,8 +85,8 @@ void MainWindow::post(app::Command command) {
     if (!m_opened_path.isEmpty()) {
       remember_recent(m_opened_path);
     }
-  } else if ((command == app::Command::WriteVerdane || command == app::Command::WriteMark) && !came_to_nothing &&
-             !m_commands.empty() && !m_commands.back().answers.empty() && !m_program->undo_log().unwritten()) {
+  } else if (app::find_command(command).role == app::Role::WritesData && !came_to_nothing && !m_commands.empty() &&
+             !m_commands.back().answers.empty() && !m_program->undo_log().unwritten()) {
     // The data set written whole to another file: the window names that file now.
     m_opened_path = qs(m_commands.back().answers.front());
   }
