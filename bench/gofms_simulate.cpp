@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     out += history;
     out += removed ? " -1 ;\n" : " 1 ;\n";
   }
-  if (auto error = tallix::write_file_atomic(argv[5], out)) {
-    std::fprintf(stderr, "gofms_simulate: %s\n", error->c_str());
+  if (const tallix::Status written = tallix::write_file_atomic(argv[5], out); !written.ok()) {
+    std::fprintf(stderr, "gofms_simulate: %s\n", written.error().c_str());
     return 1;
   }
   return 0;

@@ -152,8 +152,8 @@ void write_marray(CommandContext& p) {
     if (!path) {
       continue;
     }
-    if (auto error = data::w_marray(*path, a, k - 1)) {
-      p.fail(" " + *error);
+    if (const Status written = data::w_marray(*path, a, k - 1); !written.ok()) {
+      p.fail(" " + written.error());
     }
   }
 }

@@ -28,9 +28,9 @@ std::optional<std::string> ask_path(CommandContext& p, const std::string& title,
 }
 
 // Error texts of the writers start without the blank that the program's messages have.
-void report_write_error(CommandContext& p, const std::optional<std::string>& error) {
-  if (error) {
-    p.ui.message(Caption::Error, " " + *error);
+void report_write_error(CommandContext& p, const Status& written) {
+  if (!written.ok()) {
+    p.ui.message(Caption::Error, " " + written.error());
   }
 }
 
@@ -43,10 +43,10 @@ void write_one_digit_format(CommandContext& p, const Expected<std::string>& byte
     return;
   }
   if (auto path = ask_path(p, title, extension)) {
-    const auto error = write_file_atomic(*path, *bytes);
-    report_write_error(p, error);
+    const Status written = write_file_atomic(*path, *bytes);
+    report_write_error(p, written);
     // A MARK file holds the whole data set and opens again; a RELEASE file does not.
-    if (!error && extension == ".inp") {
+    if (written.ok() && extension == ".inp") {
       p.undo_log.written();
     }
   }
@@ -59,9 +59,9 @@ namespace handlers {
 void write_verdane(CommandContext& p) {
   p.display = Display::Nothing;
   if (auto path = ask_path(p, "file name for verdane file: ", ".rh")) {
-    const auto error = data::w_verdane(*path, p.data.X, p.data.effX);
-    report_write_error(p, error);
-    if (!error) {
+    const Status written = data::w_verdane(*path, p.data.X, p.data.effX);
+    report_write_error(p, written);
+    if (written.ok()) {
       p.undo_log.written();
     }
   }

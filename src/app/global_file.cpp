@@ -50,10 +50,10 @@ bool in_use_by_another(int fd) {
 
 }  // namespace
 
-std::optional<std::string> GlobalFile::open(const std::string& path) {
+Status GlobalFile::open(const std::string& path) {
   close();
-  if (auto reason = check_writable(path)) {
-    return " Cannot create " + path + ": " + *reason;
+  if (const Status writable = check_writable(path); !writable.ok()) {
+    return Error{" Cannot create " + path + ": " + writable.error()};
   }
   m_path = path;
   m_written = false;
@@ -62,7 +62,7 @@ std::optional<std::string> GlobalFile::open(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) {
     m_chosen = {true, st.st_dev, st.st_ino, st.st_size, mtime_ns(st)};
   }
-  return std::nullopt;
+  return {};
 }
 
 void GlobalFile::close() {
@@ -75,13 +75,13 @@ void GlobalFile::close() {
 
 // Opens the file named by the path, unless the one held still is that file (it may
 // have been removed or replaced since).
-std::optional<std::string> GlobalFile::reopen() {
+Status GlobalFile::reopen() {
   if (m_fd >= 0) {
     struct stat named {};
     struct stat held {};
     if (::stat(m_path->c_str(), &named) == 0 && ::fstat(m_fd, &held) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino) {
-      return std::nullopt;
+      return {};
     }
     ::close(m_fd);
     m_fd = -1;
@@ -93,13 +93,13 @@ std::optional<std::string> GlobalFile::reopen() {
     fd = ::open(m_path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
   }
   if (fd < 0) {
-    return "cannot write " + *m_path + ": " + std::strerror(errno);
+    return Error{"cannot write " + *m_path + ": " + std::strerror(errno)};
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
-    return "cannot write " + *m_path + ": " + std::strerror(err);
+    return Error{"cannot write " + *m_path + ": " + std::strerror(err)};
   }
   m_fd = fd;
   m_regular = S_ISREG(st.st_mode);
@@ -107,7 +107,7 @@ std::optional<std::string> GlobalFile::reopen() {
   if (m_written) {
     mark_in_use();
   }
-  return std::nullopt;
+  return {};
 }
 
 // From its first listing on, the file is marked as being written by this program, so
@@ -119,37 +119,37 @@ void GlobalFile::mark_in_use() {
   }
 }
 
-std::optional<std::string> GlobalFile::append(const Lines& lines) {
+Status GlobalFile::append(const Lines& lines) {
   if (!m_path) {
-    return std::nullopt;
+    return {};
   }
   std::string bytes;
   for (const auto& line : lines) {
     bytes += line;
     bytes += '\n';
   }
-  std::optional<std::string> error;
+  Status written;
   if (names_a_descriptor(*m_path)) {
-    error = write_file_atomic(*m_path, bytes);  // written straight into the descriptor
-  } else if (!(error = reopen())) {
+    written = write_file_atomic(*m_path, bytes);  // written straight into the descriptor
+  } else if ((written = reopen()).ok()) {
     if (m_regular) {
-      error = append_locked(bytes);
+      written = append_locked(bytes);
     } else if (const int err = write_all(m_fd, bytes); err != 0) {
-      error = "cannot write " + *m_path + ": " + std::strerror(err);
+      written = Error{"cannot write " + *m_path + ": " + std::strerror(err)};
     }
   }
-  if (error) {
-    return " Cannot write the global results file: " + *error;
+  if (!written.ok()) {
+    return Error{" Cannot write the global results file: " + written.error()};
   }
   if (!m_written) {
     m_written = true;
     mark_in_use();
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> GlobalFile::append_locked(const std::string& bytes) {
-  const auto failed = [this](int err) { return "cannot write " + *m_path + ": " + std::strerror(err); };
+Status GlobalFile::append_locked(const std::string& bytes) {
+  const auto failed = [this](int err) { return Status(Error{"cannot write " + *m_path + ": " + std::strerror(err)}); };
   // The lock is taken on the file held; when another program replaced the file in the
   // meantime, the new one is opened and locked instead.
   struct stat st {};
@@ -168,8 +168,8 @@ std::optional<std::string> GlobalFile::append_locked(const std::string& bytes) {
       break;
     }
     flock_retry(m_fd, LOCK_UN);
-    if (auto error = reopen()) {
-      return error;
+    if (Status reopened = reopen(); !reopened.ok()) {
+      return reopened;
     }
   }
   const off_t before = st.st_size;
@@ -177,12 +177,12 @@ std::optional<std::string> GlobalFile::append_locked(const std::string& bytes) {
                          st.st_size == m_chosen.size && mtime_ns(st) == m_chosen.mtime_ns;
   if (!m_written && before > 0 && unchanged && !in_use_by_another(m_fd)) {
     // The older contents of a new global file give way to the first listing.
-    auto error = write_file_atomic(*m_path, bytes);
+    Status written = write_file_atomic(*m_path, bytes);
     flock_retry(m_fd, LOCK_UN);
-    if (!error) {
+    if (written.ok()) {
       reopen();  // the held descriptor still names the replaced file
     }
-    return error;
+    return written;
   }
   int err = write_all(m_fd, bytes);
   if (err == 0 && ::fsync(m_fd) != 0) {
@@ -192,7 +192,7 @@ std::optional<std::string> GlobalFile::append_locked(const std::string& bytes) {
     ::fsync(m_fd);  // the file ends with the last complete listing again
   }
   flock_retry(m_fd, LOCK_UN);
-  return err != 0 ? std::optional<std::string>(failed(err)) : std::nullopt;
+  return err != 0 ? failed(err) : Status();
 }
 
 }  // namespace tallix::app

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "common/status.hpp"
 #include "common/types.hpp"
 
 namespace tallix::app {
@@ -33,9 +34,9 @@ class GlobalFile {
   GlobalFile& operator=(const GlobalFile&) = delete;
 
   // Chooses the file at path, after closing the one held; nothing is written yet.
-  // Returns the error message (as the user sees it) when path cannot be written (its
-  // folder is missing or not writable, it is a folder, ...).
-  std::optional<std::string> open(const std::string& path);
+  // The status says, as the user sees it, why path cannot be written (its folder is
+  // missing or not writable, it is a folder, ...).
+  Status open(const std::string& path);
 
   // Forgets the file held, if any.
   void close();
@@ -43,8 +44,8 @@ class GlobalFile {
   bool is_open() const { return m_path.has_value(); }
 
   // Writes the lines, each followed by a line feed, as described above. Nothing happens
-  // when no file is chosen. Returns the error message when the write failed.
-  std::optional<std::string> append(const Lines& lines);
+  // when no file is chosen. The status gives the message when the write failed.
+  Status append(const Lines& lines);
 
  private:
   // The file as it was when it was chosen, to tell whether another program wrote it since.
@@ -56,9 +57,9 @@ class GlobalFile {
     long long mtime_ns = 0;
   };
 
-  std::optional<std::string> reopen();
+  Status reopen();
   void mark_in_use();
-  std::optional<std::string> append_locked(const std::string& bytes);
+  Status append_locked(const std::string& bytes);
 
   std::optional<std::string> m_path;  // historically the handle `fid_file`
   bool m_written = false;             // a listing has been written since the file was chosen

@@ -279,12 +279,12 @@ void CommandContext::show_through_device(const std::string& listing_title, const
       bytes += line;
       bytes += '\n';
     }
-    if (auto error = write_file_atomic(*path, bytes)) {
-      ui.message(Caption::Error, " " + *error);
+    if (const Status written = write_file_atomic(*path, bytes); !written.ok()) {
+      ui.message(Caption::Error, " " + written.error());
     }
   } else if (device == OutputDevice::GlobalFile) {
-    if (auto error = global_file.append(lines)) {
-      ui.message(Caption::Error, *error);
+    if (const Status written = global_file.append(lines); !written.ok()) {
+      ui.message(Caption::Error, written.error());
     }
   }
 }
@@ -345,8 +345,8 @@ void CommandContext::change_output_device() {
   if (device == OutputDevice::GlobalFile) {
     auto path = ui.save_file({k_device_file_title, "*.*", maindir, ""});
     if (path) {
-      if (auto error = global_file.open(*path)) {
-        ui.message(Caption::Error, *error);
+      if (const Status chosen = global_file.open(*path); !chosen.ok()) {
+        ui.message(Caption::Error, chosen.error());
       }
     }
   }

@@ -450,8 +450,10 @@ std::optional<std::string> prepare(const fs::path& path, std::string_view bytes,
 
 }  // namespace
 
-std::optional<std::string> write_files_atomic(const std::vector<std::pair<fs::path, std::string>>& files,
-                                              const std::string& what) {
+namespace {
+
+std::optional<std::string> files_error(const std::vector<std::pair<fs::path, std::string>>& files,
+                                       const std::string& what) {
   std::vector<Prepared> ready(files.size());
   const auto remove_temporaries = [&ready](size_t from) {
     for (size_t k = from; k < ready.size(); ++k) {
@@ -497,7 +499,7 @@ std::optional<std::string> write_files_atomic(const std::vector<std::pair<fs::pa
   return std::nullopt;
 }
 
-std::optional<std::string> write_file_atomic(const fs::path& path, std::string_view bytes) {
+std::optional<std::string> file_error(const fs::path& path, std::string_view bytes) {
   Target target;
   if (auto error = find_target(path, target)) {
     return error;
@@ -508,7 +510,7 @@ std::optional<std::string> write_file_atomic(const fs::path& path, std::string_v
   return replace_file(path, target, bytes);
 }
 
-std::optional<std::string> append_file_atomic(const fs::path& path, std::string_view bytes) {
+std::optional<std::string> append_error(const fs::path& path, std::string_view bytes) {
   Target target;
   if (auto error = find_target(path, target)) {
     return error;
@@ -531,7 +533,7 @@ std::optional<std::string> append_file_atomic(const fs::path& path, std::string_
   return replace_file(path, target, all);
 }
 
-std::optional<std::string> check_writable(const fs::path& path) {
+std::optional<std::string> writable_error(const fs::path& path) {
   Target target;
   if (auto error = find_target(path, target)) {
     // The reason alone, after the "cannot write PATH: " of the message.
@@ -548,5 +550,19 @@ std::optional<std::string> check_writable(const fs::path& path) {
   }
   return std::nullopt;
 }
+
+Status status_of(std::optional<std::string> error) { return error ? Status(Error{std::move(*error)}) : Status(); }
+
+}  // namespace
+
+Status write_files_atomic(const std::vector<std::pair<fs::path, std::string>>& files, const std::string& what) {
+  return status_of(files_error(files, what));
+}
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes) { return status_of(file_error(path, bytes)); }
+
+Status append_file_atomic(const fs::path& path, std::string_view bytes) { return status_of(append_error(path, bytes)); }
+
+Status check_writable(const fs::path& path) { return status_of(writable_error(path)); }
 
 }  // namespace tallix

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "common/status.hpp"
 
 namespace tallix {
 
@@ -23,9 +24,8 @@ namespace tallix {
 //    (it belongs to another user and we are not allowed to give files away) is written
 //    in place instead of being replaced by a file of ours.
 // On failure (folder not writable, disk full, ...) the temporary file is removed, any
-// older file at path is left as it was, and the returned text says what failed; on
-// success the result is empty.
-std::optional<std::string> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+// older file at path is left as it was, and the status says what failed.
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes several files so that all of them are written or none: the bytes of each go to
 // a temporary file in its folder first (as write_file_atomic does, flushed to the disk),
@@ -33,14 +33,14 @@ std::optional<std::string> write_file_atomic(const std::filesystem::path& path, 
 // file cannot be made ready nothing is written and the text says so ("none of the 5
 // cohort files was written: ..."; `what` names the files in the plural). Should a rename
 // itself fail, the text says which files were written and which not.
-std::optional<std::string> write_files_atomic(const std::vector<std::pair<std::filesystem::path, std::string>>& files,
-                                              const std::string& what);
+Status write_files_atomic(const std::vector<std::pair<std::filesystem::path, std::string>>& files,
+                          const std::string& what);
 
 // Appends bytes to path by the same safe road: the file as it is now followed by bytes
 // is written through write_file_atomic, so a failed append leaves the file as it was
 // before it. A file that does not exist yet is created; a device node or a FIFO simply
 // receives bytes.
-std::optional<std::string> append_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+Status append_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes every byte to the descriptor, going on after short writes and interruptions; the
 // errno of the failure, or 0.
@@ -53,7 +53,7 @@ bool names_a_descriptor(const std::filesystem::path& path);
 
 // Why path cannot be written ("No such file or directory", "Is a directory", ...),
 // checked without changing anything: its folder does not exist or is not writable, it is
-// a folder, or it exists and may not be written. Empty when a write may go ahead.
-std::optional<std::string> check_writable(const std::filesystem::path& path);
+// a folder, or it exists and may not be written. Done when a write may go ahead.
+Status check_writable(const std::filesystem::path& path);
 
 }  // namespace tallix

@@ -71,7 +71,7 @@ std::filesystem::path cohort_file_path(const std::string& chosen, Index i) {
   return chosen + std::to_string(i + 1) + ".rh";
 }
 
-std::optional<std::string> w_cohort_files(const std::string& chosen, const HistoryMatrix& X, const CountMatrix& effX) {
+Status w_cohort_files(const std::string& chosen, const HistoryMatrix& X, const CountMatrix& effX) {
   std::vector<std::string> texts = cohort_texts(X, effX);
   std::vector<std::pair<std::filesystem::path, std::string>> files;
   files.reserve(texts.size());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status.hpp"
 #include "common/types.hpp"
 
 namespace tallix::data {
@@ -29,7 +30,7 @@ std::vector<std::string> cohort_texts(const HistoryMatrix& X, const CountMatrix&
 std::filesystem::path cohort_file_path(const std::string& chosen, Index i);
 
 // Writes every cohort file, all or none (write_files_atomic): when one cannot be written,
-// none is, and the text says what failed. Empty on success.
-std::optional<std::string> w_cohort_files(const std::string& chosen, const HistoryMatrix& X, const CountMatrix& effX);
+// none is, and the status says what failed.
+Status w_cohort_files(const std::string& chosen, const HistoryMatrix& X, const CountMatrix& effX);
 
 }  // namespace tallix::data

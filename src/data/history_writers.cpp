@@ -30,9 +30,9 @@ void append_counts_line_end(std::string& out, const CountMatrix& effX, Index i) 
   out += ";\r\n";
 }
 
-std::optional<std::string> write_or_error(const std::filesystem::path& path, const Expected<std::string>& bytes) {
+Status write_or_error(const std::filesystem::path& path, const Expected<std::string>& bytes) {
   if (!bytes) {
-    return bytes.error();
+    return Error{bytes.error()};
   }
   return write_file_atomic(path, *bytes);
 }
@@ -127,18 +127,16 @@ Expected<std::string> release_text(Index g, const HistoryMatrix& X, const CountM
   return out;
 }
 
-std::optional<std::string> w_verdane(const std::filesystem::path& path, const HistoryMatrix& X,
-                                     const CountMatrix& effX) {
+Status w_verdane(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX) {
   return write_file_atomic(path, verdane_text(X, effX));
 }
 
-std::optional<std::string> w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX,
-                                  const std::string& letters, const std::vector<std::string>& group_names) {
+Status w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX,
+              const std::string& letters, const std::vector<std::string>& group_names) {
   return write_or_error(path, mark_text(X, effX, letters, group_names));
 }
 
-std::optional<std::string> w_release(const std::filesystem::path& path, Index g, const HistoryMatrix& X,
-                                     const CountMatrix& effX) {
+Status w_release(const std::filesystem::path& path, Index g, const HistoryMatrix& X, const CountMatrix& effX) {
   return write_or_error(path, release_text(g, X, effX));
 }
 

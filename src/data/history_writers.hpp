@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/expected.hpp"
+#include "common/status.hpp"
 #include "common/types.hpp"
 
 namespace tallix::data {
@@ -50,14 +51,12 @@ Expected<std::string> mark_text(const HistoryMatrix& X, const CountMatrix& effX,
 // mark_text.
 Expected<std::string> release_text(Index g, const HistoryMatrix& X, const CountMatrix& effX);
 
-// Write the files above to path. The result is empty on success, else the text that
-// says what failed (a refusal of the format or the failure of the write); on failure
-// nothing is written and any older file at path is left as it was.
-std::optional<std::string> w_verdane(const std::filesystem::path& path, const HistoryMatrix& X,
-                                     const CountMatrix& effX);
-std::optional<std::string> w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX,
-                                  const std::string& letters = {}, const std::vector<std::string>& group_names = {});
-std::optional<std::string> w_release(const std::filesystem::path& path, Index g, const HistoryMatrix& X,
-                                     const CountMatrix& effX);
+// Write the files above to path. The status says what failed (a refusal of the format or
+// the failure of the write); on failure nothing is written and any older file at path is
+// left as it was.
+Status w_verdane(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX);
+Status w_mark(const std::filesystem::path& path, const HistoryMatrix& X, const CountMatrix& effX,
+              const std::string& letters = {}, const std::vector<std::string>& group_names = {});
+Status w_release(const std::filesystem::path& path, Index g, const HistoryMatrix& X, const CountMatrix& effX);
 
 }  // namespace tallix::data

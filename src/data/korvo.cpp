@@ -78,7 +78,7 @@ std::string korvo_text(const KorvoTables& tables, Index k) {
   return out;
 }
 
-std::optional<std::string> w_korvo(const std::filesystem::path& path, const KorvoTables& tables, Index k) {
+Status w_korvo(const std::filesystem::path& path, const KorvoTables& tables, Index k) {
   return write_file_atomic(path, korvo_text(tables, k));
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/status.hpp"
 #include "common/types.hpp"
 
 namespace tallix::data {
@@ -39,8 +40,8 @@ KorvoTables korvo_tables(const HistoryMatrix& X, const CountMatrix& effX);
 // Precondition: 0 <= k < number of groups of the tables.
 std::string korvo_text(const KorvoTables& tables, Index k);
 
-// Writes korvo_text(tables, k) to path through write_file_atomic; empty on success, else
-// what failed (the older file, if any, is kept).
-std::optional<std::string> w_korvo(const std::filesystem::path& path, const KorvoTables& tables, Index k);
+// Writes korvo_text(tables, k) to path through write_file_atomic; the status says what
+// failed (the older file, if any, is kept).
+Status w_korvo(const std::filesystem::path& path, const KorvoTables& tables, Index k);
 
 }  // namespace tallix::data

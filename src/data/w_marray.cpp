@@ -31,7 +31,7 @@ std::string marray_file_bytes(const MArray& marray, int l) {
   return out;
 }
 
-std::optional<std::string> w_marray(const std::filesystem::path& path, const MArray& marray, int l) {
+Status w_marray(const std::filesystem::path& path, const MArray& marray, int l) {
   return write_file_atomic(path, marray_file_bytes(marray, l));
 }
 

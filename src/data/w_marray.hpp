@@ -3,9 +3,9 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
+#include "common/status.hpp"
 #include "data/marray.hpp"
 
 namespace tallix::data {
@@ -19,8 +19,8 @@ namespace tallix::data {
 std::string marray_file_bytes(const MArray& marray, int l);
 
 // Writes marray_file_bytes(marray, l) to path through a temporary file renamed into
-// place; returns the error text when the file could not be written (an older file at
-// path is then left as it was).
-std::optional<std::string> w_marray(const std::filesystem::path& path, const MArray& marray, int l);
+// place; the status says why when the file could not be written (an older file at path
+// is then left as it was).
+Status w_marray(const std::filesystem::path& path, const MArray& marray, int l);
 
 }  // namespace tallix::data

@@ -757,8 +757,8 @@ namespace {
 
 // Writes bytes through the atomic writer; the error text, empty on success.
 QString write_bytes(const QString& path, const std::string& bytes) {
-  if (auto failure = write_file_atomic(path.toStdString(), bytes)) {
-    return qs(*failure);
+  if (const Status written = write_file_atomic(path.toStdString(), bytes); !written.ok()) {
+    return qs(written.error());
   }
   return {};
 }

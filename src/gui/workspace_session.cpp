@@ -97,8 +97,8 @@ bool MainWindow::save_session(const QString& path) {
     }
     s.entries.push_back(std::move(record));
   }
-  if (auto failure = write_file_atomic(path.toStdString(), app::write_session(s))) {
-    message(app::Caption::Error, " " + *failure);
+  if (const Status written = write_file_atomic(path.toStdString(), app::write_session(s)); !written.ok()) {
+    message(app::Caption::Error, " " + written.error());
     return false;
   }
   statusBar()->showMessage(QStringLiteral("Session saved to %1").arg(path));
@@ -196,8 +196,8 @@ bool MainWindow::open_session(const QString& path) {
 }
 
 bool MainWindow::save_script(const QString& path) {
-  if (auto failure = write_file_atomic(path.toStdString(), app::session_script(m_commands))) {
-    message(app::Caption::Error, " " + *failure);
+  if (const Status written = write_file_atomic(path.toStdString(), app::session_script(m_commands)); !written.ok()) {
+    message(app::Caption::Error, " " + written.error());
     return false;
   }
   statusBar()->showMessage(QStringLiteral("Script saved to %1").arg(path));

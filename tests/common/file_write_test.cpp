@@ -37,7 +37,7 @@ TEST(WriteFileAtomic, WritesTheExactBytesAndReplacesAnOlderFile) {
   test::TempDir dir;
   const auto path = dir / "out.txt";
   test::write_bytes(path, "old contents that are longer\n");
-  EXPECT_FALSE(write_file_atomic(path, "a\r\nb\n"));
+  EXPECT_TRUE(write_file_atomic(path, "a\r\nb\n").ok());
   EXPECT_EQ(test::read_bytes(path), "a\r\nb\n");
   EXPECT_EQ(entries(dir.path()), 1U);
 }
@@ -46,18 +46,18 @@ TEST(WriteFileAtomic, AFailedWriteLeavesTheOlderFileAndNoPartialFile) {
   if (geteuid() == 0) {
     // Root ignores folder permissions; use a missing folder instead.
     test::TempDir dir;
-    auto error = write_file_atomic(dir / "missing" / "out.txt", "x");
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("missing"), std::string::npos);
+    Status written = write_file_atomic(dir / "missing" / "out.txt", "x");
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().find("missing"), std::string::npos);
     return;
   }
   test::TempDir dir;
   const auto path = dir / "out.txt";
   test::write_bytes(path, "keep me");
   chmod(dir.path().c_str(), 0500);
-  auto error = write_file_atomic(path, "new");
+  Status written = write_file_atomic(path, "new");
   chmod(dir.path().c_str(), 0700);
-  ASSERT_TRUE(error);
+  ASSERT_FALSE(written.ok());
   EXPECT_EQ(test::read_bytes(path), "keep me");
   EXPECT_EQ(entries(dir.path()), 1U);
 }
@@ -74,33 +74,33 @@ TEST(WriteFileAtomic, FollowsSymbolicLinksToTheFileTheyName) {
   for (const char* name : {"near", "far"}) {
     SCOPED_TRACE(name);
     const std::string bytes = std::string("through ") + name + "\n";
-    EXPECT_FALSE(write_file_atomic(dir / name, bytes));
+    EXPECT_TRUE(write_file_atomic(dir / name, bytes).ok());
     EXPECT_EQ(test::read_bytes(file), bytes);
     EXPECT_TRUE(fs::is_symlink(dir / name));
   }
   EXPECT_EQ(entries(dir / "data"), 1U);
 
   fs::create_symlink("data/new.txt", dir / "dangling");
-  EXPECT_FALSE(write_file_atomic(dir / "dangling", "made"));
+  EXPECT_TRUE(write_file_atomic(dir / "dangling", "made").ok());
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
   EXPECT_EQ(test::read_bytes(dir / "data" / "new.txt"), "made");
 
   fs::create_symlink("loop", dir / "loop");
-  auto error = write_file_atomic(dir / "loop", "x");
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->find("Too many levels of symbolic links"), std::string::npos) << *error;
+  Status written = write_file_atomic(dir / "loop", "x");
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.error().find("Too many levels of symbolic links"), std::string::npos) << written.error();
 }
 
 TEST(WriteFileAtomic, WritesIntoDevicesWithoutReplacingThem) {
   ASSERT_TRUE(fs::is_character_file("/dev/full"));
-  auto error = write_file_atomic("/dev/full", "listing\n");
-  ASSERT_TRUE(error);
-  EXPECT_EQ(*error, "cannot write /dev/full: No space left on device");
+  Status written = write_file_atomic("/dev/full", "listing\n");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "cannot write /dev/full: No space left on device");
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 
-  EXPECT_FALSE(write_file_atomic("/dev/null", "listing\n"));
+  EXPECT_TRUE(write_file_atomic("/dev/null", "listing\n").ok());
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_FALSE(append_file_atomic("/dev/null", "more\n"));
+  EXPECT_TRUE(append_file_atomic("/dev/null", "more\n").ok());
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
@@ -109,7 +109,7 @@ TEST(WriteFileAtomic, WritesIntoAFifoWithoutReplacingIt) {
   const auto fifo = dir / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto reader = std::async(std::launch::async, [&fifo] { return test::read_bytes(fifo); });
-  EXPECT_FALSE(write_file_atomic(fifo, "through the pipe\n"));
+  EXPECT_TRUE(write_file_atomic(fifo, "through the pipe\n").ok());
   EXPECT_EQ(reader.get(), "through the pipe\n");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(entries(dir.path()), 1U);
@@ -124,14 +124,14 @@ TEST(WriteFileAtomic, WritesIntoTheFileOfADescriptorName) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "before\n", 7), 7);
   const ino_t inode = status_of(file).st_ino;
-  EXPECT_FALSE(write_file_atomic("/dev/fd/" + std::to_string(fd), "listing\n"));
+  EXPECT_TRUE(write_file_atomic("/dev/fd/" + std::to_string(fd), "listing\n").ok());
   ::close(fd);
   EXPECT_EQ(test::read_bytes(file), "before\nlisting\n");
   EXPECT_EQ(status_of(file).st_ino, inode);
 
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  EXPECT_FALSE(write_file_atomic("/proc/self/fd/" + std::to_string(ends[1]), "piped"));
+  EXPECT_TRUE(write_file_atomic("/proc/self/fd/" + std::to_string(ends[1]), "piped").ok());
   ::close(ends[1]);
   char buffer[16] = {};
   EXPECT_EQ(::read(ends[0], buffer, sizeof buffer), 5);
@@ -151,7 +151,7 @@ TEST(WriteFileAtomic, KeepsTheModeAndOwnerOfTheFileItReplaces) {
   if (other_owner) {
     ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
   }
-  EXPECT_FALSE(write_file_atomic(path, "new"));
+  EXPECT_TRUE(write_file_atomic(path, "new").ok());
   const struct stat st = status_of(path);
   EXPECT_EQ(st.st_mode & 07777, 0600U);
   EXPECT_EQ(st.st_uid, owner);
@@ -161,30 +161,30 @@ TEST(WriteFileAtomic, KeepsTheModeAndOwnerOfTheFileItReplaces) {
   if (!other_owner) {
     // A file we may not write to is not replaced behind its back.
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    auto error = write_file_atomic(path, "newer");
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("Permission denied"), std::string::npos) << *error;
+    Status written = write_file_atomic(path, "newer");
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().find("Permission denied"), std::string::npos) << written.error();
     EXPECT_EQ(test::read_bytes(path), "new");
   }
 }
 
 TEST(WriteFileAtomic, RefusesAFolder) {
   test::TempDir dir;
-  auto error = write_file_atomic(dir.path(), "x");
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->find("Is a directory"), std::string::npos) << *error;
-  EXPECT_EQ(check_writable(dir.path()), "Is a directory");
+  Status written = write_file_atomic(dir.path(), "x");
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.error().find("Is a directory"), std::string::npos) << written.error();
+  EXPECT_EQ(check_writable(dir.path()).error(), "Is a directory");
 }
 
 TEST(AppendFileAtomic, AppendsToTheFileAsItIsAndCreatesAMissingOne) {
   test::TempDir dir;
   const auto path = dir / "global.txt";
-  EXPECT_FALSE(check_writable(path));
-  EXPECT_FALSE(append_file_atomic(path, "first\n"));
-  EXPECT_FALSE(append_file_atomic(path, "second\n"));
+  EXPECT_TRUE(check_writable(path).ok());
+  EXPECT_TRUE(append_file_atomic(path, "first\n").ok());
+  EXPECT_TRUE(append_file_atomic(path, "second\n").ok());
   EXPECT_EQ(test::read_bytes(path), "first\nsecond\n");
   EXPECT_EQ(entries(dir.path()), 1U);
-  EXPECT_EQ(check_writable(dir / "missing" / "global.txt"), "No such file or directory");
+  EXPECT_EQ(check_writable(dir / "missing" / "global.txt").error(), "No such file or directory");
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -208,7 +208,7 @@ TEST(WriteFileAtomic, TheNextWriteRemovesWhatADeadWriterLeft) {
   const int held = ::open(live.c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_FALSE(write_file_atomic(dir / "out.rh", "new"));
+  EXPECT_TRUE(write_file_atomic(dir / "out.rh", "new").ok());
   ::close(held);
   EXPECT_EQ(names_in(dir.path()),
             (std::set<std::string>{"out.rh", ".other.rh.tmp1-2", ".out.rh.tmpnotours", ".out.rh.tmp77-88"}));
@@ -227,7 +227,7 @@ TEST(WriteFileAtomic, TheNextWriteRemovesWhatADeadWriterLeft) {
   ::waitpid(child, nullptr, 0);
   const std::string after = test::read_bytes(big);
   EXPECT_TRUE(after == "old\n" || after.size() == (64u << 20));
-  EXPECT_FALSE(write_file_atomic(big, "new\n"));
+  EXPECT_TRUE(write_file_atomic(big, "new\n").ok());
   ::unlink(live.c_str());
   EXPECT_EQ(names_in(dir.path()),
             (std::set<std::string>{"out.rh", "big.rh", ".other.rh.tmp1-2", ".out.rh.tmpnotours"}));
@@ -240,9 +240,10 @@ TEST(WriteFilesAtomic, WritesEveryFileOrNone) {
   test::write_bytes(dir / "a.rh", "old a");
   const std::vector<std::pair<fs::path, std::string>> into_missing = {
       {dir / "a.rh", "new a"}, {dir / "b.rh", "new b"}, {dir / "missing" / "c.rh", "new c"}};
-  auto error = write_files_atomic(into_missing, "cohort files");
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->rfind("none of the 3 cohort files was written: cannot create a file in ", 0), 0u) << *error;
+  Status written = write_files_atomic(into_missing, "cohort files");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().rfind("none of the 3 cohort files was written: cannot create a file in ", 0), 0u)
+      << written.error();
 
   // The third one too large for the file size limit (a full disk in life).
   const std::vector<std::pair<fs::path, std::string>> too_large = {
@@ -253,16 +254,16 @@ TEST(WriteFilesAtomic, WritesEveryFileOrNone) {
   struct rlimit limit = old_limit;
   limit.rlim_cur = 50;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  error = write_files_atomic(too_large, "cohort files");
+  written = write_files_atomic(too_large, "cohort files");
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(*error,
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(),
             "none of the 3 cohort files was written: cannot write " + (dir / "c.rh").string() + ": File too large");
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.rh"}));
   EXPECT_EQ(test::read_bytes(dir / "a.rh"), "old a");
 
-  EXPECT_FALSE(write_files_atomic(too_large, "cohort files"));
+  EXPECT_TRUE(write_files_atomic(too_large, "cohort files").ok());
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.rh", "b.rh", "c.rh"}));
   EXPECT_EQ(test::read_bytes(dir / "a.rh"), "new a");
   EXPECT_EQ(test::read_bytes(dir / "c.rh"), std::string(100, 'c'));

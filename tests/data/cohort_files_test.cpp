@@ -31,12 +31,12 @@ TEST(CohortFiles, NamesAppendTheOccasionToTheChosenName) {
 
   const Fixture f;
   test::TempDir dir;
-  EXPECT_FALSE(w_cohort_files((dir / "coh").string(), f.X, f.effX));
+  EXPECT_TRUE(w_cohort_files((dir / "coh").string(), f.X, f.effX).ok());
   const auto files = cohort_texts(f.X, f.effX);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(test::read_bytes(dir / ("coh" + std::to_string(i + 1) + ".rh")), files[static_cast<size_t>(i)]);
   }
-  EXPECT_TRUE(w_cohort_files((dir / "none" / "coh").string(), f.X, f.effX).has_value());
+  EXPECT_FALSE(w_cohort_files((dir / "none" / "coh").string(), f.X, f.effX).ok());
 }
 
 }  // namespace

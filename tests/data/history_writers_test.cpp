@@ -101,22 +101,22 @@ TEST(MarkText, StatesReadAsLettersGoBackAsLetters) {
 TEST(WriteFiles, WriteTheTextAndLeaveAnOlderFileWhenRefusedOrFailing) {
   const Example e;
   test::TempDir dir;
-  EXPECT_FALSE(w_verdane(dir / "a.rh", e.X, e.effX));
+  EXPECT_TRUE(w_verdane(dir / "a.rh", e.X, e.effX).ok());
   EXPECT_EQ(test::read_bytes(dir / "a.rh"), verdane_text(e.X, e.effX));
-  EXPECT_FALSE(w_mark(dir / "a.inp", e.X, e.effX));
+  EXPECT_TRUE(w_mark(dir / "a.inp", e.X, e.effX).ok());
   EXPECT_EQ(test::read_bytes(dir / "a.inp"), *mark_text(e.X, e.effX));
 
   HistoryMatrix wide = e.X;
   wide(0, 0) = 12;
   test::write_bytes(dir / "old.inp", "older file");
-  auto refused = w_mark(dir / "old.inp", wide, e.effX);
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(*refused, " MARK format needs site numbers below 10.");
+  Status refused = w_mark(dir / "old.inp", wide, e.effX);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), " MARK format needs site numbers below 10.");
   EXPECT_EQ(test::read_bytes(dir / "old.inp"), "older file");
 
-  auto failed = w_release(dir / "missing" / "a.rel", 2, e.X, e.effX);
-  ASSERT_TRUE(failed);
-  EXPECT_NE(failed->find("missing"), std::string::npos);
+  Status failed = w_release(dir / "missing" / "a.rel", 2, e.X, e.effX);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().find("missing"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 

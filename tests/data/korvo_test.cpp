@@ -50,7 +50,7 @@ TEST(KorvoText, ElevenLinesOfUpperTrianglesPerGroup) {
             "0  0  0  \n0  1  \n0  \n"
             "0  0  0  \n0  1  \n0  \n");
   test::TempDir dir;
-  EXPECT_FALSE(w_korvo(dir / "k.kvo", t, 1));
+  EXPECT_TRUE(w_korvo(dir / "k.kvo", t, 1).ok());
   EXPECT_EQ(test::read_bytes(dir / "k.kvo"), korvo_text(t, 1));
 }
 

@@ -80,10 +80,10 @@ TEST(WMarray, FileLayoutSingleAndMultisite) {
 TEST(WMarray, WritesOneGroupAndReportsAFailedWrite) {
   const data::MArray a = marraymsite(histories({"110", "011"}), counts({{1, 4}, {2, 0}}));
   test::TempDir dir;
-  ASSERT_FALSE(data::w_marray(dir / "g2.array", a, 1).has_value());
+  ASSERT_TRUE(data::w_marray(dir / "g2.array", a, 1).ok());
   EXPECT_EQ(test::read_bytes(dir / "g2.array"), "3 1\n4 4 0 \n4 0 \n");
   // A folder that does not exist: an error text, nothing written.
-  EXPECT_TRUE(data::w_marray(dir / "missing" / "g1.array", a, 0).has_value());
+  EXPECT_FALSE(data::w_marray(dir / "missing" / "g1.array", a, 0).ok());
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
