@@ -5,6 +5,9 @@
 // deviance with its gradient.
 //
 // Usage: jmvas_bench [--quick]   (--quick leaves out the 2,000,000-history case)
+// Environment: JMVAS_BENCH_ONLY=<case number> runs one case; JMVAS_BENCH_VERBOSE=1 shows the
+// fits' console lines; JMVAS_BENCH_FITS_ONLY=1 leaves out the timing of one evaluation and of
+// one Hessian (for profiling the fits alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +61,8 @@ gofms::GroupView one_row_per_animal(const gofms::GroupView& merged) {
 
 void bench(const char* what, const gofms::GroupView& data, double target) {
   double animals = data.eff.sum();
+  double load = 0;  // the machine may be shared: its load says how far elapsed times mean anything
+  getloadavg(&load, 1);
   JmvasFits fits;
   FitHooks hooks;
   if (std::getenv("JMVAS_BENCH_VERBOSE") != nullptr) {
@@ -72,14 +77,21 @@ void bench(const char* what, const gofms::GroupView& data, double target) {
       },
       1.0, 3);
   const double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC / runs;
-  std::printf("%s: s = %d, K = %d, %.0f animals in %ld rows\n", what, data.ns, data.nc, animals,
-              static_cast<long>(data.his.rows()));
+  std::printf("%s: s = %d, K = %d, %.0f animals in %ld rows (load average before: %.1f)\n", what, data.ns, data.nc,
+              animals, static_cast<long>(data.his.rows()), load);
   std::printf("  both fits, Hessians and ranks: %.3f s elapsed, %.3f s CPU (both threads) (target %.1f s)\n", whole,
               cpu, target);
   const double lrt = fits.as.deviance - fits.jmv.deviance;
   std::printf("  LRT %.3f on %d - %d = %d df (nominal %d)\n", lrt, fits.jmv.rank, fits.as.rank,
               fits.jmv.rank - fits.as.rank, nominal_df(data.ns, data.nc));
+  const bool fits_only = std::getenv("JMVAS_BENCH_FITS_ONLY") != nullptr;
   for (const ModelFit* f : {&fits.as, &fits.jmv}) {
+    std::printf(
+        "    %-3s n = %4ld  deviance %.8f  rank %4d  %s  iterations %d quasi-Newton + %d Newton  Hessians %d  "
+        "evaluations %d\n",
+        f->type == Model::AS ? "AS" : "JMV", static_cast<long>(f->x.size()), f->deviance, f->rank,
+        stop_words(f->stop).c_str(), f->quasi_newton_iterations, f->iterations, f->hessians, f->evaluations);
+    if (fits_only) continue;
     const FitContext ctx = make_fit_context(data, f->type, {});
     DevianceEvaluator ev(ctx);
     Vec g;
@@ -91,11 +103,6 @@ void bench(const char* what, const gofms::GroupView& data, double target) {
         },
         0.2, 3);
     const double hess = median_time([&] { sink = sink + exact_hessian(ctx, f->x, 2)(0, 0); }, 0.2, 3);
-    std::printf(
-        "    %-3s n = %4ld  deviance %.6f  rank %4d  %s  iterations %d quasi-Newton + %d Newton  Hessians %d  "
-        "evaluations %d\n",
-        f->type == Model::AS ? "AS" : "JMV", static_cast<long>(f->x.size()), f->deviance, f->rank,
-        stop_words(f->stop).c_str(), f->quasi_newton_iterations, f->iterations, f->hessians, f->evaluations);
     std::printf("        one deviance + gradient %.1f us, one exact Hessian (all parameters, 2 threads) %.1f ms\n",
                 1e6 * grad / reps, 1e3 * hess);
   }

@@ -435,19 +435,23 @@ extern "C" SEXP tallix_run(SEXP data, SEXP command, SEXP group, SEXP answers) {
   RUi ui;
   app::Program program(ui);
   program.take_data(history_set(data));
-  const int g = static_cast<int>(program.data.g());
+  const int g = static_cast<int>(program.data().g());
   const int j = Rcpp::as<int>(group);
   if (j < 0 || j > g) {
     Rcpp::stop("there is no group %d: the data have %d", j, g);
   }
   ui.select_group(j == 0 ? g + 1 : j);
   ui.set_answers(Rcpp::as<std::vector<std::string>>(answers));
-  program.post(info->command);
-  Rcpp::List out = results_list(ui.results);
+  app::CommandOutput output = program.post(info->command);
+  std::vector<results::CommandResult> commands;
+  if (output.result) {
+    commands.push_back(std::move(*output.result));
+  }
+  Rcpp::List out = results_list(commands);
   std::vector<std::string> captions, texts;
-  for (const auto& [caption, text] : ui.messages) {
-    captions.push_back(caption_word(caption));
-    texts.push_back(text);
+  for (const auto& message : output.messages) {
+    captions.push_back(caption_word(message.caption));
+    texts.push_back(message.text);
   }
   out["messages"] = Rcpp::List::create(Rcpp::Named("kind") = captions, Rcpp::Named("text") = texts);
   out["answers_left"] = static_cast<int>(ui.answers_left());

@@ -13,7 +13,7 @@
 
 namespace tallix::app {
 
-class Program;
+class CommandContext;
 
 // Every command, menus' and windows'. A command in two menus has one value per menu.
 enum class Command {
@@ -72,9 +72,10 @@ enum class Command {
   ResultsClosed,       // the results window was closed
 };
 
-// What a command does; it reads and changes the program state and talks to the user
-// through program.ui. It sets program.display or leaves it as the previous command left it.
-using Handler = void (*)(Program&);
+// What a command does; it reads and changes the program state in its context and talks to
+// the user through context.ui. It sets context.display or leaves it as the previous
+// command left it.
+using Handler = void (*)(CommandContext&);
 
 struct CommandInfo {
   Command command;

@@ -39,7 +39,9 @@ class ProgressWindow {
   UiPort& m_ui;
 };
 
-void bootstrap_chat(Program& p) {
+}  // namespace
+
+void handlers::bootstrap_chat(CommandContext& p) {
   const bool single_site = data::max_site(p.data.X) <= 1;
   if (single_site && p.data.K() < 3) {
     p.fail(" You can not make Bootstrap GOF and c-hat if number of occasion <3");
@@ -150,9 +152,5 @@ void bootstrap_chat(Program& p) {
   p.last_title = k_title;
   p.display = Display::Result;
 }
-
-}  // namespace
-
-void handlers::bootstrap_chat(Program& p) { app::bootstrap_chat(p); }
 
 }  // namespace tallix::app

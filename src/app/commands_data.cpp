@@ -26,7 +26,7 @@ const FileRequest k_history_dialog_inp{"file with capture histories ", "*.inp", 
 const FileRequest k_table_dialog{"file with capture histories ", "*.*", "", ""};
 const FileRequest k_records_dialog{"file with capture histories ", "*.*", "", ""};
 
-FileRequest in_maindir(FileRequest request, const Program& p) {
+FileRequest in_maindir(FileRequest request, const CommandContext& p) {
   request.start_dir = p.maindir;
   return request;
 }
@@ -48,7 +48,7 @@ enum class Outcome { Loaded, Nothing, Failed };
 // Read, then "Confirm occasions and split". Nothing when a dialog is cancelled; Failed
 // after an error box (a file that announces no history is refused as well: opening it
 // would silently do nothing).
-Outcome load_verdane(Program& p, LoadedFile& out) {
+Outcome load_verdane(CommandContext& p, LoadedFile& out) {
   auto path = p.ui.open_file(in_maindir(k_history_dialog_rh, p));
   if (!path) {
     return Outcome::Nothing;
@@ -84,7 +84,7 @@ Outcome load_verdane(Program& p, LoadedFile& out) {
 }
 
 // What every successful Open does after the reader.
-void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind,
+void store_opened(CommandContext& p, HistoryMatrix X, CountMatrix effX, std::string name, const char* kind,
                   std::string state_letters = {}, std::vector<std::string> group_names = {}) {
   data::HistorySet opened;
   opened.X = std::move(X);
@@ -98,7 +98,7 @@ void store_opened(Program& p, HistoryMatrix X, CountMatrix effX, std::string nam
 
 // The table file of an Import command, read; nothing when the dialog is cancelled or the
 // file is refused (after its error box).
-std::optional<std::pair<std::string, data::TextTable>> read_table_file(Program& p, const FileRequest& dialog) {
+std::optional<std::pair<std::string, data::TextTable>> read_table_file(CommandContext& p, const FileRequest& dialog) {
   auto path = p.ui.open_file(in_maindir(dialog, p));
   if (!path) {
     return std::nullopt;
@@ -113,7 +113,8 @@ std::optional<std::pair<std::string, data::TextTable>> read_table_file(Program& 
 
 // What both Import commands do once the table is turned into histories: the same data
 // set, log-book and undo as Open, and one message saying what was read.
-void store_imported(Program& p, const std::string& path, Expected<data::ImportedData> imported, const char* kind) {
+void store_imported(CommandContext& p, const std::string& path, Expected<data::ImportedData> imported,
+                    const char* kind) {
   if (!imported) {
     p.ui.message(Caption::Error, imported.error());
     return;
@@ -132,7 +133,7 @@ void store_imported(Program& p, const std::string& path, Expected<data::Imported
 std::string column_answer(const std::string& answer) { return answer.empty() ? "-" : answer; }
 
 template <typename Verifier>
-void verify(Program& p, const FileRequest& dialog, Verifier verifier) {
+void verify(CommandContext& p, const FileRequest& dialog, Verifier verifier) {
   auto path = p.ui.open_file(in_maindir(dialog, p));
   if (!path) {
     return;
@@ -152,7 +153,7 @@ void verify(Program& p, const FileRequest& dialog, Verifier verifier) {
 
 namespace handlers {
 
-void open_verdane(Program& p) {
+void open_verdane(CommandContext& p) {
   if (!p.may_discard_data()) {
     p.display = Display::Nothing;
     return;
@@ -169,7 +170,7 @@ void open_verdane(Program& p) {
   }
 }
 
-void open_mark(Program& p) {
+void open_mark(CommandContext& p) {
   p.display = Display::Nothing;
   if (!p.may_discard_data()) {
     return;
@@ -217,7 +218,7 @@ void open_mark(Program& p) {
                std::move(names));
 }
 
-void import_table(Program& p) {
+void import_table(CommandContext& p) {
   p.display = Display::Nothing;
   if (!p.may_discard_data()) {
     return;
@@ -244,7 +245,7 @@ void import_table(Program& p) {
   store_imported(p, file->first, data::import_histories(table, columns), "Table");
 }
 
-void import_records(Program& p) {
+void import_records(CommandContext& p) {
   p.display = Display::Nothing;
   if (!p.may_discard_data()) {
     return;
@@ -274,7 +275,7 @@ void import_records(Program& p) {
 }
 
 // Append leaves the display selector as the previous command left it.
-void append_verdane(Program& p) {
+void append_verdane(CommandContext& p) {
   LoadedFile file;
   switch (load_verdane(p, file)) {
     case Outcome::Failed:
@@ -308,27 +309,18 @@ void append_verdane(Program& p) {
   p.data_changed();
 }
 
-void logbook(Program& p) {
+void logbook(CommandContext& p) {
   p.last_listing = p.logbook;
   p.last_title = "log-book since the last load";
   p.display = Display::Result;
 }
 
-// Puts back the data set and log-book as they were before the last command that changed
-// them.
-void undo(Program& p) {
-  if (!p.undo_log.undo(p.data, p.logbook)) {
-    p.fail(" There is nothing to undo.");
-    return;
-  }
-  p.data_changed();
-  p.display = Display::Summary;
-}
-
-// Puts back what the last Undo took back.
-void redo(Program& p) {
-  if (!p.undo_log.redo(p.data, p.logbook)) {
-    p.fail(" There is nothing to redo.");
+// Undo puts back the data set and log-book as they were before the last command that
+// changed them; Redo puts back what the last Undo took back.
+void undo_redo(CommandContext& p) {
+  const bool undo = p.running().command == Command::Undo;
+  if (!(undo ? p.undo_log.undo(p.data, p.logbook) : p.undo_log.redo(p.data, p.logbook))) {
+    p.fail(undo ? " There is nothing to undo." : " There is nothing to redo.");
     return;
   }
   p.data_changed();
@@ -337,22 +329,22 @@ void redo(Program& p) {
 
 // Also the summary panel's own "Help" button, which lies over the main window's: else the
 // help could not be reached once data are loaded.
-void help(Program& p) {
+void help(CommandContext& p) {
   p.ui.run_help(p.help_command);
   p.display = Display::Nothing;
 }
 
-void verify_verdane(Program& p) {
+void verify_verdane(CommandContext& p) {
   verify(p, k_history_dialog_rh, [](const std::string& path) { return data::verify_verdane(path); });
 }
 
-void verify_mark(Program& p) {
+void verify_mark(CommandContext& p) {
   verify(p, k_history_dialog_inp, [](const std::string& path) { return data::verify_mark(path); });
 }
 
-void change_output_device(Program& p) { p.change_output_device(); }
+void change_output_device(CommandContext& p) { p.change_output_device(); }
 
-void results_closed(Program& p) { p.ui.console("plus d'ecran"); }
+void results_closed(CommandContext& p) { p.ui.console("plus d'ecran"); }
 
 }  // namespace handlers
 

@@ -2,6 +2,10 @@
 // Commands of the "GOODNESS-OF-FIT for Multistate" menu: Test WBWA, TEST3G and TESTM, and
 // the directional components of Test3G (transience, next capture) and Test M (immediate,
 // later).
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+
 #include "app/group_view.hpp"
 #include "app/handlers.hpp"
 #include "app/program.hpp"
@@ -15,108 +19,87 @@ namespace tallix::app {
 
 namespace {
 
-gofms::Console console_of(Program& p) {
-  return [&p](const std::string& line) { p.console(line); };
-}
+// The multisite tests and the directional components, each run for every selected group:
+// what it needs (more than one site, occasions) and its refusals, the title of its
+// listing, and how group j's result and lines are made. A directional component keeps the
+// preconditions of the whole test it splits, and the later component of Test M needs one
+// occasion more (its first table is about occasions t + 2 and after).
+struct MultisiteTest {
+  Command command;
+  const char* one_site_refusal;  // refused on data of one site with this text; nullptr: allowed
+  Index min_occasions;
+  const char* refusal;
+  const char* title;
+  results::TestResult (*make)(const gofms::GroupView& view, int j, const gofms::Console& console);
+  Lines (*render)(const results::TestResult& r);
+};
 
-// Runs one directional component for every selected group: `make` computes the result of
-// group j. The preconditions are those of the whole test it splits, and the later
-// component needs one occasion more (its first table is about occasions t + 2 and after).
-template <typename Make>
-void directional(Program& p, int min_occasions, const char* refusal, const char* title, Make make) {
-  if (p.data.K() < min_occasions) {
-    p.fail(refusal);
-    return;
-  }
-  const auto console = console_of(p);
-  p.run_per_group(title, [&](int j) {
-    results::TestResult r = make(view_of(p.data, j), j, console);
-    Lines lines = gofms::render_directional(r);
-    p.add_test(std::move(r));
-    return lines;
-  });
-}
+using gofms::Console;
+using gofms::GroupView;
+
+const MultisiteTest k_multisite_tests[] = {
+    // With fewer than 3 occasions no occasion has both a past and a future.
+    {Command::TestWbwa, " You can not make TESTWBWA for one site", 3,
+     " You can not make TESTWBWA if the number of occasion <3", "Test WBWA",
+     [](const GroupView& v, int j, const Console& c) {
+       return gofms::components_result("WBWA", j, gofms::test3g(v, c).wbwa);
+     },
+     gofms::render_wbwa},
+    {Command::Test3G, nullptr, 3, " You can not make TEST3G if the number of occasion <3", "Test 3G",
+     [](const GroupView& v, int j, const Console& c) {
+       return gofms::components_result("TEST3G", j, gofms::test3gbis(v, c).test3g);
+     },
+     gofms::render_test3g},
+    {Command::TestM, nullptr, 4, " You can not make TEST M if number of occasion <4", "Test M",
+     [](const GroupView& v, int j, const Console& c) { return gofms::testm_result(j, gofms::testmbis(v, c)); },
+     gofms::render_testm},
+    {Command::Test3GTransience, nullptr, 3, " You can not make TEST3G if the number of occasion <3",
+     "Test3G transience",
+     [](const GroupView& v, int j, const Console& c) {
+       return gofms::transience_result(j, gofms::test3g_directional(v, c).transience);
+     },
+     gofms::render_directional},
+    {Command::Test3GNext, nullptr, 3, " You can not make TEST3G if the number of occasion <3", "Test3G next capture",
+     [](const GroupView& v, int j, const Console& c) {
+       return gofms::next_capture_result(j, gofms::test3g_directional(v, c).next);
+     },
+     gofms::render_directional},
+    {Command::TestMImmediate, nullptr, 4, " You can not make TEST M if number of occasion <4", "Test M immediate",
+     [](const GroupView& v, int j, const Console& c) {
+       return gofms::immediate_result(j, gofms::testm_directional(v, c).immediate);
+     },
+     gofms::render_directional},
+    {Command::TestMLater, nullptr, 5, " You can not make TEST M later if number of occasion <5", "Test M later",
+     [](const GroupView& v, int j, const Console& c) {
+       return gofms::later_result(j, gofms::testm_directional(v, c).later);
+     },
+     gofms::render_directional},
+};
 
 }  // namespace
 
-namespace handlers {
-
-void test_wbwa(Program& p) {
-  if (data::max_site(p.data.X) <= 1) {
-    p.fail(" You can not make TESTWBWA for one site");
+// Test WBWA, TEST3G, TESTM and the directional components: the command's row of
+// k_multisite_tests run for every selected group.
+void handlers::multisite_test(CommandContext& p) {
+  const Command command = p.running().command;
+  const auto* t = std::find_if(std::begin(k_multisite_tests), std::end(k_multisite_tests),
+                               [command](const MultisiteTest& m) { return m.command == command; });
+  assert(t != std::end(k_multisite_tests));
+  if (t->one_site_refusal != nullptr && data::max_site(p.data.X) <= 1) {
+    p.fail(t->one_site_refusal);
     return;
   }
-  // With fewer than 3 occasions no occasion has both a past and a future.
-  if (p.data.K() < 3) {
-    p.fail(" You can not make TESTWBWA if the number of occasion <3");
+  if (p.data.K() < t->min_occasions) {
+    p.fail(t->refusal);
     return;
   }
-  const auto console = console_of(p);
-  p.run_per_group("Test WBWA", [&](int j) {
-    results::TestResult r = gofms::components_result("WBWA", j, gofms::test3g(view_of(p.data, j), console).wbwa);
-    Lines lines = gofms::render_wbwa(r);
+  const Console console = [&p](const std::string& line) { p.console(line); };
+  p.run_per_group(t->title, [&p, &console, t](int j) {
+    results::TestResult r = t->make(view_of(p.data, j), j, console);
+    Lines lines = t->render(r);
     p.add_test(std::move(r));
     return lines;
   });
 }
-
-void test3g(Program& p) {
-  if (p.data.K() < 3) {
-    p.fail(" You can not make TEST3G if the number of occasion <3");
-    return;
-  }
-  const auto console = console_of(p);
-  p.run_per_group("Test 3G", [&](int j) {
-    results::TestResult r =
-        gofms::components_result("TEST3G", j, gofms::test3gbis(view_of(p.data, j), console).test3g);
-    Lines lines = gofms::render_test3g(r);
-    p.add_test(std::move(r));
-    return lines;
-  });
-}
-
-void testm(Program& p) {
-  if (p.data.K() < 4) {
-    p.fail(" You can not make TEST M if number of occasion <4");
-    return;
-  }
-  const auto console = console_of(p);
-  p.run_per_group("Test M", [&](int j) {
-    results::TestResult r = gofms::testm_result(j, gofms::testmbis(view_of(p.data, j), console));
-    Lines lines = gofms::render_testm(r);
-    p.add_test(std::move(r));
-    return lines;
-  });
-}
-
-void test3g_transience(Program& p) {
-  directional(p, 3, " You can not make TEST3G if the number of occasion <3", "Test3G transience",
-              [](const gofms::GroupView& v, int j, const gofms::Console& c) {
-                return gofms::transience_result(j, gofms::test3g_directional(v, c).transience);
-              });
-}
-
-void test3g_next(Program& p) {
-  directional(p, 3, " You can not make TEST3G if the number of occasion <3", "Test3G next capture",
-              [](const gofms::GroupView& v, int j, const gofms::Console& c) {
-                return gofms::next_capture_result(j, gofms::test3g_directional(v, c).next);
-              });
-}
-
-void testm_immediate(Program& p) {
-  directional(p, 4, " You can not make TEST M if number of occasion <4", "Test M immediate",
-              [](const gofms::GroupView& v, int j, const gofms::Console& c) {
-                return gofms::immediate_result(j, gofms::testm_directional(v, c).immediate);
-              });
-}
-
-void testm_later(Program& p) {
-  directional(p, 5, " You can not make TEST M later if number of occasion <5", "Test M later",
-              [](const gofms::GroupView& v, int j, const gofms::Console& c) {
-                return gofms::later_result(j, gofms::testm_directional(v, c).later);
-              });
-}
-
-}  // namespace handlers
 
 }  // namespace tallix::app

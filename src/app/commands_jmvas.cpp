@@ -18,7 +18,7 @@ namespace tallix::app {
 
 namespace {
 
-jmvas::FitHooks fit_hooks(Program& p) {
+jmvas::FitHooks fit_hooks(CommandContext& p) {
   jmvas::FitHooks hooks;
   hooks.console = [&p](const std::string& line) { p.console(line); };
   hooks.progress.open = [&p](const std::string& message) { p.ui.progress_open(message); };
@@ -34,7 +34,7 @@ struct ValidatedFits {
 };
 
 // Both fits of one group, then the "Validation of ranks" dialog (JMV rank first).
-ValidatedFits fit_and_validate(Program& p, const gofms::GroupView& view) {
+ValidatedFits fit_and_validate(CommandContext& p, const gofms::GroupView& view) {
   const jmvas::JmvasFits fits = jmvas::jmvasfit(view, fit_hooks(p));
   const jmvas::Ranks computed{static_cast<double>(fits.jmv.rank), static_cast<double>(fits.as.rank)};
   // validate_ranks shows the dialog again only when its answers were refused.
@@ -60,7 +60,7 @@ ValidatedFits fit_and_validate(Program& p, const gofms::GroupView& view) {
 
 namespace handlers {
 
-void lrt_jmv_as(Program& p) {
+void lrt_jmv_as(CommandContext& p) {
   // With one occasion there is no interval to fit.
   if (p.data.K() < 2) {
     p.fail(" You can not make LRT between JMV and AS if number of occasion <2");
@@ -85,7 +85,7 @@ void lrt_jmv_as(Program& p) {
 }
 
 // Test3G needs 3 occasions and Test M 4: the same refusals as their own commands.
-void sum_multisite(Program& p) {
+void sum_multisite(CommandContext& p) {
   if (p.data.K() < 3) {
     p.fail(" You can not make TEST3G if the number of occasion <3");
     return;
@@ -108,11 +108,11 @@ void sum_multisite(Program& p) {
 
 }  // namespace handlers
 
-results::TestResult overall_of_group(Program& p, int j) {
+results::TestResult overall_of_group(CommandContext& p, int j) {
   const gofms::Console console = [&p](const std::string& line) { p.console(line); };
   const gofms::GroupView view = view_of(p.data, j);
-  const gofms::ComponentTable test3g = gofms::test3gbis(view, console).test3g;
-  const gofms::TestMTable testm = gofms::testmbis(view, console);
+  const gofms::Components test3g = gofms::test3gbis(view, console).test3g;
+  const gofms::Components testm = gofms::testmbis(view, console);
   const ValidatedFits v = fit_and_validate(p, view);
   results::TestResult r = jmvas::overall_result(j, test3g, testm, v.lrt);
   r.fits.push_back(jmvas::fit_of("AS", v.fits.as, v.lrt.as.rank));

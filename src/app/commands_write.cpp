@@ -18,24 +18,24 @@ namespace {
 
 // The name a save dialog proposes: the data file's folder and base name with the
 // extension of the format.
-std::string proposed_name(const Program& p, const std::string& extension) {
+std::string proposed_name(const CommandContext& p, const std::string& extension) {
   const std::string file = p.data.name + extension;
   return p.maindir.empty() ? file : (std::filesystem::path(p.maindir) / file).string();
 }
 
-std::optional<std::string> ask_path(Program& p, const std::string& title, const std::string& extension) {
+std::optional<std::string> ask_path(CommandContext& p, const std::string& title, const std::string& extension) {
   return p.ui.save_file({title, "*" + extension, p.maindir, proposed_name(p, extension)});
 }
 
 // Error texts of the writers start without the blank that the program's messages have.
-void report_write_error(Program& p, const std::optional<std::string>& error) {
+void report_write_error(CommandContext& p, const std::optional<std::string>& error) {
   if (error) {
     p.ui.message(Caption::Error, " " + *error);
   }
 }
 
 // MARK and RELEASE: refused before the dialog when a site number has two digits.
-void write_one_digit_format(Program& p, const Expected<std::string>& bytes, const std::string& title,
+void write_one_digit_format(CommandContext& p, const Expected<std::string>& bytes, const std::string& title,
                             const std::string& extension) {
   p.display = Display::Nothing;
   if (!bytes) {
@@ -56,7 +56,7 @@ void write_one_digit_format(Program& p, const Expected<std::string>& bytes, cons
 
 namespace handlers {
 
-void write_verdane(Program& p) {
+void write_verdane(CommandContext& p) {
   p.display = Display::Nothing;
   if (auto path = ask_path(p, "file name for verdane file: ", ".rh")) {
     const auto error = data::w_verdane(*path, p.data.X, p.data.effX);
@@ -67,7 +67,7 @@ void write_verdane(Program& p) {
   }
 }
 
-void write_korvo(Program& p) {
+void write_korvo(CommandContext& p) {
   p.display = Display::Nothing;
   if (p.data.nsite != 1) {
     p.fail(" Korvo format is not compatible with multi-site data.");
@@ -83,19 +83,19 @@ void write_korvo(Program& p) {
   }
 }
 
-void cohort_files(Program& p) {
+void cohort_files(CommandContext& p) {
   p.display = Display::Nothing;
   if (auto chosen = p.ui.save_file({"file name for verdane file: ", "*.rh", "", ""})) {
     report_write_error(p, data::w_cohort_files(*chosen, p.data.X, p.data.effX));
   }
 }
 
-void write_release(Program& p) {
+void write_release(CommandContext& p) {
   write_one_digit_format(p, data::release_text(p.data.g(), p.data.X, p.data.effX),
                          "file name for release format: ", ".rel");
 }
 
-void write_mark(Program& p) {
+void write_mark(CommandContext& p) {
   write_one_digit_format(p, data::mark_text(p.data.X, p.data.effX, p.data.state_letters, p.data.group_names),
                          "file name for mark format: ", ".inp");
 }

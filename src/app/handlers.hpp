@@ -5,73 +5,62 @@
 
 namespace tallix::app {
 
-class Program;
+class CommandContext;
 
 namespace handlers {
 
 // commands_data.cpp
-void open_verdane(Program& p);
-void open_mark(Program& p);
-void append_verdane(Program& p);
-void verify_verdane(Program& p);
-void verify_mark(Program& p);
-void import_table(Program& p);
-void import_records(Program& p);
-void undo(Program& p);
-void redo(Program& p);
-void logbook(Program& p);
-void help(Program& p);
-void change_output_device(Program& p);
-void results_closed(Program& p);
+void open_verdane(CommandContext& p);
+void open_mark(CommandContext& p);
+void append_verdane(CommandContext& p);
+void verify_verdane(CommandContext& p);
+void verify_mark(CommandContext& p);
+void import_table(CommandContext& p);
+void import_records(CommandContext& p);
+void undo_redo(CommandContext& p);  // Undo, Redo
+void logbook(CommandContext& p);
+void help(CommandContext& p);
+void change_output_device(CommandContext& p);
+void results_closed(CommandContext& p);
 
 // commands_write.cpp
-void write_verdane(Program& p);
-void write_release(Program& p);
-void write_korvo(Program& p);
-void write_mark(Program& p);
-void cohort_files(Program& p);
+void write_verdane(CommandContext& p);
+void write_release(CommandContext& p);
+void write_korvo(CommandContext& p);
+void write_mark(CommandContext& p);
+void cohort_files(CommandContext& p);
 
 // commands_transform.cpp
-void clean(Program& p);
-void suppress_first_capture(Program& p);
-void reverse_time(Program& p);
-void one_stratum(Program& p);
-void recode_strata(Program& p);
-void split_trap_dep(Program& p);
-void age_trap_dep(Program& p);
-void group(Program& p);
-void ungroup(Program& p);
-void extract_groups(Program& p);
-void pool_groups(Program& p);
-void suppress_groups(Program& p);
+void clean(CommandContext& p);
+void suppress_first_capture(CommandContext& p);
+void reverse_time(CommandContext& p);
+void one_stratum(CommandContext& p);
+void recode_strata(CommandContext& p);
+void split_trap_dep(CommandContext& p);
+void age_trap_dep(CommandContext& p);
+void group(CommandContext& p);
+void ungroup(CommandContext& p);
+void group_range(CommandContext& p);  // Extract groups, Pool groups, Suppress groups
 
 // commands_gof.cpp
-void write_marray(Program& p);
-void m_array(Program& p);
-void test3_sr(Program& p);
-void test3_sm(Program& p);
-void test2_ct(Program& p);
-void test2_cl(Program& p);
-void sum_tests(Program& p);
+void write_marray(CommandContext& p);
+void m_array(CommandContext& p);
+void single_site_test(CommandContext& p);  // TEST3.SR, TEST3.SM, TEST2.CT, TEST2.CL
+void sum_tests(CommandContext& p);
 
 // commands_gofms.cpp
-void test_wbwa(Program& p);
-void test3g(Program& p);
-void test3g_transience(Program& p);
-void test3g_next(Program& p);
-void testm(Program& p);
-void testm_immediate(Program& p);
-void testm_later(Program& p);
+// Test WBWA, TEST3G, TESTM and the directional components of both
+void multisite_test(CommandContext& p);
 
 // commands_jmvas.cpp
-void lrt_jmv_as(Program& p);
-void sum_multisite(Program& p);
+void lrt_jmv_as(CommandContext& p);
+void sum_multisite(CommandContext& p);
 
 // commands_chat.cpp
-void summary_and_chat(Program& p);
+void summary_and_chat(CommandContext& p);
 
 // commands_bootstrap.cpp
-void bootstrap_chat(Program& p);
+void bootstrap_chat(CommandContext& p);
 
 }  // namespace handlers
 

@@ -152,7 +152,7 @@ std::optional<std::string> counts_beyond_exact_sums(const data::HistorySet& d) {
   return std::nullopt;
 }
 
-WorkSize work_size(const Program& p, Command command) {
+WorkSize work_size(const CommandContext& p, Command command) {
   const data::HistorySet& d = p.data;
   const double s = data::max_site(d.X);
   const double K = static_cast<double>(d.K());
@@ -196,7 +196,7 @@ WorkSize work_size(const Program& p, Command command) {
   }
 }
 
-bool refuse_before_work(Program& p, const CommandInfo& info) {
+bool refuse_before_work(CommandContext& p, const CommandInfo& info) {
   if (info.tests_captures && p.loaded && data::max_site(p.data.X) == 0) {
     p.fail(" The data hold no capture: there is nothing to test");
     return true;

@@ -22,7 +22,7 @@ struct WorkSize {
   std::string what;  // "the m-array of 3 sites, 7 occasions and 2 groups and its listing"
   double seconds = 0;  // estimated on a machine of today, within a factor of a few
 };
-WorkSize work_size(const Program& p, Command command);
+WorkSize work_size(const CommandContext& p, Command command);
 
 // Refuses a command before it starts, with an error box, when
 //  - it is a goodness-of-fit test (its row's tests_captures) and the data hold no capture at all (then there is no
@@ -36,7 +36,7 @@ WorkSize work_size(const Program& p, Command command);
 //  - its estimated time is p.long_work_seconds (a minute) or more and p.long_work says so: LongWork::Ask asks
 //    the user (a question with the estimate), LongWork::Refuse refuses with the estimate.
 // True when refused; the data and everything derived from them are left as they were.
-bool refuse_before_work(Program& p, const CommandInfo& info);
+bool refuse_before_work(CommandContext& p, const CommandInfo& info);
 
 // The refusal when the magnitudes of some group's counts add up to more than 2^53.
 std::optional<std::string> counts_beyond_exact_sums(const data::HistorySet& d);

@@ -58,58 +58,97 @@ std::string default_help_command() {
   return "xdg-open " + quoted + "'";
 }
 
-Program::Program(UiPort& port) : ui(port), help_command(default_help_command()) {}
+bool MessageTap::warn_before_loading(const std::string& text) {
+  // Noted as the box it is by default; a front end that asks instead shows the same text.
+  if (m_sink != nullptr) {
+    m_sink->push_back({Caption::WarningUpper, text});
+  }
+  return m_inner.warn_before_loading(text);
+}
+
+void MessageTap::message(Caption caption, const std::string& text) {
+  if (m_sink != nullptr) {
+    m_sink->push_back({caption, text});
+  }
+  m_inner.message(caption, text);
+}
+
+CommandContext::CommandContext(UiPort& port) : ui(port), help_command(default_help_command()) {}
+
+Program::Program(UiPort& ui) : m_port(ui), m_context(m_port) {}
 
 Program::~Program() = default;
 
-bool Program::post(Command command) {
+CommandOutput Program::post(Command command) {
+  CommandContext& c = m_context;
+  CommandOutput out;
+  out.command = command;
+  m_port.note_into(&out.messages);
+  struct StopNoting {
+    MessageTap& port;
+    ~StopNoting() { port.note_into(nullptr); }
+  } stop_noting{m_port};
   read_selection();
   if (command == Command::Exit) {
-    if (!may_discard_data()) {
-      return true;
+    if (!c.may_discard_data()) {
+      return out;
     }
-    global_file.close();
-    ui.close_results_window();
-    return false;
+    c.global_file.close();
+    c.ui.close_results_window();
+    out.ended = true;
+    return out;
   }
-  m_result = results::CommandResult{};
-  last_stopped = false;
-  last_partial.clear();
+  c.m_result = results::CommandResult{};
+  c.m_shown_title.clear();
+  c.m_shown_lines.clear();
+  c.last_partial.clear();
+  const std::uint64_t version_before = c.undo_log.version();
+  const std::uint64_t opened_before = c.undo_log.opened_count();
   try {
     const CommandInfo& info = find_command(command);
     dispatch(info);
     show_display();
-    hand_over_result(info);
+    out.display = c.display;
+    hand_over_result(info, out);
   } catch (const CommandAbandoned& e) {
-    fail(e.what());
+    c.fail(e.what());
   } catch (const Cancelled&) {
     // Stopped from outside: what the command had done to the data is taken back and
     // nothing is shown; earlier results stay as they were.
-    ui.progress_close();
-    display = Display::Nothing;
-    last_stopped = true;
+    c.ui.progress_close();
+    c.display = Display::Nothing;
+    out.stopped = true;
   } catch (const std::bad_alloc&) {
-    fail(" Not enough memory for this command.");
+    c.fail(" Not enough memory for this command.");
   } catch (const std::exception& e) {
-    fail(std::string(" The command failed: ") + e.what());
+    c.fail(std::string(" The command failed: ") + e.what());
   }
-  return true;
+  if (out.display == Display::Result || out.display == Display::MArray) {
+    out.title = c.m_shown_title;
+    out.listing = c.m_shown_lines;
+  }
+  out.opened = c.undo_log.opened_count() != opened_before;
+  out.data_changed = c.undo_log.version() != version_before;
+  out.partial = c.last_partial;
+  return out;
 }
 
 void Program::dispatch(const CommandInfo& info) {
-  if (info.needs_data && !loaded) {
+  CommandContext& c = m_context;
+  if (info.needs_data && !c.loaded) {
     return;  // its menu entry is still disabled
   }
-  if (refuse_before_work(*this, info)) {
+  if (refuse_before_work(c, info)) {
     return;
   }
   // The commands that may change the data set: Undo can take back what they did.
-  const bool recorded = loaded && info.changes_data;
+  const bool recorded = c.loaded && info.changes_data;
   // A front end that wants a stopped command abandoned whole (tallix-cli on a signal) has
   // it thrown away here even when it ended early on the flag and kept what it had done.
+  c.m_running = &info;
   const auto run_handler = [&] {
-    info.handler(*this);
-    if (abandon_when_stopped) {
+    info.handler(c);
+    if (c.abandon_when_stopped) {
       throw_if_stop_requested();
     }
   };
@@ -117,20 +156,20 @@ void Program::dispatch(const CommandInfo& info) {
     run_handler();
     return;
   }
-  undo_log.before(data, logbook, std::string(info.label));
+  c.undo_log.before(c.data, c.logbook, std::string(info.label));
   try {
     run_handler();
   } catch (const Cancelled&) {
-    undo_log.restore(data, logbook);
+    c.undo_log.restore(c.data, c.logbook);
     throw;
   } catch (...) {
-    undo_log.after(data, logbook);
+    c.undo_log.after(c.data, c.logbook);
     throw;
   }
-  undo_log.after(data, logbook);
+  c.undo_log.after(c.data, c.logbook);
 }
 
-bool Program::may_discard_data() {
+bool CommandContext::may_discard_data() {
   if (discard_agreed) {
     discard_agreed = false;
     return true;
@@ -141,13 +180,13 @@ bool Program::may_discard_data() {
   return ui.confirm("TALLIX", "The transformed data have not been written to a file. Discard them?");
 }
 
-void Program::fail(const std::string& message) {
+void CommandContext::fail(const std::string& message) {
   ui.message(Caption::Error, message);
   display = Display::Nothing;
 }
 
-void Program::run_per_group(const std::string& listing_title, const std::function<Lines(int)>& body,
-                            bool with_separator) {
+void CommandContext::run_per_group(const std::string& listing_title, const std::function<Lines(int)>& body,
+                                   bool with_separator) {
   Lines out;
   for (int j : selected_groups) {
     Lines lines = body(j);
@@ -161,7 +200,7 @@ void Program::run_per_group(const std::string& listing_title, const std::functio
   display = Display::Result;
 }
 
-void Program::data_changed() {
+void CommandContext::data_changed() {
   // Commands that make new groups (the trap-dependence splits) leave names that no
   // longer fit; those that keep, drop or pool groups carry the names along.
   if (!data.group_names.empty() && static_cast<Index>(data.group_names.size()) != data.g()) {
@@ -171,7 +210,7 @@ void Program::data_changed() {
   overall_results.clear();
 }
 
-void Program::add_test(results::TestResult test) {
+void CommandContext::add_test(results::TestResult test) {
   if (test.group > 0 && test.group_name.empty()) {
     test.group_name = data::group_name(data, test.group);
   }
@@ -190,37 +229,41 @@ void Program::add_test(results::TestResult test) {
   m_result.tests.push_back(std::move(test));
 }
 
-void Program::console(const std::string& line) {
+void CommandContext::console(const std::string& line) {
   m_result.details.push_back(line);
   ui.console(line);
 }
 
-void Program::hand_over_result(const CommandInfo& info) {
-  if (m_result.tests.empty() || (display != Display::Result && display != Display::MArray)) {
+void Program::hand_over_result(const CommandInfo& info, CommandOutput& out) {
+  CommandContext& c = m_context;
+  if (c.m_result.tests.empty() || (c.display != Display::Result && c.display != Display::MArray)) {
     return;
   }
-  m_result.command = std::string(info.cli_name);
-  m_result.title = m_shown_title;
-  m_result.listing = m_shown_lines;
-  m_result.data_file = data.name;
+  results::CommandResult& result = c.m_result;
+  result.command = std::string(info.cli_name);
+  result.title = c.m_shown_title;
+  result.listing = c.m_shown_lines;
+  result.data_file = c.data.name;
   char stamp[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local) != nullptr) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
   }
-  m_result.time = stamp;
-  ui.show_result(m_result);
+  result.time = stamp;
+  c.ui.show_result(result);
+  out.result = std::move(result);
+  c.m_result = results::CommandResult{};
 }
 
-const data::MArray& Program::ensure_marray() {
+const data::MArray& CommandContext::ensure_marray() {
   if (marray_empty()) {
     marray = gof::marraymsite(data.X, data.effX);
   }
   return *marray;
 }
 
-void Program::show_through_device(const std::string& listing_title, const Lines& lines) {
+void CommandContext::show_through_device(const std::string& listing_title, const Lines& lines) {
   m_shown_title = listing_title;
   m_shown_lines = lines;
   ui.show_listing(listing_title, lines);
@@ -245,29 +288,30 @@ void Program::show_through_device(const std::string& listing_title, const Lines&
 }
 
 void Program::show_display() {
-  switch (display) {
+  CommandContext& c = m_context;
+  switch (c.display) {
     case Display::Summary: {
-      data.group = data::grouped_flag(data.effX);
+      c.data.group = data::grouped_flag(c.data.effX);
       SummaryView view;
-      view.lines = summary_lines(data);
-      for (Index j = 1; j <= data.g(); ++j) {
-        const std::string name = data::group_name(data, j);
+      view.lines = summary_lines(c.data);
+      for (Index j = 1; j <= c.data.g(); ++j) {
+        const std::string name = data::group_name(c.data, j);
         view.group_entries.push_back(name.empty() ? std::to_string(j) : std::to_string(j) + " " + name);
       }
       view.group_entries.emplace_back("all");
-      ui.show_summary(view);
-      summary_shown = true;
-      if (ui.history_wanted()) {
-        ui.show_history(data);
+      c.ui.show_summary(view);
+      c.summary_shown = true;
+      if (c.ui.history_wanted()) {
+        c.ui.show_history(c.data);
       }
-      data_changed();
+      c.data_changed();
       break;
     }
     case Display::MArray:
-      show_through_device("m-array", marray_display(*this));
+      c.show_through_device("m-array", marray_display(c));
       break;
     case Display::Result:
-      show_through_device(last_title, last_listing);
+      c.show_through_device(c.last_title, c.last_listing);
       break;
     case Display::Nothing:
       break;
@@ -275,24 +319,25 @@ void Program::show_display() {
 }
 
 void Program::read_selection() {
-  if (!summary_shown) {
+  CommandContext& c = m_context;
+  if (!c.summary_shown) {
     return;
   }
-  const int g = static_cast<int>(data.g());
-  int v = ui.group_selection();
+  const int g = static_cast<int>(c.data.g());
+  int v = c.ui.group_selection();
   if (v > g + 1 || v < 1) {
     v = 1;
   }
-  selected_groups.clear();
+  c.selected_groups.clear();
   if (v == g + 1) {
-    selected_groups.resize(static_cast<size_t>(g));
-    std::iota(selected_groups.begin(), selected_groups.end(), 1);
+    c.selected_groups.resize(static_cast<size_t>(g));
+    std::iota(c.selected_groups.begin(), c.selected_groups.end(), 1);
   } else {
-    selected_groups.push_back(v);
+    c.selected_groups.push_back(v);
   }
 }
 
-void Program::change_output_device() {
+void CommandContext::change_output_device() {
   device = ui.output_device_selection();
   global_file.close();
   if (device == OutputDevice::GlobalFile) {
@@ -306,7 +351,7 @@ void Program::change_output_device() {
   display = Display::Nothing;
 }
 
-void Program::open_data(data::HistorySet opened) {
+void CommandContext::open_data(data::HistorySet opened) {
   data = std::move(opened);
   data.nsite = data::max_site(data.X);
   data.group = 0;
@@ -318,6 +363,26 @@ void Program::open_data(data::HistorySet opened) {
   }
   data_changed();
   display = Display::Summary;
+}
+
+void Program::take_data(data::HistorySet opened) {
+  m_context.open_data(std::move(opened));
+  show_display();
+}
+
+void Program::restore(data::HistorySet data, Lines logbook, std::string maindir, bool loaded) {
+  CommandContext& c = m_context;
+  c.data = std::move(data);
+  c.logbook = std::move(logbook);
+  c.maindir = std::move(maindir);
+  c.undo_log.opened();
+  c.data_changed();
+  c.display = Display::Nothing;
+  if (loaded) {
+    c.loaded = true;
+    c.summary_shown = true;
+    c.data.group = data::grouped_flag(c.data.effX);
+  }
 }
 
 Lines summary_lines(const data::HistorySet& d) {

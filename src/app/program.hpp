@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
+#include "app/forwarding_ui.hpp"
 #include "app/global_file.hpp"
 #include "app/ui_port.hpp"
 #include "app/undo.hpp"
@@ -39,19 +40,54 @@ enum class Display {
 // The 43-asterisk line that follows each group's lines in per-group listings.
 inline constexpr std::string_view k_group_separator = "*******************************************";
 
-class Program {
+// A message box a command showed, as it was shown.
+struct ShownMessage {
+  Caption caption = Caption::Error;
+  std::string text;
+  bool operator==(const ShownMessage&) const = default;
+};
+
+// What one posted command produced, handed back whole to the front end that posted it.
+struct CommandOutput {
+  Command command = Command::Exit;
+  bool ended = false;                  // Exit went through: everything is closed, the loop is over
+  Display display = Display::Nothing;  // what the display step showed
+  std::string title;                   // the listing shown (Display::Result, Display::MArray); else empty
+  Lines listing;
+  std::optional<results::CommandResult> result;  // the tests it added, with its listing and console lines
+  std::vector<ShownMessage> messages;            // the message boxes it showed, in order
+  // The data set or its log-book changed (a transformation, Undo, Redo, an Open): what
+  // Undo and the question before discarding the data go by.
+  bool data_changed = false;
+  bool opened = false;   // a data set was opened or imported
+  bool stopped = false;  // stopped from outside before it ended: its changes were taken back
+  // Ended early on a stop but kept part of its work, e.g. "stopped after 128 of 1000
+  // replicates"; empty otherwise.
+  std::string partial;
+};
+
+// The UI port a command talks through: every call goes on to the front end's port, and
+// the message boxes are also noted in the output of the command running.
+class MessageTap : public ForwardingUi {
  public:
-  explicit Program(UiPort& ui);
-  ~Program();
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+  explicit MessageTap(UiPort& inner) : ForwardingUi(inner) {}
+  // Where the messages go from now on; nullptr: nowhere (between commands).
+  void note_into(std::vector<ShownMessage>* sink) { m_sink = sink; }
 
-  // Performs one posted command: reads the group selection, runs the command's handler
-  // (after the checks of its row), runs the display step. Returns false when the command
-  // is Exit, after closing everything.
-  bool post(Command command);
+  bool warn_before_loading(const std::string& text) override;
+  void message(Caption caption, const std::string& text) override;
 
-  // --- helpers for handlers ---
+ private:
+  std::vector<ShownMessage>* m_sink = nullptr;
+};
+
+// The program state as a command's handler sees it: handlers read and change it, ask the
+// user through `ui`, and say what the display step shows. Only the Program that owns it
+// makes one; front ends see the state through Program's const accessors.
+class CommandContext {
+ public:
+  CommandContext(const CommandContext&) = delete;
+  CommandContext& operator=(const CommandContext&) = delete;
 
   // Error box captioned "TALLIX ERROR"; the command shows nothing afterwards.
   void fail(const std::string& message);
@@ -72,7 +108,7 @@ class Program {
 
   // Adds one group's test to the result of the command now running. After the command's
   // listing is shown, a command that added tests hands its result (with its listing and
-  // console lines) to the front end through ui.show_result.
+  // console lines) to the front end through ui.show_result and in its output.
   void add_test(results::TestResult test);
 
   // One console line of the command now running: shown through ui.console and kept as
@@ -89,7 +125,6 @@ class Program {
   // written; true when they may go. A front end that asked already, before its own file
   // dialog, sets discard_agreed: the next question is then taken as answered yes.
   bool may_discard_data();
-  bool discard_agreed = false;
 
   // Output device changed (Command::ChangeOutputDevice): reads the pop-up, closes the global file, and
   // for "New global file" asks for a new one.
@@ -99,27 +134,22 @@ class Program {
   // undo history, the data commands enabled, nsite derived from the histories, and the data
   // summary to be shown once the command ends.
   void open_data(data::HistorySet opened);
-  // The same outside any command, for a front end that holds its data itself (the R
-  // package): the data summary is shown at once, so the group selection applies to the
-  // next command posted.
-  void take_data(data::HistorySet opened) {
-    open_data(std::move(opened));
-    show_display();
-  }
 
-  // --- program state ---
-  UiPort& ui;
+  // The row of the command running: a handler shared by several rows reads its own.
+  const CommandInfo& running() const { return *m_running; }
+
+  UiPort& ui;                 // the front end's port, its messages noted in the output
   data::HistorySet data;      // current data set; empty before the first Open
   bool loaded = false;        // a successful Open happened in this run
-  bool last_stopped = false;  // the last command was stopped from outside before it ended
+  bool discard_agreed = false;
   // A command whose stop flag was raised while it ran is abandoned even when it ended
   // early and would show what it had done (the bootstrap's replicates so far): its
   // changes are taken back and nothing is shown or written.
   bool abandon_when_stopped = false;
   LongWork long_work = LongWork::Ask;
   double long_work_seconds = 60;  // from this estimate on, a command counts as long
-  // How the last command ended when it kept part of its work after a stop, e.g. "stopped
-  // after 128 of 1000 replicates"; empty otherwise.
+  // How the command running ended when it kept part of its work after a stop, e.g.
+  // "stopped after 128 of 1000 replicates"; empty otherwise.
   std::string last_partial;
   Lines logbook;              // transformations since the last Open
   Display display = Display::Nothing;  // what the display step shows (historically `affd`)
@@ -138,15 +168,71 @@ class Program {
   UndoLog undo_log;           // the data set and log-book before each change, and whether they were written
 
  private:
+  friend class Program;
+  explicit CommandContext(UiPort& port);
+
+  const CommandInfo* m_running = nullptr;  // the row of the command now running
+  results::CommandResult m_result;         // the result of the command now running
+  std::string m_shown_title;               // the listing the command showed, as it was shown
+  Lines m_shown_lines;
+};
+
+// The command loop: takes posted commands one at a time and hands back what each
+// produced. Its state is read through const accessors; only the handlers, through the
+// CommandContext they are given, change it.
+class Program {
+ public:
+  explicit Program(UiPort& ui);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Performs one posted command: reads the group selection, runs the command's handler
+  // (after the checks of its row), runs the display step, and returns what it produced.
+  // Exit closes everything and returns ended (unless the user keeps unwritten data).
+  CommandOutput post(Command command);
+
+  // Asks before the transformed data are discarded (a front end's own Open, a session)
+  // when they have not been written; true when they may go.
+  bool may_discard_data() { return m_context.may_discard_data(); }
+  // A front end that asked already, before its own file dialog: the next question is
+  // taken as answered yes (until it is cleared again).
+  void set_discard_agreed(bool agreed) { m_context.discard_agreed = agreed; }
+
+  // Settings of the front end.
+  void set_long_work(LongWork how) { m_context.long_work = how; }
+  void set_long_work_seconds(double seconds) { m_context.long_work_seconds = seconds; }
+  void set_abandon_when_stopped(bool abandon) { m_context.abandon_when_stopped = abandon; }
+  void set_help_command(std::string command_line) { m_context.help_command = std::move(command_line); }
+
+  // A data set taken outside any command, as an Open takes it, for a front end that
+  // holds its data itself (the R package): the data summary is shown at once, so the
+  // group selection applies to the next command posted.
+  void take_data(data::HistorySet opened);
+
+  // The state a saved session left: its data set (shown, with its group pop-up, when
+  // `loaded`), log-book and folder; nothing to undo, nothing unwritten, nothing shown.
+  void restore(data::HistorySet data, Lines logbook, std::string maindir, bool loaded);
+
+  // The state, read only.
+  const data::HistorySet& data() const { return m_context.data; }
+  bool loaded() const { return m_context.loaded; }
+  const Lines& logbook() const { return m_context.logbook; }
+  const UndoLog& undo_log() const { return m_context.undo_log; }
+  const std::string& maindir() const { return m_context.maindir; }
+  const std::vector<int>& selected_groups() const { return m_context.selected_groups; }
+  const GlobalFile& global_file() const { return m_context.global_file; }
+  const std::string& help_command() const { return m_context.help_command; }
+  const std::optional<data::MArray>& marray() const { return m_context.marray; }
+
+ private:
   void dispatch(const CommandInfo& info);
   void show_display();
   void read_selection();
+  void hand_over_result(const CommandInfo& info, CommandOutput& out);
 
-  void hand_over_result(const CommandInfo& info);
-
-  results::CommandResult m_result;  // the result of the command now running
-  std::string m_shown_title;        // the listing the command showed, as it was shown
-  Lines m_shown_lines;
+  MessageTap m_port;
+  CommandContext m_context;
 };
 
 // The help page: the one installed with the program (relative to its binary), else the
@@ -176,15 +262,15 @@ std::string history_values_line(std::span<const Count> values);
 
 // The overall multisite test of group j ("Sum of MultiSite TESTs": Test3G, Test M, both
 // fits with the rank dialog), kept in p.overall_results for "Summary and c-hat".
-results::TestResult overall_of_group(Program& p, int j);
+results::TestResult overall_of_group(CommandContext& p, int j);
 
 // The evidence of the global test of the groups summed, without the fits: the single-site
 // test (TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL, with transience and trap-dependence) or
 // the multisite JMV test (Test3G + Test M, with WBWA), as "Summary and c-hat" reads it.
-results::Evidence global_evidence(Program& p, const std::vector<int>& groups);
+results::Evidence global_evidence(CommandContext& p, const std::vector<int>& groups);
 
 // The "m-array" listing of the selected groups (the display step for Display::MArray),
 // built from the held m-array, which is rebuilt first when empty.
-Lines marray_display(Program& p);
+Lines marray_display(CommandContext& p);
 
 }  // namespace tallix::app

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
+#include "app/forwarding_ui.hpp"
 #include "app/ui_port.hpp"
 
 namespace tallix::app {
@@ -33,9 +34,9 @@ struct RecordedCommand {
   bool came_to_nothing() const { return stopped || cancelled || declined; }
 };
 
-class RecordingUi : public UiPort {
+class RecordingUi : public ForwardingUi {
  public:
-  explicit RecordingUi(UiPort& inner) : m_inner(inner) {}
+  explicit RecordingUi(UiPort& inner) : ForwardingUi(inner) {}
 
   // A command is about to run / has run: its notes, from begin() to end().
   void begin(Command command);
@@ -43,31 +44,19 @@ class RecordingUi : public UiPort {
   // The notes of the command running.
   const RecordedCommand& current() const { return m_current; }
 
-  // UiPort: every call goes on to the front end's port.
+  // UiPort: every call goes on to the front end's port; these are noted on the way.
   std::optional<std::string> open_file(const FileRequest& request) override;
   std::optional<std::string> save_file(const FileRequest& request) override;
   std::optional<std::vector<std::string>> input(const InputRequest& request) override;
   bool confirm(const std::string& title, const std::string& question) override;
   std::optional<Index> mark_layout(const MarkLayoutRequest& request) override;
   bool warn_before_loading(const std::string& text) override;
-  void message(Caption caption, const std::string& text) override { m_inner.message(caption, text); }
   void show_listing(const std::string& title, const Lines& lines) override;
-  void show_result(const results::CommandResult& result) override { m_inner.show_result(result); }
-  void show_history(const data::HistorySet& data) override { m_inner.show_history(data); }
-  bool history_wanted() const override { return m_inner.history_wanted(); }
   void show_summary(const SummaryView& summary) override;
   int group_selection() override;
-  void enable_data_commands() override { m_inner.enable_data_commands(); }
   OutputDevice output_device_selection() override;
-  void console(const std::string& line) override { m_inner.console(line); }
-  void progress_open(const std::string& message) override { m_inner.progress_open(message); }
-  void progress_set(double fraction) override { m_inner.progress_set(fraction); }
-  void progress_close() override { m_inner.progress_close(); }
-  void run_help(const std::string& command_line) override { m_inner.run_help(command_line); }
-  void close_results_window() override { m_inner.close_results_window(); }
 
  private:
-  UiPort& m_inner;
   RecordedCommand m_current;
   int m_entries = 0;                           // entries of the group pop-up since the last summary
   size_t m_last_input_at = std::string::npos;  // where the last input dialog's answers start

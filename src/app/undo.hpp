@@ -40,6 +40,8 @@ class UndoLog {
 
   // How many data sets were opened, to tell a successful Open.
   std::uint64_t opened_count() const { return m_opened; }
+  // Identifies the data set held: another value after an Open, a change, an Undo or a Redo.
+  std::uint64_t version() const { return m_version; }
 
   bool can_undo() const { return !m_states.empty(); }
   bool can_redo() const { return !m_redo.empty(); }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "gof/components.hpp"
-#include "gof/listing.hpp"
 #include "gof/marray.hpp"
 #include "gof/test2.hpp"
 #include "gof/test3.hpp"
@@ -18,19 +17,17 @@ bool GlobalStatistic::computable() const { return df > 0 && std::isfinite(chi2);
 
 GlobalStatistic single_site_statistic(const gofms::GroupView& view) {
   GlobalStatistic out;
-  const auto add = [&out](const Mat& result, Index df_col, Index chi2_col) {
-    if (result.rows() > 0) {
-      const RowVec tot = gof::column_sums(result);
-      out.df += tot(df_col);
-      out.chi2 += tot(chi2_col);
-    }
+  const auto add = [&out](const gof::Components& components) {
+    const gof::ComponentSums sums = gof::sum_components(components);
+    out.df += sums.df;
+    out.chi2 += sums.chi2;
   };
-  add(gof::test3sr(view.his, view.eff), gof::k22_df, gof::k22_chi2);
-  add(gof::test3sm(view.his, view.eff), gof::k2k_df, gof::k2k_chi2);
+  add(gof::test3sr(view.his, view.eff));
+  add(gof::test3sm(view.his, view.eff));
   const CountMatrix effX = view.eff.cast<Count>();
   const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(view.his, effX));
-  add(gof::test2ct(m.front()), gof::k22_df, gof::k22_chi2);
-  add(gof::test2cl(m.front()), gof::k2k_df, gof::k2k_chi2);
+  add(gof::test2ct(m.front()));
+  add(gof::test2cl(m.front()));
   return out;
 }
 
@@ -43,7 +40,7 @@ GlobalStatistic multisite_statistic(const gofms::GroupView& view) {
       if (!rt.has_batch(t, s)) {
         continue;
       }
-      const gofms::ComponentRow row = gofms::test_component(gofms::pool_component(rt.table(t, s), none), t, s, none);
+      const results::Component row = gofms::test_component(gofms::pool_component(rt.table(t, s), none), t, s, none);
       if (!std::isnan(row.statistic)) {
         out.chi2 += row.statistic;
         out.df += row.df;

@@ -61,13 +61,6 @@ class TerminalUi : public app::ScriptedUi {
   std::string first_error;                      // the text of the first "TALLIX ERROR" message
   // Why a write of a listing to standard output failed, when it did.
   int out_errno = 0;
-  std::vector<results::CommandResult> results;  // with --format json or csv
-
-  void show_result(const results::CommandResult& result) override {
-    if (m_format != Format::Text) {
-      results.push_back(result);
-    }
-  }
 
   void message(Caption caption, const std::string& text) override {
     m_err << app::caption_text(caption) << ": " << text << '\n';
@@ -239,13 +232,13 @@ class Runner {
  public:
   Runner(std::ostream& out, std::ostream& err, bool quiet, bool history, Format format)
       : m_out(out), m_err(err), m_format(format), m_ui(out, err, quiet, history, format), m_program(m_ui) {
-    m_program.abandon_when_stopped = true;
+    m_program.set_abandon_when_stopped(true);
   }
 
   const app::Program& program() const { return m_program; }
 
   // Commands estimated to run for a minute or more: refused, or (--no-limits) run.
-  void allow_long_work(bool allowed) { m_program.long_work = allowed ? app::LongWork::Run : app::LongWork::Refuse; }
+  void allow_long_work(bool allowed) { m_program.set_long_work(allowed ? app::LongWork::Run : app::LongWork::Refuse); }
 
   // Runs the steps; returns the exit status.
   int run(const std::vector<Step>& steps) {
@@ -269,10 +262,10 @@ class Runner {
     const bool table = ends_with(".csv") || ends_with(".tsv") || ends_with(".txt");
     m_ui.set_answers({file});
     post(ends_with(".rh") ? app::Command::OpenVerdane : table ? app::Command::ImportTable : app::Command::OpenMark);
-    if (interrupted("reading " + file) || !m_program.loaded) {
+    if (interrupted("reading " + file) || !m_program.loaded()) {
       return false;
     }
-    m_ui.select_group(static_cast<int>(m_program.data.g()) + 1);
+    m_ui.select_group(static_cast<int>(m_program.data().g()) + 1);
     return true;
   }
 
@@ -300,10 +293,16 @@ class Runner {
   bool stopped_by_signal() const { return m_signal != 0; }
 
  private:
-  // Performs one command under the stop flag of the signals.
+  // Performs one command under the stop flag of the signals; false when it ended the
+  // session (Exit). Its result joins the document of --format json or csv.
   bool post(app::Command command) {
     const StopScope scope(&g_stop);
-    return m_program.post(command);
+    app::CommandOutput output = m_program.post(command);
+    m_last_stopped = output.stopped;
+    if (output.result && m_format != Format::Text) {
+      m_results.push_back(std::move(*output.result));
+    }
+    return !output.ended;
   }
 
   // True when a signal stopped the work: says which command it abandoned (once).
@@ -314,8 +313,8 @@ class Runner {
     if (m_signal == 0) {
       m_signal = g_signal != 0 ? static_cast<int>(g_signal) : SIGINT;
       m_err << app::caption_text(Caption::Error) << ":  Stopped by " << signal_name(m_signal) << ": "
-            << (m_program.last_stopped ? what + " was abandoned, the data are unchanged and nothing of it was written"
-                                       : "no command after " + what + " was run")
+            << (m_last_stopped ? what + " was abandoned, the data are unchanged and nothing of it was written"
+                               : "no command after " + what + " was run")
             << '\n';
       m_err.flush();
     }
@@ -343,15 +342,15 @@ class Runner {
   void write_document(const std::optional<results::SessionError>& error) {
     errno = 0;
     if (m_format == Format::Csv) {
-      m_out << results::csv_table(m_ui.results);
+      m_out << results::csv_table(m_results);
     } else if (m_format == Format::Json) {
-      const data::HistorySet& d = m_program.data;
+      const data::HistorySet& d = m_program.data();
       results::Session session;
       session.program = std::string("tallix-cli ") + TALLIX_VERSION;
       session.data = {d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()),
                       static_cast<long long>(d.nsite), data::grouped_flag(d.effX) == 1};
-      session.logbook = m_program.logbook;
-      session.commands = m_ui.results;
+      session.logbook = m_program.logbook();
+      session.commands = m_results;
       session.error = error;
       m_out << results::json_document(session);
     }
@@ -381,7 +380,7 @@ class Runner {
       return output(step);
     }
     const app::CommandInfo& info = app::find_command(*step.command);
-    if (info.needs_data && !m_program.loaded) {
+    if (info.needs_data && !m_program.loaded()) {
       return usage(step, step.name + " needs data: open a file first");
     }
     m_ui.set_answers(step.answers);
@@ -398,7 +397,7 @@ class Runner {
     if (step.answers.size() != 1) {
       return usage(step, "select takes one group number or 'all'");
     }
-    const int g = static_cast<int>(m_program.data.g());
+    const int g = static_cast<int>(m_program.data().g());
     if (step.answers[0] == "all") {
       m_ui.select_group(g + 1);
       return true;
@@ -438,6 +437,8 @@ class Runner {
   Format m_format;
   TerminalUi m_ui;
   app::Program m_program;
+  std::vector<results::CommandResult> m_results;  // with --format json or csv
+  bool m_last_stopped = false;                    // the last command was stopped before it ended
   bool m_usage_error = false;
   bool m_stream_failed = false;  // a write to standard output or standard error failed
   int m_signal = 0;              // the signal that stopped the run, or 0

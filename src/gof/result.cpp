@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gof/result.hpp"
 
-#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <string>
@@ -12,7 +11,6 @@
 #include "gof/listing.hpp"
 #include "gof/test2.hpp"
 #include "gof/test3.hpp"
-#include "stats/independence.hpp"
 
 namespace tallix::gof {
 
@@ -25,93 +23,10 @@ using results::Method;
 using results::Statistic;
 using results::TestResult;
 
-constexpr const char* k_untested_2x2 = "not tested: a row or a column of the table is empty";
-constexpr const char* k_untested_2xk = "not tested: no degree of freedom left after pooling";
-
-// A tested table whose expected values were all 2 or more is asymptotic; otherwise its
-// statistic is the chi-square equivalent of the exact p-value.
-Method method_of(double low) { return low > 0 ? Method::Exact : Method::Asymptotic; }
-
-// Attaches the tested tables to the components, row for row: the observed counts, their
-// expected values under independence (from the margins) and what pooling merged.
-void attach_tables(std::vector<Component>& components, const TestedTables& tables) {
-  const size_t n = std::min(components.size(), tables.size());
-  for (size_t k = 0; k < n; ++k) {
-    Component& c = components[k];
-    const TestedTable& t = tables[k];
-    c.observed = t.observed;
-    if (static_cast<Index>(t.rows.size()) == t.observed.rows() &&
-        static_cast<Index>(t.cols.size()) == t.observed.cols()) {
-      c.row_labels = t.rows;
-      c.column_labels = t.cols;
-    }
-    if (t.observed.size() > 0 && t.observed.sum() > 0) {
-      c.expected = stats::expected_values(t.observed);
-    }
-    if (t.pooled.empty()) {
-      continue;
-    }
-    if (c.method == Method::NotComputable) {
-      c.note += "; " + t.pooled;
-    } else {
-      c.method = c.method == Method::Exact ? Method::PooledExact : Method::Pooled;
-      c.note = t.pooled;
-    }
-  }
-}
-
-std::vector<Component> components_2x2(const Mat& result) {
-  std::vector<Component> out;
-  for (Index r = 0; r < result.rows(); ++r) {
-    Component c;
-    c.occasion = static_cast<int>(result(r, k22_component));
-    c.df = result(r, k22_df);
-    if (c.df > 0) {
-      c.statistic = result(r, k22_chi2);
-      c.p = result(r, k22_p_chi2);
-      c.method = method_of(result(r, k22_low));
-      c.signed_statistic = result(r, k22_z);
-      c.lor = result(r, k22_lor);
-      c.se_lor = result(r, k22_se_lor);
-      c.g2 = result(r, k22_g2);
-      c.p_g2 = result(r, k22_p_g2);
-      c.low = result(r, k22_low);
-      c.p_cochran = result(r, k22_p_cochran);
-    } else {
-      // An untested table still counts its cells in `low`, as its listing row shows.
-      c.low = result(r, k22_low);
-      c.note = k_untested_2x2;
-    }
-    out.push_back(std::move(c));
-  }
-  return out;
-}
-
-std::vector<Component> components_2xk(const Mat& result) {
-  std::vector<Component> out;
-  for (Index r = 0; r < result.rows(); ++r) {
-    Component c;
-    c.occasion = static_cast<int>(result(r, k2k_component));
-    c.df = result(r, k2k_df);
-    if (c.df > 0) {
-      c.statistic = result(r, k2k_chi2);
-      c.p = result(r, k2k_p_chi2);
-      c.method = method_of(result(r, k2k_low));
-      c.g2 = result(r, k2k_g2);
-      c.p_g2 = result(r, k2k_p_g2);
-      c.low = result(r, k2k_low);
-    } else {
-      c.low = result(r, k2k_low);
-      c.note = k_untested_2xk;
-    }
-    out.push_back(std::move(c));
-  }
-  return out;
-}
-
-void add_sums(TestResult& r, double ddl, double chi2, double g2) {
-  r.statistics.push_back(make_statistic("chi2", "Quadratic Chi2", chi2, ddl, pchi2(chi2, ddl), "upper-tail"));
-  r.statistics.push_back(make_statistic("G2", "G2", g2, ddl, pchi2(g2, ddl), "upper-tail"));
+void add_sums(TestResult& r, const ComponentSums& sums) {
+  r.statistics.push_back(
+      make_statistic("chi2", "Quadratic Chi2", sums.chi2, sums.df, pchi2(sums.chi2, sums.df), "upper-tail"));
+  r.statistics.push_back(make_statistic("G2", "G2", sums.g2, sums.df, pchi2(sums.g2, sums.df), "upper-tail"));
 }
 
 double df_sum(const TestResult& r) {
@@ -176,23 +91,21 @@ void append_sums(Lines& lines, const TestResult& r, bool spaced) {
 
 }  // namespace
 
-TestResult test3sr_result(int gg, const Mat& result, const TestedTables& tables) {
+TestResult test3sr_result(int gg, Components components) {
   TestResult r;
   r.test = "TEST3.SR";
   r.group = gg;
-  r.components = components_2x2(result);
-  attach_tables(r.components, tables);
-  const RowVec tot = column_sums(result);
-  const double ddl = tot(k22_df);
-  if (!(ddl > 0)) {
+  r.components = std::move(components);
+  const ComponentSums sums = sum_components(r.components);
+  if (!(sums.df > 0)) {
     return r;
   }
-  const CombinedZ z = combined_z(tot(k22_z), ddl);
+  const CombinedZ z = combined_z(sums.z, sums.df);
   r.statistics.push_back(
       make_statistic("z", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
   r.statistics.push_back(make_statistic("z-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
                                         one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
-  const PooledLor lor = pooled_lor(result);
+  const PooledLor lor = pooled_lor(sums);
   if (lor.available) {
     r.statistics.push_back(make_statistic("lor", "Log-Odds-Ratio (LOR)", lor.lor));
     r.statistics.push_back(
@@ -200,60 +113,52 @@ TestResult test3sr_result(int gg, const Mat& result, const TestedTables& tables)
     r.statistics.push_back(make_statistic("zlor-one-sided", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan,
                                           one_sided(lor.z, lor.p_two_sided), "one-sided (transience)"));
   }
-  add_sums(r, ddl, tot(k22_chi2), tot(k22_g2));
+  add_sums(r, sums);
   return r;
 }
 
-TestResult test3sm_result(int gg, const Mat& result, const TestedTables& tables) {
+TestResult test3sm_result(int gg, Components components) {
   TestResult r;
   r.test = "TEST3.SM";
   r.group = gg;
-  r.components = components_2xk(result);
-  attach_tables(r.components, tables);
-  // The last occasion has no later one to compare: never tested, never listed.
-  if (!r.components.empty()) {
-    r.components.pop_back();
-  }
-  const RowVec tot = column_sums(result);
-  if (tot(k2k_df) > 0) {
-    add_sums(r, tot(k2k_df), tot(k2k_chi2), tot(k2k_g2));
+  r.components = std::move(components);
+  const ComponentSums sums = sum_components(r.components);
+  if (sums.df > 0) {
+    add_sums(r, sums);
   }
   return r;
 }
 
-TestResult test2ct_result(int gg, const Mat& result, const TestedTables& tables) {
+TestResult test2ct_result(int gg, Components components) {
   TestResult r;
   r.test = "TEST2.CT";
   r.group = gg;
-  r.components = components_2x2(result);
-  attach_tables(r.components, tables);
-  const RowVec tot = column_sums(result);
-  const double ddl = tot(k22_df);
-  if (!(ddl > 0)) {
+  r.components = std::move(components);
+  const ComponentSums sums = sum_components(r.components);
+  if (!(sums.df > 0)) {
     return r;
   }
-  const CombinedZ z = combined_z(tot(k22_z), ddl);
+  const CombinedZ z = combined_z(sums.z, sums.df);
   r.statistics.push_back(
       make_statistic("z", "N(0,1) signed statistic for trap-dependence", z.z, k_nan, z.p_two_sided, "two-sided"));
-  const PooledLor lor = pooled_lor(result);
+  const PooledLor lor = pooled_lor(sums);
   if (lor.available) {
     r.statistics.push_back(make_statistic("lor", "logit(p*)-logit(p)", lor.mean));
     r.statistics.push_back(
         make_statistic("zlor", "N(0,1) LOR statistic for trap-dependence", lor.z, k_nan, lor.p_two_sided, "two-sided"));
   }
-  add_sums(r, ddl, tot(k22_chi2), tot(k22_g2));
+  add_sums(r, sums);
   return r;
 }
 
-TestResult test2cl_result(int gg, const Mat& result, const TestedTables& tables) {
+TestResult test2cl_result(int gg, Components components) {
   TestResult r;
   r.test = "TEST2.CL";
   r.group = gg;
-  r.components = components_2xk(result);
-  attach_tables(r.components, tables);
-  const RowVec tot = column_sums(result);
-  if (tot(k2k_df) > 0) {
-    add_sums(r, tot(k2k_df), tot(k2k_chi2), tot(k2k_g2));
+  r.components = std::move(components);
+  const ComponentSums sums = sum_components(r.components);
+  if (sums.df > 0) {
+    add_sums(r, sums);
   }
   return r;
 }
@@ -337,28 +242,21 @@ TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const 
     const Vec eff = effX.col(l).cast<double>();
     const Mat& layer = m[static_cast<size_t>(l)];
 
-    RowVec tot = column_sums(test3sr(X, eff));
-    df_total += tot(k22_df);
-    chi2_total += tot(k22_chi2);
-    if (tot(k22_df) > 0) {
-      z3_sum += tot(k22_z);
-      comp1 += tot(k22_df);
+    const ComponentSums sr = sum_components(test3sr(X, eff));
+    const ComponentSums sm = sum_components(test3sm(X, eff));
+    const ComponentSums cl = sum_components(test2cl(layer));
+    const ComponentSums ct = sum_components(test2ct(layer));
+    for (const ComponentSums* s : {&sr, &sm, &cl, &ct}) {
+      df_total += s->df;
+      chi2_total += s->chi2;
     }
-
-    tot = column_sums(test3sm(X, eff));
-    df_total += tot(k2k_df);
-    chi2_total += tot(k2k_chi2);
-
-    tot = column_sums(test2cl(layer));
-    df_total += tot(k2k_df);
-    chi2_total += tot(k2k_chi2);
-
-    tot = column_sums(test2ct(layer));
-    df_total += tot(k22_df);
-    chi2_total += tot(k22_chi2);
-    if (tot(k22_df) > 0) {
-      z2_sum += tot(k22_z);
-      comp2 += tot(k22_df);
+    if (sr.df > 0) {
+      z3_sum += sr.z;
+      comp1 += sr.df;
+    }
+    if (ct.df > 0) {
+      z2_sum += ct.z;
+      comp2 += ct.df;
     }
   }
   // With no tested table the combined statistics are 0/0, NaN, and so are their p-levels.

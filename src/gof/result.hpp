@@ -11,29 +11,30 @@
 
 namespace tallix::gof {
 
-// The TestResult of a component table (the Mat of test3sr, test3sm, test2ct or test2cl)
-// for group gg: one Component per row, in order; a row whose table was not tested (df 0)
-// is not computable, with the reason. Statistics, in listing order, when some component
-// was tested (sum of df > 0):
+// The TestResult of the components of test3sr, test3sm, test2ct or test2cl for group gg,
+// the components as given. Statistics over the tested components (sum_components), in
+// listing order, when some component was tested (sum of df > 0):
 //   TEST3.SR: "z" (two-sided p), "z-one-sided" (p for transience), then either "lor",
 //             "zlor", "zlor-one-sided", or nothing when no table has a log odds ratio;
 //             then "chi2" and "G2" (sums, with df and p);
 //   TEST2.CT: "z" (two-sided), then "lor" (mean log odds ratio, logit(p*) - logit(p)) and
 //             "zlor" (two-sided) when some table has one; then "chi2" and "G2";
 //   TEST3.SM, TEST2.CL: "chi2" and "G2".
-//
-// `tables`, when given (one per row, as the test functions return them), become each
-// component's observed table with its expected counts under independence; a component
-// whose sparse columns were merged is "pooled" (or "pooled-exact") with the merge in its
-// note.
-results::TestResult test3sr_result(int gg, const Mat& result, const TestedTables& tables = {});
-results::TestResult test3sm_result(int gg, const Mat& result, const TestedTables& tables = {});
-results::TestResult test2ct_result(int gg, const Mat& result, const TestedTables& tables = {});
-results::TestResult test2cl_result(int gg, const Mat& result, const TestedTables& tables = {});
+// The z statistics are combined_z of the summed z over the summed df; the LOR ones are
+// pooled_lor.
+results::TestResult test3sr_result(int gg, Components components);
+results::TestResult test3sm_result(int gg, Components components);
+results::TestResult test2ct_result(int gg, Components components);
+results::TestResult test2cl_result(int gg, Components components);
 
-// The "Global tests" of every group summed (strtg), as the TestResult "GLOBAL" of group 0:
-// "chi2" (with df and p), "z-transience" (two-sided p) and "z-transience-one-sided",
-// "z-trap" (two-sided p), and "groups" (the number of groups).
+// The "Global tests": test3sr, test3sm, test2cl and test2ct run on every group l of the
+// data (X, effX) and of the single-site view m (one (K-1) x (K-1) m-array per group, as
+// single_site_view gives; effX has one column per entry of m), summed, as the TestResult
+// "GLOBAL" of group 0: "chi2" = the sum of every tested statistic with the sum of every df
+// and pchi2 (0 when df = 0); "z-transience" = (sum of the TEST3.SR signed statistics) /
+// sqrt(TEST3.SR df) with its two-sided p and "z-transience-one-sided"; "z-trap" = the
+// same over TEST2.CT (two-sided p); "groups" (the number of groups). A z over 0 df is 0/0
+// and NaN, and so is its p.
 results::TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const std::vector<Mat>& m);
 
 // The listing lines of a TestResult made by the functions above, byte for byte the lines

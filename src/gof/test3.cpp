@@ -9,8 +9,6 @@
 
 #include "gof/captures.hpp"
 #include "gof/contingency.hpp"
-#include "gof/listing.hpp"
-#include "gof/result.hpp"
 
 namespace tallix::gof {
 
@@ -24,11 +22,10 @@ constexpr int k_never_seen = 1;
 
 }  // namespace
 
-Mat test3sr(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
+Components test3sr(const HistoryMatrix& X, const Vec& eff) {
   assert(X.rows() == eff.size());
   const Index K = X.cols();
   const Index components = std::max<Index>(K - 2, 0);
-  Mat result = Mat::Zero(components, k22_columns);
   // tables[t]: the table of occasion t (0-based), for t = 1..K-2.
   std::vector<std::array<std::array<double, 2>, 2>> tables(static_cast<size_t>(std::max<Index>(K, 0)));
   for (auto& t : tables) {
@@ -61,26 +58,22 @@ Mat test3sr(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
       add(prev, prev_old, false, w);
     }
   }
+  Components result;
   for (Index row = 0; row < components; ++row) {
     const size_t t = static_cast<size_t>(row + 1);
-    result(row, k22_component) = static_cast<double>(row + 2);
     Mat table(2, 2);
     table << tables[t][0][0], tables[t][0][1], tables[t][1][0], tables[t][1][1];
-    if (four_positive_totals(table)) {
-      store_component(result, row, x222(table, k_low_expected));
-    }
-    if (tables_out != nullptr) {
-      tables_out->push_back({table, {}, {"caught before", "newly caught"}, {"seen again later", "never seen again"}});
-    }
+    result.push_back(component_2x2(static_cast<int>(row + 2), table, {"caught before", "newly caught"},
+                                   {"seen again later", "never seen again"}));
   }
   return result;
 }
 
-Mat test3sm(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
+Components test3sm(const HistoryMatrix& X, const Vec& eff) {
   assert(X.rows() == eff.size());
   const Index K = X.cols();
-  const Index components = std::max<Index>(K - 2, 0);
-  Mat result = Mat::Zero(components, k2k_columns);
+  // Occasions j = 2..K-2; the table of K-1 would have a single column.
+  const Index components = std::max<Index>(K - 3, 0);
   // tables[t]: 2 x (K-1-t) table of occasion t (0-based); column c = next capture at t+1+c.
   std::vector<Mat> tables(static_cast<size_t>(std::max<Index>(K, 0)));
   for (Index t = 1; t <= K - 2; ++t) {
@@ -102,26 +95,14 @@ Mat test3sm(const HistoryMatrix& X, const Vec& eff, TestedTables* tables_out) {
       prev = t;
     });
   }
+  Components result;
   for (Index row = 0; row < components; ++row) {
-    result(row, k2k_component) = static_cast<double>(row + 2);
     const Pooled2k pooled = pool2k_tracked(tables[static_cast<size_t>(row + 1)], k_low_expected);
-    if (pooled_df(pooled.table) > 0) {
-      store_component(result, row, x2(pooled.table, k_low_expected));
-    }
-    if (tables_out != nullptr) {
-      // Column c of occasion j's table: next capture at occasion j + 1 + c.
-      const int j = static_cast<int>(row + 2);
-      tables_out->push_back({pooled.table,
-                             pooling_note(pooled, j + 1, "next captures at occasions"),
-                             {"caught before", "newly caught"},
-                             occasion_columns(pooled, j + 1)});
-    }
+    // Column c of occasion j's table: next capture at occasion j + 1 + c.
+    const int j = static_cast<int>(row + 2);
+    result.push_back(component_2xk(j, pooled, j + 1, {"caught before", "newly caught"}));
   }
   return result;
 }
-
-Lines strt3_sr(int gg, const Mat& result) { return render_test3sr(test3sr_result(gg, result)); }
-
-Lines strt3_sm(int gg, const Mat& result) { return render_test3sm(test3sm_result(gg, result)); }
 
 }  // namespace tallix::gof

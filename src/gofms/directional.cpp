@@ -29,18 +29,19 @@ std::string occasion_site_line(const char* head, int t, int s) {
 }
 
 // A component that is not tested: NaN statistic, with the table and the reason.
-ComponentRow not_tested(ComponentRow row, std::string why) {
+results::Component not_tested(results::Component row, std::string why) {
   row.statistic = k_nan;
-  row.p_value = k_nan;
+  row.p = k_nan;
   row.df = 0;
-  row.exact = k_nan;
+  row.method = results::Method::NotComputable;
+  row.zero_df_test.reset();
   row.note = std::move(why);
   row.signed_statistic.reset();
   return row;
 }
 
-ComponentRow empty_batch(int t, int s) {
-  ComponentRow row;
+results::Component empty_batch(int t, int s) {
+  results::Component row;
   row.occasion = t;
   row.site = s;
   row.note = k_empty_batch;
@@ -184,15 +185,13 @@ Test3gDirectional test3g_directional(const GroupView& view, const Console& conso
       tr.labels = {{"newly marked", "marked before"}, {"seen again later", "never seen again"}};
       say(console, occasion_site_line("component Test3G transience, occasion: ", t, s));
       show_matrix(console, "transience", tr.table);
-      ComponentRow row = test_component(tr, t, s, console);
-      if (!std::isnan(row.statistic)) {
-        if (row.df >= 1) {
-          // Newly marked animals seen again less often than expected: transience, z > 0.
-          const double expected = row.expected.size() > 0 ? row.expected(0, 0) : 0.0;
-          row.signed_statistic = signed_root(expected - tr.table(0, 0), row.statistic);
-        } else {
-          row = not_tested(std::move(row), transience_untested(tr.table));
-        }
+      results::Component row = test_component(tr, t, s, console);
+      if (row.zero_df_test) {
+        row = not_tested(std::move(row), transience_untested(tr.table));
+      } else if (!std::isnan(row.statistic)) {
+        // Newly marked animals seen again less often than expected: transience, z > 0.
+        const double expected = row.expected.size() > 0 ? row.expected(0, 0) : 0.0;
+        row.signed_statistic = signed_root(expected - tr.table(0, 0), row.statistic);
       }
       res.transience.push_back(std::move(row));
 
@@ -200,8 +199,8 @@ Test3gDirectional test3g_directional(const GroupView& view, const Console& conso
       const PooledTable pooled = pool_component(next, console, k_max_pooling_passes, next_capture_labels(next, t, a));
       say(console, occasion_site_line("component Test3G next capture, occasion: ", t, s));
       show_matrix(console, "nextcapture", pooled.table);
-      ComponentRow nrow = test_component(pooled, t, s, console);
-      if (!std::isnan(nrow.statistic) && nrow.df < 1) {
+      results::Component nrow = test_component(pooled, t, s, console);
+      if (nrow.zero_df_test) {
         nrow = not_tested(std::move(nrow), next.sum() == 0
                                                ? std::string("not tested: no animal of this batch was seen again")
                                                : std::string("not tested: the table of the animals seen again "
@@ -249,7 +248,7 @@ TestmDirectional testm_directional(const GroupView& view, const Console& console
       res.immediate.push_back(unavailable_occasion(
           t, "not tested: no animal released before this occasion and missed at it was seen again"));
     } else {
-      TestMRow row = test_mixture_table(imm, a, t, immediate_labels(t, a), console);
+      results::Component row = test_mixture_table(imm, a, t, immediate_labels(t, a), console);
       if (std::isfinite(row.statistic) && row.observed.rows() == 1 + a && row.observed.cols() == a + 1) {
         // The mixture row is row 0 of the table; its first a columns are the next capture at t + 1.
         const double excess = (row.observed.row(0).head(a) - row.expected.row(0).head(a)).sum();
@@ -305,31 +304,31 @@ void add_trap_z(TestResult& r) {
   r.statistics.push_back(make_statistic("z-trap-shyness", label, z.z, k_nan, shy, "one-sided (shyness)"));
 }
 
-TestResult testm_like(const std::string& test, int gg, const TestMTable& rows) {
-  TestResult r = testm_result(gg, rows);
+TestResult testm_like(const std::string& test, int gg, Components rows) {
+  TestResult r = testm_result(gg, std::move(rows));
   r.test = test;
   return r;
 }
 
 }  // namespace
 
-TestResult transience_result(int gg, const ComponentTable& rows) {
-  TestResult r = components_result("TEST3G-TRANSIENCE", gg, rows);
+TestResult transience_result(int gg, Components rows) {
+  TestResult r = components_result("TEST3G-TRANSIENCE", gg, std::move(rows));
   add_transience_z(r);
   return r;
 }
 
-TestResult next_capture_result(int gg, const ComponentTable& rows) {
-  return components_result("TEST3G-NEXT", gg, rows);
+TestResult next_capture_result(int gg, Components rows) {
+  return components_result("TEST3G-NEXT", gg, std::move(rows));
 }
 
-TestResult immediate_result(int gg, const TestMTable& rows) {
-  TestResult r = testm_like("TESTM-IMMEDIATE", gg, rows);
+TestResult immediate_result(int gg, Components rows) {
+  TestResult r = testm_like("TESTM-IMMEDIATE", gg, std::move(rows));
   add_trap_z(r);
   return r;
 }
 
-TestResult later_result(int gg, const TestMTable& rows) { return testm_like("TESTM-LATER", gg, rows); }
+TestResult later_result(int gg, Components rows) { return testm_like("TESTM-LATER", gg, std::move(rows)); }
 
 Lines render_directional(const TestResult& r) {
   const bool test3g = r.test == "TEST3G-TRANSIENCE" || r.test == "TEST3G-NEXT";

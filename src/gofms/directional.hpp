@@ -102,8 +102,8 @@ Mat later_table(const Mat& testm, int a);
 // "component Test3G transience, occasion:<t> sites:<s>" / "component Test3G next capture,
 // occasion:<t> sites:<s>" with the table tested.
 struct Test3gDirectional {
-  ComponentTable transience;
-  ComponentTable next;
+  Components transience;
+  Components next;
 };
 Test3gDirectional test3g_directional(const GroupView& view, const Console& console);
 
@@ -113,8 +113,8 @@ Test3gDirectional test3g_directional(const GroupView& view, const Console& conso
 // occasion:<t>" / "component Test M later, occasion:<t>", then the lines of
 // test_mixture_table.
 struct TestmDirectional {
-  TestMTable immediate;
-  TestMTable later;
+  Components immediate;
+  Components later;
 };
 TestmDirectional testm_directional(const GroupView& view, const Console& console);
 
@@ -123,10 +123,10 @@ TestmDirectional testm_directional(const GroupView& view, const Console& console
 // combined signed statistic z = sum z / sqrt(number tested) with its two-sided P ("z")
 // and its one-sided P ("z-transience"; "z-trap-happiness" and "z-trap-shyness").
 // Test names: "TEST3G-TRANSIENCE", "TEST3G-NEXT", "TESTM-IMMEDIATE", "TESTM-LATER".
-results::TestResult transience_result(int gg, const ComponentTable& rows);
-results::TestResult next_capture_result(int gg, const ComponentTable& rows);
-results::TestResult immediate_result(int gg, const TestMTable& rows);
-results::TestResult later_result(int gg, const TestMTable& rows);
+results::TestResult transience_result(int gg, Components rows);
+results::TestResult next_capture_result(int gg, Components rows);
+results::TestResult immediate_result(int gg, Components rows);
+results::TestResult later_result(int gg, Components rows);
 
 // Their listings: a title with the group, one line per component ("%7.3f" values: signed
 // statistic where there is one, statistic, P, df, occasion, site for Test3G, 1 when the

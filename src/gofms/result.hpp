@@ -11,17 +11,17 @@
 
 namespace tallix::gofms {
 
-// The TestResult of Test3G ("TEST3G") or WBWA ("WBWA") rows for group gg: one Component
-// per (occasion, site) row in order (an empty batch or an untested table is not
-// computable), and the statistic "chi2": the sum of the tested components with its df and
-// p-value (NaN for 0 df).
-results::TestResult components_result(const std::string& test, int gg, const ComponentTable& rows);
+// The TestResult of Test3G ("TEST3G") or WBWA ("WBWA") components for group gg, the
+// components as given, and the statistic "chi2": the sum of the tested components with
+// its df and p-value (NaN for 0 df).
+results::TestResult components_result(const std::string& test, int gg, Components components);
 
-// The TestResult "TESTM" of Test M rows: one Component per occasion (an occasion with a
-// missing basis is not computable) and the sum "chi2".
-results::TestResult testm_result(int gg, const TestMTable& rows);
+// The TestResult "TESTM" of Test M components and the sum "chi2".
+results::TestResult testm_result(int gg, Components components);
 
-// The listings strt3g, strtwbwa and strtmtec, rendered from those values.
+// The listings of Test3G, WBWA and Test M, rendered from those values: per component its
+// statistic, P, df, occasion (and site and exact flag, 1 exact test, 0 Pearson, NaN not
+// tested) in "%7.3f", then the sum.
 Lines render_test3g(const results::TestResult& r);
 Lines render_wbwa(const results::TestResult& r);
 Lines render_testm(const results::TestResult& r);

@@ -10,23 +10,6 @@ namespace tallix::gofms {
 
 namespace {
 
-template <typename Rows>
-ComponentSum sum_rows(const Rows& rows) {
-  ComponentSum sum;
-  for (const auto& row : rows) {
-    if (!std::isnan(row.statistic)) {
-      sum.statistic += row.statistic;
-      sum.df += row.df;
-    }
-  }
-  sum.p_value = khisquare(sum.statistic, sum.df);
-  return sum;
-}
-
-}  // namespace
-
-namespace {
-
 constexpr const char* k_join = " + ";
 
 void merge(std::vector<std::string>& names, Index into, Index from) {
@@ -68,7 +51,16 @@ std::string TableLabels::note() const {
   return out;
 }
 
-ComponentSum sum_components(const ComponentTable& rows) { return sum_rows(rows); }
-ComponentSum sum_components(const TestMTable& rows) { return sum_rows(rows); }
+ComponentSum sum_components(const Components& rows) {
+  ComponentSum sum;
+  for (const auto& row : rows) {
+    if (!std::isnan(row.statistic)) {
+      sum.statistic += row.statistic;
+      sum.df += row.df;
+    }
+  }
+  sum.p_value = khisquare(sum.statistic, sum.df);
+  return sum;
+}
 
 }  // namespace tallix::gofms

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "common/text.hpp"
-#include "gofms/result.hpp"
 #include "gofms/captures.hpp"
 #include "gofms/exact.hpp"
 #include "gofms/table_ops.hpp"
@@ -34,8 +33,14 @@ std::string occasion_line(const char* head, int t, int s) {
   return join_trimmed({head, num2str(t), " sites: ", num2str(s)});
 }
 
-ComponentRow untested(int t, int s, std::string why) {
-  ComponentRow row;
+using results::Component;
+using results::Method;
+
+constexpr const char* k_no_df =
+    "not tested: no degree of freedom (every animal of the table is in one row or one column)";
+
+Component untested(int t, int s, std::string why) {
+  Component row;
   row.occasion = t;
   row.site = s;
   row.note = std::move(why);
@@ -119,44 +124,51 @@ PooledTable pool_component(Mat T, const Console& console, int max_passes, TableL
   return out;
 }
 
-ComponentRow test_component(const PooledTable& pooled, int t, int s, const Console& console) {
+Component test_component(const PooledTable& pooled, int t, int s, const Console& console) {
   if (pooled.stopped) {
     return untested(t, s, "not tested: pooling reached its bound of merges");
   }
-  ComponentRow row;
+  Component row;
   row.occasion = t;
   row.site = s;
   row.observed = pooled.table;
   if (pooled.table.size() > 0 && pooled.table.sum() > 0) {
     row.expected = expvalct(pooled.table);
   }
-  row.note = pooled.labels.note();
-  row.pooled = !row.note.empty();
-  row.rows = pooled.labels.rows;
-  row.cols = pooled.labels.cols;
+  const std::string merged = pooled.labels.note();
+  row.row_labels = pooled.labels.rows;
+  row.column_labels = pooled.labels.cols;
+  double statistic = 0;
+  double p = 0;
+  double df = 0;
   if (!pooled.exact) {
     const ChiResult c = chi2(pooled.table);
-    row.statistic = c.statistic;
-    row.p_value = c.p_value;
-    row.df = c.df;
-    row.exact = 0;
+    statistic = c.statistic;
+    p = c.p_value;
+    df = c.df;
+  } else {
+    const ExactResult e = orrexactgn(pooled.table);
+    if (!e.completed) {
+      say(console, "exact test stopped after " + std::to_string(k_max_exact_tables) + " tables: component not tested");
+      row.note = "not tested: the exact test stopped after " + std::to_string(k_max_exact_tables) + " tables";
+      return row;
+    }
+    statistic = e.df >= 1 ? orrinvchi2(e.p_value, e.df) : 0.0;
+    p = e.p_value;
+    df = e.df;
+  }
+  const Method test = pooled.exact ? Method::Exact : Method::Asymptotic;
+  if (df == 0) {
+    // Nothing to test: not computable, with the test that ran kept for the listings.
+    row.zero_df_test = test;
+    row.note = merged.empty() ? k_no_df : std::string(k_no_df) + "; " + merged;
     return row;
   }
-  const ExactResult e = orrexactgn(pooled.table);
-  if (!e.completed) {
-    say(console, "exact test stopped after " + std::to_string(k_max_exact_tables) + " tables: component not tested");
-    ComponentRow stopped =
-        untested(t, s, "not tested: the exact test stopped after " + std::to_string(k_max_exact_tables) + " tables");
-    stopped.observed = std::move(row.observed);
-    stopped.expected = std::move(row.expected);
-    stopped.rows = std::move(row.rows);
-    stopped.cols = std::move(row.cols);
-    return stopped;
-  }
-  row.statistic = e.df >= 1 ? orrinvchi2(e.p_value, e.df) : 0.0;
-  row.p_value = e.p_value;
-  row.df = e.df;
-  row.exact = 1;
+  row.statistic = statistic;
+  row.p = p;
+  row.df = df;
+  row.note = merged;
+  row.method = merged.empty() ? test : (pooled.exact ? Method::PooledExact : Method::Pooled);
   return row;
 }
 
@@ -304,9 +316,5 @@ Test3gbisResult test3gbis(const GroupView& view, const Console& console) {
       });
   return res;
 }
-
-Lines strt3g(int gg, const ComponentTable& test3gg) { return render_test3g(components_result("TEST3G", gg, test3gg)); }
-
-Lines strtwbwa(int gg, const ComponentTable& wbwa) { return render_wbwa(components_result("WBWA", gg, wbwa)); }
 
 }  // namespace tallix::gofms

@@ -39,14 +39,16 @@ PooledTable pool_component(Mat T, const Console& console, int max_passes = k_max
                            TableLabels labels = {});
 
 // Tests one pooled component of occasion t and site s (1-based):
-//   not exact: {chi2(T), t, s, 0};
-//   exact: {p, df} = orrexactgn(T); statistic = orrinvchi2(p, df) when df >= 1, 0 when df = 0
-//          (a table with an empty row or column); {statistic, p, df, t, s, 1}.
-// A stopped pooling or an exact enumeration that reaches its bound gives the untested row
-// {NaN, NaN, 0, t, s, NaN} (with a console line for the exact test). The row carries the
-// table tested, its expected counts and a note: what pooling merged, or why the component
-// was not tested.
-ComponentRow test_component(const PooledTable& pooled, int t, int s, const Console& console);
+//   not exact: the Pearson chi2(T), method "asymptotic" ("pooled" when pooling merged);
+//   exact: {p, df} = orrexactgn(T), statistic = orrinvchi2(p, df), method "exact"
+//          ("pooled-exact").
+// A table without degree of freedom (every animal in one row or one column) has nothing
+// to test: the component is not computable, with the reason, and zero_df_test records
+// the test that ran. A stopped pooling or an exact enumeration that reaches its bound is
+// not computable too (with a console line for the exact test). The component carries the
+// table tested, its expected counts, the names of its rows and columns and a note: what
+// pooling merged, or why it was not tested.
+results::Component test_component(const PooledTable& pooled, int t, int s, const Console& console);
 
 // The release table of every (t, s), built in one pass over the histories.
 //
@@ -78,15 +80,15 @@ ReleaseTables release_tables(const HistoryMatrix& his, const Vec& eff);
 
 // Results of test3g, one row per (t, s) in the order t = 2..K-1, s = 1..a.
 struct Test3gResult {
-  ComponentTable sm;    // 3G.Sm: the release table without its last column
-  ComponentTable sr;    // 3G.SR: seen again or not, newly versus previously marked (2 x 2)
-  ComponentTable wbwa;  // WBWA: site of the last capture before t versus site of the next one
+  Components sm;    // 3G.Sm: the release table without its last column
+  Components sr;    // 3G.SR: seen again or not, newly versus previously marked (2 x 2)
+  Components wbwa;  // WBWA: site of the last capture before t versus site of the next one
 };
 
 // Results of test3gbis, rows as in Test3gResult.
 struct Test3gbisResult {
-  ComponentTable test3g;  // global Test3G component: the whole release table
-  ComponentTable wbwa;    // WBWA, as in test3g
+  Components test3g;  // global Test3G component: the whole release table
+  Components wbwa;    // WBWA, as in test3g
 };
 
 // 3G.Sm, 3G.SR and WBWA components of the group in view (K = view.nc = view.his.cols()).
@@ -101,17 +103,5 @@ Test3gResult test3g(const GroupView& view, const Console& console);
 // Global Test3G and WBWA components; console as test3g without 3G.SR, and
 // "component test3G , occasion:<t> sites:<s>" for the whole pooled release table.
 Test3gbisResult test3gbis(const GroupView& view, const Console& console);
-
-// Listing of the Test3G results of group gg:
-//   "TEST 3G, group =<gg>",
-//   "========== Summary of Test3G results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
-//   one line per row with its six values in "%7.3f",
-//   "------------- sum of Test 3G(sta, pval, df) ----------------------------------",
-//   S, p, D of sum_components in "%7.3f".
-Lines strt3g(int gg, const ComponentTable& test3gg);
-
-// The same for WBWA: "TEST WBWA, group =<gg>", "... Summary of TestWBWA results ...",
-// "------------- sum of Test WBWA(sta, pval, df) ----------------------------------".
-Lines strtwbwa(int gg, const ComponentTable& wbwa);
 
 }  // namespace tallix::gofms

@@ -13,7 +13,6 @@
 #include "common/stop.hpp"
 #include "common/text.hpp"
 #include "gof/marray.hpp"
-#include "gofms/result.hpp"
 #include "gofms/table_ops.hpp"
 #include "gofms/tools.hpp"
 #include "stats/independence.hpp"
@@ -419,8 +418,8 @@ std::optional<ZeroExpectedCell> zero_expected_cell(const Mat& M, const Mat& Q) {
 
 namespace {
 
-TestMRow unavailable(int t, std::string why) {
-  TestMRow row;
+results::Component unavailable(int t, std::string why) {
+  results::Component row;
   row.occasion = t;
   row.note = std::move(why);
   return row;
@@ -463,7 +462,7 @@ std::string not_computable_note(int t, const ZeroExpectedCell& cell) {
 
 }  // namespace
 
-TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, const Console& console) {
+results::Component testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, const Console& console) {
   if (!fit.converged) {
     say(console, "the fit did not converge at occasion " + num2str(t));
   }
@@ -481,11 +480,12 @@ TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, con
   const Mat E = fit.Q.array().rowwise() * totk.array();
   const double df = static_cast<double>(nk - nj) * static_cast<double>(ni - nj);
   const double x2 = gof(1, M.reshaped(), E.reshaped());
-  TestMRow row;
+  results::Component row;
   row.statistic = x2;
-  row.p_value = 1 - chisquared_prob(x2, df);
+  row.p = 1 - chisquared_prob(x2, df);
   row.df = df;
   row.occasion = t;
+  row.method = results::Method::Asymptotic;
   // Observed and expected as the pooled table lays them out: one row per group, the
   // mixtures (the columns of M after the bases) first, then the bases.
   row.observed.resize(nk, ni);
@@ -520,7 +520,7 @@ Mat testm_table(const Mat& marray, int t, int a) {
 
 bool basis_missing(const Mat& table, int a) { return (table.bottomRows(a).rowwise().sum().array() == 0).any(); }
 
-TestMRow test_mixture_table(const Mat& table, int a, int t, TableLabels labels, const Console& console) {
+results::Component test_mixture_table(const Mat& table, int a, int t, TableLabels labels, const Console& console) {
   const TestMPooled pooled = pool_testm(table, a, console, k_max_testm_pooling_passes, std::move(labels));
   if (pooled.stopped) {
     return unavailable(t, "unavailable: pooling reached its bound of passes");
@@ -539,25 +539,27 @@ TestMRow test_mixture_table(const Mat& table, int a, int t, TableLabels labels, 
   Mat M(ni, nk);
   M.leftCols(a) = T.bottomRows(a).transpose();
   M.rightCols(nk - a) = T.topRows(nk - a).transpose();
-  TestMRow row = testm_component(M, a, best_mixture_fit(M, a), t, console);
+  results::Component row = testm_component(M, a, best_mixture_fit(M, a), t, console);
   if (row.observed.size() == 0) {
     row.observed = T;  // not computable: the table still shows why
   }
-  row.rows = pooled.labels.rows;
-  row.cols = pooled.labels.cols;
+  row.row_labels = pooled.labels.rows;
+  row.column_labels = pooled.labels.cols;
   const std::string merged = pooled.labels.note();
   if (!merged.empty()) {
-    row.pooled = true;
+    if (row.method == results::Method::Asymptotic) {
+      row.method = results::Method::Pooled;
+    }
     row.note = row.note.empty() ? merged : merged + "; " + row.note;
   }
   return row;
 }
 
-TestMRow unavailable_occasion(int t, std::string why) { return unavailable(t, std::move(why)); }
+results::Component unavailable_occasion(int t, std::string why) { return unavailable(t, std::move(why)); }
 
-TestMTable testmbis(const GroupView& view, const Console& console) {
+Components testmbis(const GroupView& view, const Console& console) {
   assert(view.nc == view.his.cols());
-  TestMTable sta;
+  Components sta;
   const int K = static_cast<int>(view.his.cols());
   const int a = view.his.size() == 0 ? 0 : static_cast<int>(view.his.maxCoeff());
   if (K < 4) {
@@ -583,7 +585,5 @@ TestMTable testmbis(const GroupView& view, const Console& console) {
   }
   return sta;
 }
-
-Lines strtmtec(int gg, const TestMTable& testm) { return render_testm(testm_result(gg, testm)); }
 
 }  // namespace tallix::gofms

@@ -129,7 +129,7 @@ std::optional<ZeroExpectedCell> zero_expected_cell(const Mat& M, const Mat& Q);
 // ..." names the cell and the row is {NaN, NaN, 0, t}, which the sums leave out.
 // Otherwise X2 = gof(1, M, E) with E(i, g) = totk(g) Q(i, g), df = (nk - nj)(ni - nj),
 // p-value 1 - chisquared_prob(X2, df).
-TestMRow testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, const Console& console);
+results::Component testm_component(const Mat& M, int nj, const MixtureFit& fit, int t, const Console& console);
 
 // The Test M table of occasion t (2 <= t <= K-2) from the multisite m-array: 2a rows,
 // the mixtures (released at 1..t-1 in site u, next seen after t; rows 0..a-1) then the
@@ -145,10 +145,10 @@ bool basis_missing(const Mat& table, int a);
 // by best_mixture_fit and tested by testm_component, with the console lines of testmbis
 // ("occasion :<t>, last column ..." and the pooled table under the name "data"). The row
 // carries the pooled table's labels and what pooling merged.
-TestMRow test_mixture_table(const Mat& table, int a, int t, TableLabels labels, const Console& console);
+results::Component test_mixture_table(const Mat& table, int a, int t, TableLabels labels, const Console& console);
 
 // The row of an occasion that is not tested: {NaN, NaN, 0, t} with the reason.
-TestMRow unavailable_occasion(int t, std::string why);
+results::Component unavailable_occasion(int t, std::string why);
 
 // Test M of the group in view, one row per occasion t = 2..K-2 (none when K < 4), with
 // a = max(max(view.his)) sites. Per occasion the console receives either "unavailable,
@@ -156,14 +156,6 @@ TestMRow unavailable_occasion(int t, std::string why);
 // seen again), or the pooling notes, "occasion :<t>, last column : 1 for basis and 0 for
 // mixture" with the pooled table (last column 1 on base rows) under the name "data",
 // then the table is fitted by best_mixture_fit and tested by testm_component.
-TestMTable testmbis(const GroupView& view, const Console& console);
-
-// Listing of the Test M results of group gg:
-//   "TEST M, group =<gg>",
-//   "========== Summary of TestM results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
-//   one line per row with its four values in "%7.3f",
-//   "------------- sum of Test M(sta, pval, df) ----------------------------------",
-//   S, p, D of sum_components in "%7.3f".
-Lines strtmtec(int gg, const TestMTable& testm);
+Components testmbis(const GroupView& view, const Console& console);
 
 }  // namespace tallix::gofms

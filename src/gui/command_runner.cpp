@@ -35,7 +35,6 @@ void MainWindow::post(app::Command command) {
     live->detach();
   }
   m_live_history.reset();
-  const std::uint64_t opened_before = m_program->undo_log.opened_count();
   QApplication::setOverrideCursor(Qt::BusyCursor);
   menuBar()->setEnabled(false);
   m_panel->setEnabled(false);
@@ -44,13 +43,14 @@ void MainWindow::post(app::Command command) {
 
   QElapsedTimer clock;
   clock.start();
-  bool go_on = true;
+  m_listing_entry.reset();
   m_recorder.begin(command);
   QEventLoop loop;
-  QThread* worker = QThread::create([this, command, &go_on] {
+  app::CommandOutput output;
+  QThread* worker = QThread::create([this, command, &output] {
     clear_avx_upper_state();
     StopScope scope(&m_stop);
-    go_on = m_program->post(command);
+    output = m_program->post(command);
   });
   connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   worker->start();
@@ -66,13 +66,18 @@ void MainWindow::post(app::Command command) {
   menuBar()->setEnabled(true);
   m_panel->setEnabled(true);
   m_busy = false;
+  // The command's result joins the listing it showed.
+  if (output.result) {
+    m_results->show_result(*output.result, m_listing_entry);
+  }
+  m_listing_entry.reset();
   app::RecordedCommand record = m_recorder.end();
-  record.stopped = m_program->last_stopped;
+  record.stopped = output.stopped;
   const bool came_to_nothing = record.came_to_nothing();
   if (command != app::Command::Exit) {
     m_commands.push_back(std::move(record));
   }
-  if (m_program->undo_log.opened_count() != opened_before) {
+  if (output.opened) {
     if (!m_commands.empty()) {
       remember_source(m_commands.back());
     }
@@ -81,13 +86,15 @@ void MainWindow::post(app::Command command) {
       remember_recent(m_opened_path);
     }
   } else if ((command == app::Command::WriteVerdane || command == app::Command::WriteMark) && !came_to_nothing &&
-             !m_commands.empty() && !m_commands.back().answers.empty() && !m_program->undo_log.unwritten()) {
+             !m_commands.empty() && !m_commands.back().answers.empty() && !m_program->undo_log().unwritten()) {
     // The data set written whole to another file: the window names that file now.
     m_opened_path = qs(m_commands.back().answers.front());
   }
   // The status bar gives the command's own time, not the user's in its dialogs.
+  const bool ended = output.ended;
+  m_last_output = std::move(output);
   command_done(command, static_cast<double>(clock.nsecsElapsed() - m_waited_ns) * 1e-9, came_to_nothing);
-  if (!go_on) {
+  if (ended) {
     m_exited = true;
     close();
   }
@@ -103,9 +110,9 @@ void MainWindow::command_done(app::Command command, double seconds, bool cancell
     // A Cancel pressed after the work's last poll does not stop it: say what happened. A
     // dialog cancelled before anything was done is a cancelled command too. A bootstrap
     // stopped part-way keeps its replicates: say so rather than "done".
-    const QString how = cancelled                           ? QStringLiteral("cancelled")
-                        : !m_program->last_partial.empty() ? qs(m_program->last_partial)
-                                                           : QStringLiteral("done");
+    const QString how = cancelled                        ? QStringLiteral("cancelled")
+                        : !m_last_output.partial.empty() ? qs(m_last_output.partial)
+                                                         : QStringLiteral("done");
     statusBar()->showMessage(QStringLiteral("%1: %2 at %3 (%4 s)")
                                  .arg(label, how, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
                                  .arg(seconds, 0, 'f', 2));
@@ -145,13 +152,13 @@ void MainWindow::open_any() {
   if (!m_program->may_discard_data()) {
     return;
   }
-  m_program->discard_agreed = true;
-  const std::string folder = m_program->maindir;
+  m_program->set_discard_agreed(true);
+  const std::string folder = m_program->maindir();
   auto path = m_dialogs->open_file(this, {"Open a data file", "*.rh *.inp", folder, ""});
   if (path) {
     open_path(qs(*path));
   }
-  m_program->discard_agreed = false;
+  m_program->set_discard_agreed(false);
 }
 
 MainWindow::WaitingForUser::WaitingForUser(MainWindow& window) : m_window(window) {

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       if (auto* results = window.results_window()) {
         results->repaint();
       }
-      QApplication::exit(window.program().loaded ? 0 : 1);
+      QApplication::exit(window.program().loaded() ? 0 : 1);
     });
   } else if (arguments.size() > 1) {
     const QString path = arguments.at(1);

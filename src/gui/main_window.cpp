@@ -424,7 +424,7 @@ void MainWindow::build_help_menu() {
 
 void MainWindow::update_undo_actions() {
   // "Undo Recode strata", "Redo Recode strata": what the entry takes back or does again.
-  const app::UndoLog& log = m_program->undo_log;
+  const app::UndoLog& log = m_program->undo_log();
   const std::pair<app::Command, std::string> entries[] = {{app::Command::Undo, log.undo_label()},
                                                           {app::Command::Redo, log.redo_label()}};
   for (const auto& [command, what] : entries) {
@@ -432,7 +432,7 @@ void MainWindow::update_undo_actions() {
     if (entry == nullptr) {
       continue;
     }
-    const bool can = m_program->loaded && (command == app::Command::Undo ? log.can_undo() : log.can_redo());
+    const bool can = m_program->loaded() && (command == app::Command::Undo ? log.can_undo() : log.can_redo());
     entry->setEnabled(can);
     QString label = qs(app::find_command(command).label);
     if (can && !what.empty()) {
@@ -449,16 +449,16 @@ QAction* MainWindow::action(app::Command command) const {
 }
 
 void MainWindow::update_title() {
-  if (!m_program->loaded) {
+  if (!m_program->loaded()) {
     setWindowTitle(QString::fromLatin1(k_main_title));
     return;
   }
   QString name = QFileInfo(m_opened_path).fileName();
   if (name.isEmpty()) {
-    name = qs(m_program->data.name);
+    name = qs(m_program->data().name);
   }
   setWindowTitle(name + QStringLiteral("[*] - ") + QString::fromLatin1(k_main_title));
-  setWindowModified(m_program->undo_log.unwritten());
+  setWindowModified(m_program->undo_log().unwritten());
 }
 
 void MainWindow::remember_recent(const QString& path) {
@@ -561,9 +561,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing the window is Exit: the loop asks before unwritten data are lost, then
     // closes the global file and the results window.
     m_busy = true;
-    const bool go_on = m_program->post(app::Command::Exit);
+    m_last_output = m_program->post(app::Command::Exit);
     m_busy = false;
-    if (go_on) {
+    if (!m_last_output.ended) {
       event->ignore();
       return;
     }

@@ -92,6 +92,8 @@ class MainWindow : public QMainWindow, public app::UiPort {
   bool busy() const { return m_busy; }
 
   app::Program& program() { return *m_program; }
+  // What the last command posted produced.
+  const app::CommandOutput& last_output() const { return m_last_output; }
   // Every command run in this session with the answers of its dialogs, in order.
   const std::vector<app::RecordedCommand>& commands() const { return m_commands; }
   bool exited() const { return m_exited; }
@@ -140,7 +142,6 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void message(app::Caption caption, const std::string& text) override;
   void show_listing(const std::string& title, const Lines& lines) override;
   void show_history(const data::HistorySet& data) override;
-  void show_result(const results::CommandResult& result) override;
   void show_summary(const app::SummaryView& summary) override;
   int group_selection() override;
   void enable_data_commands() override;
@@ -231,6 +232,8 @@ class MainWindow : public QMainWindow, public app::UiPort {
   QString m_used_top;                         // mnemonic letters of the menu bar
   QString m_used_edit;                        // ... and of the EDIT menu
   std::weak_ptr<HistoryLines> m_live_history;  // the History listing that reads the data set held
+  app::CommandOutput m_last_output;            // what the last command posted produced
+  std::optional<size_t> m_listing_entry;       // the session entry of the listing the command running showed
   qint64 m_waited_ns = 0;  // the time the command running has waited for dialogs
   std::atomic<bool> m_stop{false};
   bool m_busy = false;

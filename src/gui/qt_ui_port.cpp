@@ -121,9 +121,9 @@ ResultsWindow* MainWindow::results_window_to_show() {
 
 void MainWindow::show_listing(const std::string& title, const Lines& lines) {
   on_gui(this, [this, &title, &lines] {
-    m_session->set_logbook(m_program->logbook);  // the command that shows it waits
-    m_panel->set_logbook(m_program->logbook);
-    results_window_to_show()->show_listing(title, lines);
+    m_session->set_logbook(m_program->logbook());  // the command that shows it waits
+    m_panel->set_logbook(m_program->logbook());
+    m_listing_entry = results_window_to_show()->show_listing(title, lines);
   });
 }
 
@@ -138,10 +138,6 @@ void MainWindow::show_history(const data::HistorySet& data) {
   });
 }
 
-void MainWindow::show_result(const results::CommandResult& result) {
-  on_gui(this, [this, &result] { m_results->show_result(result); });
-}
-
 void MainWindow::close_results_window() {
   on_gui(this, [this] {
     if (m_results_detached) {
@@ -152,9 +148,9 @@ void MainWindow::close_results_window() {
 
 void MainWindow::show_summary(const app::SummaryView& summary) {
   on_gui(this, [this, &summary] {
-    m_session->set_summary(summary.lines, m_program->data.name);
-    m_session->set_logbook(m_program->logbook);
-    const data::HistorySet& d = m_program->data;
+    m_session->set_summary(summary.lines, m_program->data().name);
+    m_session->set_logbook(m_program->logbook());
+    const data::HistorySet& d = m_program->data();
     m_session->set_data(
         {d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()), d.nsite, d.group != 0});
     QStringList lines;
@@ -167,7 +163,7 @@ void MainWindow::show_summary(const app::SummaryView& summary) {
     }
     m_panel->show_data();
     m_panel->set_summary(lines, entries);
-    m_panel->set_logbook(m_program->logbook);
+    m_panel->set_logbook(m_program->logbook());
   });
 }
 

@@ -41,19 +41,17 @@ size_t ResultSession::add_listing(const std::string& title, std::shared_ptr<cons
   return index;
 }
 
-size_t ResultSession::add_result(const results::CommandResult& result) {
+size_t ResultSession::add_result(const results::CommandResult& result, std::optional<size_t> listing_entry) {
   SessionEntry entry;
   entry.title = result.title;
   entry.data_file = result.data_file.empty() ? m_data_file : result.data_file;
   entry.time = result.time.empty() ? local_time_now() : result.time;
   entry.result = std::make_shared<const results::CommandResult>(result);
-  if (!m_entries.empty()) {
-    SessionEntry& last = m_entries.back();
-    if (!last.result && last.title == result.title) {
-      entry.listing = std::move(last.listing);
-      last = std::move(entry);
-      return m_entries.size() - 1;
-    }
+  if (listing_entry && *listing_entry < m_entries.size() && !m_entries[*listing_entry].result) {
+    SessionEntry& shown = m_entries[*listing_entry];
+    entry.listing = std::move(shown.listing);
+    shown = std::move(entry);
+    return *listing_entry;
   }
   m_entries.push_back(std::move(entry));
   return m_entries.size() - 1;

@@ -37,9 +37,10 @@ class ResultSession {
   // The same for a listing whose lines are made when they are shown.
   size_t add_listing(const std::string& title, std::shared_ptr<const LineSource> source);
 
-  // Adds a command's result and returns its position. The command's listing was shown
-  // just before it, under the same title: that entry becomes the result's entry.
-  size_t add_result(const results::CommandResult& result);
+  // Adds a command's result and returns its position. `listing_entry` is the entry of the
+  // listing the same command showed (add_listing's position), which becomes the result's
+  // entry; nothing: a new entry.
+  size_t add_result(const results::CommandResult& result, std::optional<size_t> listing_entry);
 
   const std::vector<SessionEntry>& entries() const { return m_entries; }
   // Every entry replaced by those of a session reopened.

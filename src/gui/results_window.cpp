@@ -509,9 +509,11 @@ void ResultsWindow::reload() {
   }
 }
 
-void ResultsWindow::show_listing(const std::string& title, const Lines& lines) {
+size_t ResultsWindow::show_listing(const std::string& title, const Lines& lines) {
   const size_t before = m_session->size();
-  listing_added(before, m_session->add_listing(title, lines));
+  const size_t index = m_session->add_listing(title, lines);
+  listing_added(before, index);
+  return index;
 }
 
 void ResultsWindow::show_listing(const std::string& title, std::shared_ptr<const LineSource> source) {
@@ -529,9 +531,9 @@ void ResultsWindow::listing_added(size_t before, size_t index) {
   select(index);
 }
 
-void ResultsWindow::show_result(const results::CommandResult& result) {
+void ResultsWindow::show_result(const results::CommandResult& result, std::optional<size_t> listing_entry) {
   const size_t before = m_session->size();
-  const size_t index = m_session->add_result(result);
+  const size_t index = m_session->add_result(result, listing_entry);
   {
     const QSignalBlocker block(m_results_list);
     if (m_session->size() == before) {

@@ -61,14 +61,14 @@ class ResultsWindow : public QWidget {
   ResultsWindow(QWidget* parent, std::function<void()> on_closed, std::shared_ptr<ResultSession> session = nullptr);
 
   // Adds a listing to the session and shows it: its lines in the Listing tab, none
-  // selected, and its title as the window's title.
-  void show_listing(const std::string& title, const Lines& lines);
+  // selected, and its title as the window's title. Returns its entry in the session.
+  size_t show_listing(const std::string& title, const Lines& lines);
   // The same for a listing whose lines are made as they are shown (the History listing).
   void show_listing(const std::string& title, std::shared_ptr<const LineSource> source);
 
-  // Adds a command's result to the session (it takes the place of the listing of that
-  // command just shown) and shows it.
-  void show_result(const results::CommandResult& result);
+  // Adds a command's result to the session and shows it; it takes the place of the
+  // listing the same command showed (`listing_entry`, as show_listing returned it).
+  void show_result(const results::CommandResult& result, std::optional<size_t> listing_entry);
 
   // Wide and high enough for the widest tables (every optional column of TEST2.CT and
   // TEST3.SR, the m-array of three sites) to show without scrolling sideways, with room for

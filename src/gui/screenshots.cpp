@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
 
   answers.set_answers({data, "0"});
   window.action(tallix::app::Command::OpenMark)->trigger();
-  if (!window.program().loaded) {
+  if (!window.program().loaded()) {
     std::cerr << "tallix-screenshots: could not open " << data << '\n';
     return 1;
   }
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   ok = save(window.grab(), out.filePath(QStringLiteral("tallix-workspace-dark.png"))) && ok;
 
   answers.set_answers({});
-  window.program().undo_log.written();
+  window.program().set_discard_agreed(true);  // nothing to ask on closing
   window.post(tallix::app::Command::Exit);
   return ok ? 0 : 1;
 }

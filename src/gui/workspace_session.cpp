@@ -78,10 +78,10 @@ void MainWindow::remember_source(const app::RecordedCommand& open) {
 bool MainWindow::save_session(const QString& path) {
   app::SessionFile s;
   s.program = std::string("tallix ") + TALLIX_VERSION;
-  s.loaded = m_program->loaded;
-  s.data = m_program->data;
-  s.maindir = m_program->maindir;
-  s.logbook = m_program->logbook;
+  s.loaded = m_program->loaded();
+  s.data = m_program->data();
+  s.maindir = m_program->maindir();
+  s.logbook = m_program->logbook();
   s.summary = m_session->summary();
   s.source = m_source;
   s.commands = m_commands;
@@ -129,12 +129,8 @@ bool MainWindow::open_session(const QString& path) {
   }
   m_live_history.reset();
   app::Program& p = *m_program;
-  p.data = std::move(session->data);
-  p.logbook = session->logbook;
-  p.maindir = session->maindir;
-  p.undo_log.opened();
-  p.data_changed();
-  p.display = app::Display::Nothing;
+  const bool first = !p.loaded();
+  p.restore(std::move(session->data), session->logbook, session->maindir, session->loaded);
   std::vector<SessionEntry> entries;
   for (auto& record : session->entries) {
     SessionEntry entry;
@@ -152,36 +148,32 @@ bool MainWindow::open_session(const QString& path) {
     entries.push_back(std::move(entry));
   }
   m_session->set_entries(std::move(entries));
-  m_session->set_logbook(p.logbook);
+  m_session->set_logbook(p.logbook());
   m_commands = session->commands;
   m_source = session->source;
   m_opened_path = m_source ? qs(m_source->path) : QString();
   if (session->loaded) {
     // The summary and the group pop-up of the data, as after an Open; the listings
     // stay those of the session.
-    const bool first = !p.loaded;
-    p.loaded = true;
-    p.summary_shown = true;
-    p.data.group = data::grouped_flag(p.data.effX);
     if (first) {
       enable_data_commands();
     }
     QStringList lines;
-    for (const auto& line : app::summary_lines(p.data)) {
+    for (const auto& line : app::summary_lines(p.data())) {
       lines.push_back(qs(line));
     }
     QStringList groups;
-    for (Index j = 1; j <= p.data.g(); ++j) {
+    for (Index j = 1; j <= p.data().g(); ++j) {
       groups.push_back(QString::number(j));
     }
     groups.push_back(QStringLiteral("all"));
-    m_session->set_summary(app::summary_lines(p.data), p.data.name);
-    m_session->set_data({p.data.name, p.data.kind_file, static_cast<long long>(p.data.K()),
-                         static_cast<long long>(p.data.g()), p.data.nsite, p.data.group != 0});
+    m_session->set_summary(app::summary_lines(p.data()), p.data().name);
+    m_session->set_data({p.data().name, p.data().kind_file, static_cast<long long>(p.data().K()),
+                         static_cast<long long>(p.data().g()), p.data().nsite, p.data().group != 0});
     m_panel->show_data();
     m_panel->set_summary(lines, groups);
   }
-  m_panel->set_logbook(p.logbook);
+  m_panel->set_logbook(p.logbook());
   m_results->reload();
   update_undo_actions();
   update_title();
@@ -217,7 +209,7 @@ void MainWindow::ask_and_save_session() {
     return;
   }
   const auto path = m_dialogs->save_file(
-      this, {"Save the session", "*.tallix", m_program->maindir,
+      this, {"Save the session", "*.tallix", m_program->maindir(),
              proposed(m_opened_path, QStringLiteral(".tallix"), QStringLiteral("session.tallix")).toStdString()});
   if (path) {
     save_session(qs(*path));
@@ -232,12 +224,12 @@ void MainWindow::ask_and_open_session() {
   if (!m_program->may_discard_data()) {
     return;
   }
-  m_program->discard_agreed = true;
-  const auto path = m_dialogs->open_file(this, {"Open a session", "*.tallix", m_program->maindir, ""});
+  m_program->set_discard_agreed(true);
+  const auto path = m_dialogs->open_file(this, {"Open a session", "*.tallix", m_program->maindir(), ""});
   if (path) {
     open_session(qs(*path));
   }
-  m_program->discard_agreed = false;
+  m_program->set_discard_agreed(false);
 }
 
 void MainWindow::ask_and_save_script() {
@@ -246,7 +238,7 @@ void MainWindow::ask_and_save_script() {
   }
   const auto path = m_dialogs->save_file(
       this,
-      {"Save the session as a tallix-cli script", "*.txt", m_program->maindir,
+      {"Save the session as a tallix-cli script", "*.txt", m_program->maindir(),
        proposed(m_opened_path, QStringLiteral("-script.txt"), QStringLiteral("session-script.txt")).toStdString()});
   if (path) {
     save_script(qs(*path));

@@ -57,6 +57,13 @@ inline Dual divide(double a, const Dual& b) {
   for (int k = 0; k < k_block; ++k) r.d[k] = f * b.d[k];
   return r;
 }
+inline bool is_zero(const Dual& a) {
+  if (a.v != 0) return false;
+  for (int k = 0; k < k_block; ++k) {
+    if (a.d[k] != 0) return false;
+  }
+  return true;
+}
 // a += b * c
 inline void fma_into(Dual& a, const Dual& b, const Dual& c) {
   a.v += b.v * c.v;
@@ -66,7 +73,9 @@ inline void fma_into(Dual& a, const Dual& b, const Dual& c) {
 // One thread's buffers for the passes.
 struct Work {
   std::vector<Dual> B, lam, chi, adj, adjB, A, Abar, out;
+  std::vector<int> rows;  // departure sites of one column with a non-zero adjoint
   explicit Work(const FitContext& ctx) {
+    rows.resize(static_cast<size_t>(ctx.ns));
     const size_t s2 = static_cast<size_t>(ctx.ns) * static_cast<size_t>(ctx.ns);
     const size_t cells = s2 * static_cast<size_t>(ctx.ncell());
     B.resize(static_cast<size_t>(ctx.counts.npar));
@@ -225,9 +234,17 @@ void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& 
       const Dual* rc = rest + s * c;
       const Dual* lc = lnext + s * c;
       Dual* ac = anext + s * c;
+      // Sparse data leave most adjoints of a release row zero: their terms, exact zeros,
+      // are skipped (the sums over the others keep their order, so nothing changes).
+      int nrows = 0;
+      for (int r = 0; r < s; ++r) {
+        if (!is_zero(rc[r])) w.rows[static_cast<size_t>(nrows++)] = r;
+      }
+      if (nrows == 0) continue;
       for (int k = 0; k < s; ++k) {
         Dual acc;
-        for (int r = 0; r < s; ++r) {
+        for (int a = 0; a < nrows; ++a) {
+          const int r = w.rows[static_cast<size_t>(a)];
           fma_into(acc, w.A[static_cast<size_t>(r + s * k)], rc[r]);
           fma_into(w.Abar[static_cast<size_t>(r + s * k)], rc[r], lc[k]);
         }
@@ -345,7 +362,14 @@ Mat exact_hessian(const FitContext& ctx, const Vec& b, const std::vector<Index>&
     std::rethrow_exception(error);
   }
   throw_if_stop_requested();
-  H = (0.5 * (H + H.transpose())).eval();
+  // The two triangles averaged in place: the matrix can be several megabytes.
+  for (Index c = 0; c < n; ++c) {
+    for (Index a = c + 1; a < n; ++a) {
+      const double mean = 0.5 * (H(a, c) + H(c, a));
+      H(a, c) = mean;
+      H(c, a) = mean;
+    }
+  }
   return H;
 }
 

@@ -60,16 +60,19 @@ int spectral_rank(const Mat& M) {
   // eigenvalues: leave them out of the decomposition.
   std::vector<Index> keep;
   for (Index q = 0; q < M.rows(); ++q) {
-    if ((M.row(q).array() != 0).any()) keep.push_back(q);
+    if ((M.col(q).array() != 0).any()) keep.push_back(q);  // symmetric: its row
   }
   if (keep.empty()) {
     return 0;
   }
-  Mat sub(static_cast<Index>(keep.size()), static_cast<Index>(keep.size()));
-  for (size_t a = 0; a < keep.size(); ++a) {
-    for (size_t c = 0; c < keep.size(); ++c) sub(static_cast<Index>(a), static_cast<Index>(c)) = M(keep[a], keep[c]);
+  Mat sub;
+  if (static_cast<Index>(keep.size()) < M.rows()) {
+    sub.resize(static_cast<Index>(keep.size()), static_cast<Index>(keep.size()));
+    for (size_t c = 0; c < keep.size(); ++c) {
+      for (size_t a = 0; a < keep.size(); ++a) sub(static_cast<Index>(a), static_cast<Index>(c)) = M(keep[a], keep[c]);
+    }
   }
-  const Eigen::SelfAdjointEigenSolver<Mat> eig(sub, Eigen::EigenvaluesOnly);
+  const Eigen::SelfAdjointEigenSolver<Mat> eig(sub.size() > 0 ? sub : M, Eigen::EigenvaluesOnly);
   const Vec& ev = eig.eigenvalues();
   const double largest = ev.cwiseAbs().maxCoeff();
   if (!(largest > 0)) {
@@ -86,6 +89,7 @@ ModelFit fit_once(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, c
   out.type = ctx.model;
   DevianceObjective objective(ctx);
   MinimizeResult res = minimize(objective, b0, options, hooks.console);
+  out.depends = std::move(res.depends);
   out.x = std::move(res.x);
   out.B = biological_vector(ctx, out.x);
   out.deviance = deviance_at(ctx, out.x);
@@ -94,7 +98,8 @@ ModelFit fit_once(const FitContext& ctx, const Vec& b0, const FitHooks& hooks, c
   out.evaluations = res.evaluations;
   out.hessians = res.hessians;
   out.stop = res.stop;
-  out.hessian = 0.5 * res.hessian;
+  out.hessian = std::move(res.hessian);
+  out.hessian *= 0.5;
   return out;
 }
 
@@ -113,19 +118,23 @@ bool better(const ModelFit& a, const ModelFit& b) {
 // Stranded: outside [-k_pull, k_pull] with a curvature (diagonal of the Hessian) at most
 // k_rank_tolerance of the largest but not zero (a parameter on which the deviance does not
 // depend at all cannot be stranded). The others keep their values, so the restart begins
-// next to the best point and costs few iterations.
+// next to the best point and costs few iterations. When two of the starts already ended at
+// the best deviance (within k_agree of it), there is no restart: two fits from different
+// starts reaching one value is the same evidence a restart that gains nothing would give.
 constexpr double k_pull = 1;
 constexpr int k_max_restarts = 4;
+constexpr double k_agree = 1e-9;
 
 // The best point with its stranded parameters pulled back; the point itself when none is.
 Vec pull_stranded(const ModelFit& fit) {
   Vec pulled = fit.x;
-  const Index n = fit.x.size();
+  const auto n = static_cast<Index>(fit.depends.size());
   if (fit.hessian.rows() != n || n == 0) return pulled;
   const double dmax = fit.hessian.diagonal().cwiseAbs().maxCoeff();
-  for (Index q = 0; q < n; ++q) {
-    const bool flat = std::abs(fit.hessian(q, q)) <= k_rank_tolerance * dmax;
-    const bool depends = (fit.hessian.row(q).array() != 0).any();
+  for (Index a = 0; a < n; ++a) {
+    const bool flat = std::abs(fit.hessian(a, a)) <= k_rank_tolerance * dmax;
+    const bool depends = (fit.hessian.col(a).array() != 0).any();  // symmetric: its row
+    const Index q = fit.depends[static_cast<size_t>(a)];
     if (flat && depends) pulled(q) = std::clamp(fit.x(q), -k_pull, k_pull);
   }
   return pulled;
@@ -144,30 +153,45 @@ ModelFit fit_best(const FitContext& ctx, const std::vector<Vec>& starts, const F
   std::string summary;
   bool have = false;
   int runs = 0;
+  std::vector<double> converged_deviances;  // of the converged fits so far
+  // The Hessian at the end of a fit is needed only for the best one (its rank, and the
+  // parameters a restart pulls back): it is computed once a fit proves better.
+  Options lazy = options;
+  lazy.final_hessian = false;
   const auto run = [&](const Vec& b0) {
     Lines lines;
     FitHooks quiet;
     quiet.console = [&lines](const std::string& l) { lines.push_back(l); };
-    ModelFit f = fit_once(ctx, b0, quiet, options);
+    ModelFit f = fit_once(ctx, b0, quiet, lazy);
     ++runs;
     if (hooks.progress.set) {
       hooks.progress.set(std::min(0.95, static_cast<double>(runs) / static_cast<double>(starts.size() + 2)));
     }
     summary +=
         (summary.empty() ? "" : ", ") + num2str(f.deviance) + (f.converged() ? "" : " (" + stop_words(f.stop) + ")");
+    if (f.converged()) converged_deviances.push_back(f.deviance);
     const bool improves = !have || better(f, best);
     const double gain = have ? best.deviance - f.deviance : 0;
     if (improves) {
+      if (f.converged() && f.hessian.size() == 0 && f.x.size() > 0) {
+        DevianceObjective objective(ctx);
+        f.hessian = objective.hessian(f.x, f.depends);
+        f.hessian *= 0.5;
+        ++f.hessians;
+      }
       best = std::move(f);
       best_lines = std::move(lines);
       have = true;
     }
-    return improves && gain > 1e-9 * std::max(1.0, std::abs(best.deviance + gain));
+    return improves && gain > k_agree * std::max(1.0, std::abs(best.deviance + gain));
   };
   for (const Vec& b0 : starts) {
     run(b0);
   }
-  for (int k = 0; k < k_max_restarts && best.x.size() > 0; ++k) {
+  const auto agree = std::count_if(converged_deviances.begin(), converged_deviances.end(), [&](double d) {
+    return std::abs(d - best.deviance) <= k_agree * std::max(1.0, std::abs(best.deviance));
+  });
+  for (int k = 0; k < k_max_restarts && best.x.size() > 0 && agree < 2; ++k) {
     const Vec pulled = pull_stranded(best);
     if (pulled == best.x || !run(pulled)) break;
   }

@@ -49,7 +49,10 @@ struct ModelFit {
   Vec x;  // free link-scale estimates
   Vec B;  // full biological vector at x
   double deviance = 0;
-  Mat hessian;                      // He: half the Hessian of the deviance, that is of minus the log-likelihood
+  std::vector<Index> depends;       // the parameters of x the deviance depends on
+  Mat hessian;                      // He: half the Hessian of the deviance, that is of minus the
+                                    // log-likelihood, over the parameters in depends (those on
+                                    // which it does not depend add only zero rows and columns)
   int rank = 0;                     // spectral_rank(He)
   int iterations = 0;               // Newton iterations
   int quasi_newton_iterations = 0;  // iterations of the quasi-Newton stage before them

@@ -198,7 +198,7 @@ MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& opti
       console("");
       console("Fit " + stop_words(stop) + " after " + std::to_string(r.iterations) + " iterations");
     }
-    return r;
+    return std::move(r);  // the Hessian can be megabytes: moved, not copied
   };
   if (!admissible(r.f) || !r.gradient.allFinite()) {
     return finish(Stop::NotFinite);
@@ -241,6 +241,8 @@ MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& opti
   Vec d = Vec::Zero(n);
   Vec xn;
   Vec D;
+  Mat M;  // H with its damping
+  Eigen::LLT<Mat> llt;
   for (;;) {
     throw_if_stop_requested();
     const double scale_f = std::max(1.0, std::abs(r.f));
@@ -300,9 +302,9 @@ MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& opti
         const Vec w = eig.eigenvalues().cwiseAbs().cwiseMax(floor_rel * lmax).cwiseInverse();
         da = -(eig.eigenvectors() * w.cwiseProduct(gv));
       } else {
-        Mat M = H;
+        M = H;  // into the storage of the last attempt: no new allocation
         M.diagonal() += mu * D;
-        const Eigen::LLT<Mat> llt(M);
+        llt.compute(M);
         if (llt.info() != Eigen::Success) {
           mu = std::max(10 * mu, 1e-10);
           continue;
@@ -404,19 +406,12 @@ MinimizeResult minimize(Objective& objective, const Vec& x0, const Options& opti
       console(table_line(r.iterations, r.evaluations, r.f, step_taken, r.gradient.lpNorm<Eigen::Infinity>()));
     }
   }
-  if (!hessian_at_x) {
-    H = objective.hessian(r.x, active);
-    ++r.hessians;
-  }
-  if (static_cast<Index>(active.size()) == n) {
+  r.depends = active;
+  if (hessian_at_x) {
     r.hessian = std::move(H);
-  } else {
-    r.hessian = Mat::Zero(n, n);
-    for (size_t a = 0; a < active.size(); ++a) {
-      for (size_t c = 0; c < active.size(); ++c) {
-        r.hessian(active[a], active[c]) = H(static_cast<Index>(a), static_cast<Index>(c));
-      }
-    }
+  } else if (options.final_hessian) {
+    r.hessian = objective.hessian(r.x, active);
+    ++r.hessians;
   }
   return finish(Stop::Converged);
 }

@@ -44,6 +44,11 @@ struct Options {
   // costs a whole Hessian, and brings Newton's method close to the minimum, where it needs
   // only a few iterations.
   int quasi_newton_iter = 2000;
+  // Whether a converged minimisation ends with the Hessian at its point. Without it the
+  // Hessian is returned only when the last iteration had it anyway; the caller can ask the
+  // objective for it over `depends` later (a caller that compares several minimisations
+  // needs it for the best one only).
+  bool final_hessian = true;
   bool display_iter = true;  // one console line per iteration
 };
 
@@ -63,8 +68,11 @@ struct MinimizeResult {
   Vec x;
   double f = 0;
   Vec gradient;
-  Mat hessian;  // at x, zero in the rows and columns of parameters the value does not
-                // depend on (empty when the value is not finite)
+  // The parameters the value depends on, in increasing order, and the Hessian at x over
+  // them (rows and columns in that order); the Hessian is empty when the minimisation did
+  // not converge or was asked for no final Hessian.
+  std::vector<Index> depends;
+  Mat hessian;
   int iterations = 0;               // Newton iterations
   int quasi_newton_iterations = 0;  // iterations of the stage before them
   int evaluations = 0;              // value or value-and-gradient evaluations
@@ -105,7 +113,7 @@ struct MinimizeResult {
 // the iteration moves those only, with their part of the Hessian. A partial iteration
 // that cannot lower the value is followed by a full one. Convergence is judged on the whole
 // gradient (the rounding test above on full iterations only), and the Hessian returned is
-// the whole one.
+// over all the parameters the value depends on.
 //
 // Polls the stop flag every iteration. With display_iter the console gets a header and one
 // line per Newton iteration (iteration, evaluations, value, step length, largest gradient

@@ -16,7 +16,7 @@ results::Statistic figure(const char* name, const char* label, double stat, doub
 
 }  // namespace
 
-results::TestResult overall_result(int gg, const gofms::ComponentTable& test3g, const gofms::TestMTable& testm,
+results::TestResult overall_result(int gg, const gofms::Components& test3g, const gofms::Components& testm,
                                    const LrtResult& fits) {
   const gofms::ComponentSum g3 = gofms::sum_components(test3g);
   const gofms::ComponentSum tm = gofms::sum_components(testm);

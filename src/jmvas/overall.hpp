@@ -23,7 +23,7 @@ namespace tallix::jmvas {
 // figures are NaN and one more line after them gives the reason.
 // The same as the TestResult "OVERALL" of group gg, with the statistics "test3g", "testm",
 // "jmv" and "as" (each a value, its df and its p-value) in listing order.
-results::TestResult overall_result(int gg, const gofms::ComponentTable& test3g, const gofms::TestMTable& testm,
+results::TestResult overall_result(int gg, const gofms::Components& test3g, const gofms::Components& testm,
                                    const LrtResult& fits);
 
 // The lines of an "OVERALL" TestResult.

@@ -70,6 +70,14 @@ std::string df_text(double df) { return num2str(df) + " df"; }
 
 std::string c_hat_text(double c, double df) { return "c-hat = " + fixed(c) + " on " + df_text(df); }
 
+// The words as the first ones of a sentence: their first letter a capital.
+std::string sentence_start(std::string words) {
+  if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') {
+    words[0] = static_cast<char>(words[0] - 'a' + 'A');
+  }
+  return words;
+}
+
 // The p-value of a directional test once its statistic is divided by `scale` (>= 1).
 double scaled_p(const Directional& d, double scale) {
   if (std::isnan(d.p) || scale <= 1) {
@@ -247,8 +255,8 @@ Reading read(const Evidence& e) {
         text = "No evidence of lack of fit (" + p_what + " on " + df_text(e.df) + ").";
       }
       if (!one) {
-        text += r.c_hat < 1 ? " " + c_hat_read(r.c_hat) + " is below 1 and is used as 1."
-                            : " " + c_hat_read(r.c_hat) +
+        text += r.c_hat < 1 ? " " + sentence_start(c_hat_read(r.c_hat)) + " is below 1 and is used as 1."
+                            : " " + sentence_start(c_hat_read(r.c_hat)) +
                                   " estimates an overdispersion that the test cannot tell from 1; inflating the "
                                   "variances by it is optional (the cautious choice).";
       }

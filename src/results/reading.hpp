@@ -3,9 +3,9 @@
 // (chi2/df of the single-site and of the multisite global test, the bootstrap's
 // observed/mean) and by the own result of each test (TEST3.SR, TEST3.SM, TEST2.CT,
 // TEST2.CL, the global test over groups, Test3G, WBWA, Test M and their directional
-// components, the JMV-AS likelihood-ratio test, the overall multisite test). It decides from the evidence taken together: the
-// global test's P and df, the directional tests, c-hat, and how many components could be
-// computed, never from c-hat alone.
+// components, the JMV-AS likelihood-ratio test, the overall multisite test). It decides from the evidence taken
+// together: the global test's P and df, the directional tests, c-hat, and how many components could be computed, never
+// from c-hat alone.
 //
 // The rule, at the level 0.05 (the practice of the capture-recapture literature for
 // c-hat and QAICc: Lebreton, Burnham, Clobert and Anderson 1992; Burnham and Anderson
@@ -17,10 +17,10 @@
 //     c-hat is above 1 (the quasi-likelihood scaling of Burnham and Anderson 2002). Then a
 //     directional test is significant (transience: TEST3.SR or the transience component of
 //     Test3G, one-sided; trap-dependence: TEST2.CT or the immediate component of Test M,
-//     two-sided; memory: WBWA; the JMV-AS test, whose effect is a site-dependent structure): the effect is named with the model to fit next, and its components are
-//     set aside: c-hat for that model = (chi2 - their chi2) / (df - their df).
-//     Above 3 the rest still shows a structural lack of fit (`structural`); else the code
-//     of the most significant effect, with c-hat used = max(1, c-hat for that model).
+//     two-sided; memory: WBWA; the JMV-AS test, whose effect is a site-dependent structure): the effect is named with
+//     the model to fit next, and its components are set aside: c-hat for that model = (chi2 - their chi2) / (df - their
+//     df). Above 3 the rest still shows a structural lack of fit (`structural`); else the code of the most significant
+//     effect, with c-hat used = max(1, c-hat for that model).
 //  3. Otherwise the global test is read: P >= 0.05 gives `no-lack-of-fit` (c-hat below 1
 //     used as 1; above 1 an estimate, inflating optional), or `low-power` when more than
 //     half of the components could not be computed or the test has fewer than 5 df;
@@ -42,7 +42,7 @@
 //  2. Describe the component as a Directional: its effect, the name of its test, its
 //     p-value (one-sided where the effect has a sign), and its chi2 and df, the share of
 //     the global statistic that the next model accounts for.
-//  3. Push it onto the Evidence of the global reading (commands_chat.cpp builds it for
+//  3. Push it onto the Evidence of the global reading (src/chat/chat.cpp builds it for
 //     "Summary and c-hat") and add a case for its test name to evidence_of() in
 //     reading.cpp, which gives the test's own reading.
 #pragma once

@@ -58,7 +58,13 @@ struct Component {
   Mat expected;                     // expected counts where the test computes them; may be empty
   std::vector<std::string> row_labels;     // what each row of `observed` holds, merged ones
   std::vector<std::string> column_labels;  // joined by " + "; empty when not named
+  // The test that ran on a table without degree of freedom (Exact or Asymptotic): such a
+  // component has nothing to test and is not computable, but the classic multisite
+  // listings print that run as they always have (statistic 0, P 0, df 0 and the test's
+  // flag). Empty for every other component.
+  std::optional<Method> zero_df_test;
 };
+using Components = std::vector<Component>;
 
 // A test-level figure: a sum over components, a directional statistic, a c-hat, ...
 struct Statistic {

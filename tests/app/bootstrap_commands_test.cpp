@@ -36,16 +36,18 @@ class BootstrapCommandTest : public ::testing::Test {
  protected:
   ProgressUi ui;
   Program program{ui};
+  CommandOutput posted;  // what the last command posted produced
   test::TempDir dir;
 
-  void post(Command command, std::vector<std::string> answers = {}) {
+  const CommandOutput& post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(command);
+    posted = program.post(command);
+    return posted;
   }
 
   void open_mark(const std::string& path) {
     post(Command::OpenMark, {path, "0"});
-    ASSERT_TRUE(program.loaded);
+    ASSERT_TRUE(program.loaded());
   }
 };
 

@@ -116,16 +116,18 @@ class ChatCommandsTest : public ::testing::Test {
  protected:
   ScriptedUi ui;
   Program program{ui};
+  CommandOutput posted;  // what the last command posted produced
   test::TempDir dir;
 
-  void post(Command command, std::vector<std::string> answers = {}) {
+  const CommandOutput& post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(command);
+    posted = program.post(command);
+    return posted;
   }
 
   void open_mark(const std::filesystem::path& path) {
     post(Command::OpenMark, {path.string(), "0"});
-    ASSERT_TRUE(program.loaded);
+    ASSERT_TRUE(program.loaded());
   }
 
   void open_text(const std::string& text) {

@@ -15,12 +15,13 @@ class GofmsCommandsTest : public ::testing::Test {
  protected:
   ScriptedUi ui;
   Program program{ui};
+  CommandOutput posted;  // what the last command posted produced
   test::TempDir dir;
 
   void open_mark(const std::string& path) {
     ui.set_answers({path});
     program.post(Command::OpenMark);
-    ASSERT_TRUE(program.loaded);
+    ASSERT_TRUE(program.loaded());
   }
 
   std::string fixture(const std::string& name, const std::string& bytes) {
@@ -29,9 +30,10 @@ class GofmsCommandsTest : public ::testing::Test {
     return path.string();
   }
 
-  void post(Command command) {
+  const CommandOutput& post(Command command) {
     ui.set_answers({});
-    program.post(command);
+    posted = program.post(command);
+    return posted;
   }
 
   // The listings shown since index `from`, as tallix-cli prints them.
@@ -69,7 +71,7 @@ TEST_F(GofmsCommandsTest, PreconditionsRefuseWithTheirMessages) {
     post(c.command);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0], std::make_pair(Caption::Error, c.message));
-    EXPECT_EQ(program.display, Display::Nothing);
+    EXPECT_EQ(posted.display, Display::Nothing);
     EXPECT_EQ(ui.listings.size(), shown);
     EXPECT_TRUE(ui.results.empty());  // a refused command hands over no result
   }
@@ -90,11 +92,11 @@ TEST_F(GofmsCommandsTest, EachSelectedGroupIsTestedOnItsOwnCounts) {
   EXPECT_EQ(lines[12], "    NaN    NaN  0.000  2.000  2.000    NaN");
   EXPECT_EQ(lines[17], "*******************************************");
   // The view each group is tested on: all histories, the group's own counts.
-  const gofms::GroupView view = view_of(program.data, 2);
+  const gofms::GroupView view = view_of(program.data(), 2);
   EXPECT_EQ(view.ns, 2);
   EXPECT_EQ(view.nc, 4);
-  EXPECT_EQ(view.his, program.data.X);
-  EXPECT_EQ(view.eff, program.data.effX.col(1).cast<double>());
+  EXPECT_EQ(view.his, program.data().X);
+  EXPECT_EQ(view.eff, program.data().effX.col(1).cast<double>());
 
   // The command's result: one Test3G per group, its listing and its console lines.
   ASSERT_FALSE(ui.results.empty());

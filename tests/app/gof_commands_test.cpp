@@ -36,17 +36,19 @@ class GofCommandsTest : public ::testing::Test {
  protected:
   ScriptedUi ui;
   Program program{ui};
+  CommandOutput posted;  // what the last command posted produced
   test::TempDir dir;
 
-  void post(Command command, std::vector<std::string> answers = {}) {
+  const CommandOutput& post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(command);
+    posted = program.post(command);
+    return posted;
   }
 
   void open_verdane(const std::string& bytes, const std::string& K) {
     test::write_bytes(dir / "data.rh", bytes);
     post(Command::OpenVerdane, {(dir / "data.rh").string(), K});
-    ASSERT_TRUE(program.loaded);
+    ASSERT_TRUE(program.loaded());
   }
 
   std::vector<std::string> errors() const {
@@ -91,34 +93,34 @@ TEST_F(GofCommandsTest, PreconditionsRefuseWithTheirMessages) {
     const size_t shown = ui.listings.size();
     post(c.command);
     EXPECT_EQ(errors(), std::vector<std::string>{c.message}) << code_of(c.command);
-    EXPECT_EQ(program.display, Display::Nothing);
+    EXPECT_EQ(posted.display, Display::Nothing);
     EXPECT_EQ(ui.listings.size(), shown);
-    EXPECT_FALSE(program.marray.has_value()) << "no m-array is built for a refused command";
+    EXPECT_FALSE(program.marray().has_value()) << "no m-array is built for a refused command";
   }
 }
 
 TEST_F(GofCommandsTest, MArrayListingAndItsLifecycle) {
   open_verdane(k_worked, "3");
-  EXPECT_FALSE(program.marray.has_value());
+  EXPECT_FALSE(program.marray().has_value());
 
   post(Command::WriteMArray);  // nothing built yet
   EXPECT_EQ(errors(), std::vector<std::string>{" You need to create m-array before saving it"});
 
   post(Command::MArray);
-  EXPECT_EQ(program.display, Display::MArray);
+  EXPECT_EQ(posted.display, Display::MArray);
   EXPECT_EQ(last_listing().title, "m-array");
   EXPECT_EQ(last_listing().lines, (Lines{"   7   2   1", "   3   0   1", std::string(34, '-')}));
 
   post(Command::ReverseTime);  // a removed animal: reverse time is refused, the m-array stays
-  EXPECT_TRUE(program.marray.has_value());
+  EXPECT_TRUE(program.marray().has_value());
   post(Command::Clean);  // a data change (and its summary) empties it
-  EXPECT_FALSE(program.marray.has_value());
+  EXPECT_FALSE(program.marray().has_value());
 }
 
 TEST_F(GofCommandsTest, WriteMArrayOneFilePerGroupSameAfterATestAsAfterMArray) {
   open_verdane(k_three_groups, "5");
   post(Command::Test2CT);  // TEST2.CT builds the m-array it needs
-  ASSERT_TRUE(program.marray.has_value());
+  ASSERT_TRUE(program.marray().has_value());
 
   // Group 1 cancelled, group 2 written, group 3 into a folder that does not exist.
   ui.file_requests.clear();
@@ -127,7 +129,7 @@ TEST_F(GofCommandsTest, WriteMArrayOneFilePerGroupSameAfterATestAsAfterMArray) {
   EXPECT_EQ(ui.file_requests[0].title, "file name for array format and group :1");
   EXPECT_EQ(ui.file_requests[2].title, "file name for array format and group :3");
   EXPECT_EQ(ui.file_requests[0].proposed_name, (dir.path() / "data.array").string());
-  EXPECT_EQ(program.display, Display::Nothing);
+  EXPECT_EQ(posted.display, Display::Nothing);
   ASSERT_EQ(errors().size(), 1u);
   EXPECT_FALSE(fs::exists(dir / "no"));
   const std::string after_test = test::read_bytes(dir / "g2.array");
@@ -158,7 +160,7 @@ TEST_F(GofCommandsTest, PerGroupTestsFollowTheSelection) {
                   {Command::Test2CL, "Test2.Cl", "TEST2.CL, group="}};
   for (const auto& c : commands) {
     post(c.command);
-    EXPECT_EQ(program.display, Display::Result);
+    EXPECT_EQ(posted.display, Display::Result);
     EXPECT_EQ(last_listing().title, c.title);
     std::vector<std::string> heads;
     size_t stars = 0;
@@ -194,7 +196,7 @@ TEST_F(GofCommandsTest, PerGroupTestsFollowTheSelection) {
 //    z = (sum of TEST3.SR z over both groups) / sqrt 10.
 TEST_F(GofCommandsTest, DipperListingsMatchTheGoldenFile) {
   post(Command::OpenMark, {test::example("dipper.inp").string()});
-  ASSERT_TRUE(program.loaded);
+  ASSERT_TRUE(program.loaded());
   ui.select_group(3);  // all
   const size_t first = ui.listings.size();
   for (const Command command :

@@ -23,15 +23,17 @@ class JmvasCommandsTest : public ::testing::Test {
  protected:
   ScriptedUi ui;
   Program program{ui};
+  CommandOutput posted;  // what the last command posted produced
 
-  void post(Command command, std::vector<std::string> answers = {}) {
+  const CommandOutput& post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(command);
+    posted = program.post(command);
+    return posted;
   }
 
   void open_mark(const std::string& file) {
     post(Command::OpenMark, {test::example(file).string()});
-    ASSERT_TRUE(program.loaded);
+    ASSERT_TRUE(program.loaded());
   }
 
   // The three "%7.3f" fields of a result line.
@@ -77,7 +79,7 @@ TEST_F(JmvasCommandsTest, FitsBothModelsAndListsTheTestWithTheTypedRanks) {
   EXPECT_GT(std::stod(f[0]), 0);  // JMV fits better
   EXPECT_EQ(f[1], "  0.000");     // far out in the tail of chi-square with 3 df
   EXPECT_EQ(f[2], "  3.000");     // 12.7 and 9.2 taken as 12 and 9
-  EXPECT_EQ(program.display, Display::Result);
+  EXPECT_EQ(posted.display, Display::Result);
 
   EXPECT_EQ(console_count("Calcul des m-array effectue"), 2);
   EXPECT_EQ(console_count(" Iteration  Evaluations              Deviance    Step size  Max gradient"), 2);
@@ -110,7 +112,7 @@ TEST_F(JmvasCommandsTest, EachSelectedGroupIsFittedInTurn) {
   }
   test::write_bytes(dir / "two.inp", two_groups);
   post(Command::OpenMark, {(dir / "two.inp").string()});
-  ASSERT_EQ(program.data.g(), 2);
+  ASSERT_EQ(program.data().g(), 2);
   ui.select_group(3);  // "all"
   post(Command::LrtJmvAs, {"11", "11", "11", "9"});
   const Lines& lines = ui.listings.back().lines;
@@ -130,13 +132,13 @@ TEST_F(JmvasCommandsTest, OneOccasionOrOneSiteIsRefused) {
   test::TempDir dir;
   test::write_bytes(dir / "one.inp", "1 5 ;\n2 3 ;\n");
   post(Command::OpenMark, {(dir / "one.inp").string()});
-  ASSERT_TRUE(program.loaded);
+  ASSERT_TRUE(program.loaded());
   post(Command::LrtJmvAs);
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(
       ui.messages.back(),
       std::make_pair(Caption::Error, std::string(" You can not make LRT between JMV and AS if number of occasion <2")));
-  EXPECT_EQ(program.display, Display::Nothing);
+  EXPECT_EQ(posted.display, Display::Nothing);
 
   // Single-site data: the two models are one model.
   open_mark("dipper.inp");
@@ -194,16 +196,14 @@ TEST_F(JmvasCommandsTest, OverallMultisiteTestNeedsFourOccasions) {
   post(Command::SumMultisite);
   EXPECT_EQ(ui.messages.back(),
             std::make_pair(Caption::Error, std::string(" You can not make TEST M if number of occasion <4")));
-  EXPECT_EQ(program.display, Display::Nothing);
+  EXPECT_EQ(posted.display, Display::Nothing);
 }
 
 TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) {
   open_mark("geese.inp");
   post(Command::Logbook);  // the log-book: the last result listing
-  const std::string title = program.last_title;
-  const Lines shown = program.last_listing;
   const size_t listings = ui.listings.size();
-  const data::HistorySet before = program.data;
+  const data::HistorySet before = program.data();
 
   // The flag is up before the fit starts: the fit's first poll stops it (the example
   // fits are too quick to be caught half-way).
@@ -213,23 +213,24 @@ TEST_F(JmvasCommandsTest, AFitStoppedFromOutsideReturnsAtOnceAndChangesNothing) 
     const StopScope scope(&stop);
     ui.set_answers({});
     const auto start = std::chrono::steady_clock::now();
-    program.post(Command::LrtJmvAs);
+    posted = program.post(Command::LrtJmvAs);
     after_stop = std::chrono::steady_clock::now() - start;
   });
   worker.join();
 
   EXPECT_LT(after_stop, std::chrono::seconds(1));
-  EXPECT_EQ(program.last_title, title);
-  EXPECT_EQ(program.last_listing, shown);
+  EXPECT_EQ(posted.display, Display::Nothing);  // nothing shown, no result handed over
+  EXPECT_TRUE(posted.listing.empty());
+  EXPECT_FALSE(posted.result);
   EXPECT_EQ(ui.listings.size(), listings);
   EXPECT_TRUE(ui.messages.empty());
-  EXPECT_TRUE(same_data(program.data, before));
-  EXPECT_TRUE(program.last_stopped);
+  EXPECT_TRUE(same_data(program.data(), before));
+  EXPECT_TRUE(posted.stopped);
 
   // Without the flag the same command lists its test, and is not reported as stopped.
   post(Command::LrtJmvAs);
-  EXPECT_EQ(program.last_title, "LRT between JMV & AS");
-  EXPECT_FALSE(program.last_stopped);
+  EXPECT_EQ(posted.title, "LRT between JMV & AS");
+  EXPECT_FALSE(posted.stopped);
 }
 
 }  // namespace

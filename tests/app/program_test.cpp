@@ -31,6 +31,7 @@ class ProgramTest : public ::testing::Test {
  protected:
   ScriptedUi ui;
   Program program{ui};
+  CommandOutput posted;  // what the last command posted produced
   test::TempDir dir;
 
   std::string fixture(const std::string& name, const std::string& bytes) {
@@ -39,9 +40,10 @@ class ProgramTest : public ::testing::Test {
     return path.string();
   }
 
-  void post(Command command, std::vector<std::string> answers = {}) {
+  const CommandOutput& post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(command);
+    posted = program.post(command);
+    return posted;
   }
 
   std::vector<std::string> errors() const {
@@ -55,7 +57,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, OpenMarkShowsTheSummaryAndTheHistoryListing) {
   post(Command::OpenMark, {test::example("dipper.inp").string()});
-  ASSERT_TRUE(program.loaded);
+  ASSERT_TRUE(program.loaded());
   ASSERT_EQ(ui.summaries.size(), 1u);
   EXPECT_EQ(ui.summaries[0].lines,
             (Lines{"Name of the file =>dipper", "File of type :Mark", "Number of occasions =7", "Number of groups =2",
@@ -78,16 +80,16 @@ TEST_F(ProgramTest, OpenMarkShowsTheSummaryAndTheHistoryListing) {
 TEST_F(ProgramTest, OpenVerdaneAsksToConfirmTheInferredOccasionsUntilValid) {
   const auto path = fixture("birds.rh", k_verdane_example);
   post(Command::OpenVerdane, {path, "x", "9", "5"});
-  ASSERT_TRUE(program.loaded);
+  ASSERT_TRUE(program.loaded());
   ASSERT_EQ(ui.input_requests.size(), 3u);
   EXPECT_EQ(ui.input_requests[0].title, "Input number of occasion");
   EXPECT_EQ(ui.input_requests[0].prompts[0], "Enter the number of occasion if the estimation is not correct:");
   EXPECT_EQ(ui.input_requests[0].defaults[0], "5");
-  EXPECT_EQ(program.data.K(), 5);
-  EXPECT_EQ(program.data.g(), 2);
-  EXPECT_EQ(program.data.name, "birds");
-  EXPECT_EQ(program.data.effX(2, 1), -1);
-  EXPECT_EQ(program.maindir, dir.path().string());
+  EXPECT_EQ(program.data().K(), 5);
+  EXPECT_EQ(program.data().g(), 2);
+  EXPECT_EQ(program.data().name, "birds");
+  EXPECT_EQ(program.data().effX(2, 1), -1);
+  EXPECT_EQ(program.maindir(), dir.path().string());
   // The second summary line names the kind; a count above 1 shows "Grouped is on".
   EXPECT_EQ(ui.summaries.back().lines[1], "File of type :Verdane");
   EXPECT_EQ(ui.summaries.back().lines[5], "Grouped is on");
@@ -98,7 +100,7 @@ TEST_F(ProgramTest, AnOpenThatReadsNothingChangesNothing) {
   const auto listings = ui.listings.size();
   post(Command::OpenVerdane, {ScriptedUi::k_cancel});                                      // file dialog cancelled
   post(Command::OpenVerdane, {fixture("b.rh", k_verdane_example), ScriptedUi::k_cancel});  // occasions dialog cancelled
-  EXPECT_EQ(program.data.name, "dipper");
+  EXPECT_EQ(program.data().name, "dipper");
   EXPECT_EQ(ui.listings.size(), listings);
   EXPECT_TRUE(errors().empty());
   // A file announcing no history is refused with its reason: opening it would otherwise
@@ -106,7 +108,7 @@ TEST_F(ProgramTest, AnOpenThatReadsNothingChangesNothing) {
   post(Command::OpenVerdane, {fixture("none.rh", "0 7\n$\n$\n")});
   EXPECT_EQ(errors(), (std::vector<std::string>{
                           " Error on the line :1, the header announces 0 histories: there is nothing to load"}));
-  EXPECT_EQ(program.data.name, "dipper");
+  EXPECT_EQ(program.data().name, "dipper");
   EXPECT_EQ(ui.listings.size(), listings);
 }
 
@@ -114,8 +116,8 @@ TEST_F(ProgramTest, AMalformedFileIsRefusedWithAnErrorAndTheDataKept) {
   post(Command::OpenMark, {test::example("dipper.inp").string()});
   post(Command::OpenVerdane, {fixture("bad.rh", "2 3\n$\n$\n1 0 1\n0 x 1\n")});
   ASSERT_EQ(errors().size(), 1u);
-  EXPECT_EQ(program.data.name, "dipper");
-  EXPECT_EQ(program.data.K(), 7);
+  EXPECT_EQ(program.data().name, "dipper");
+  EXPECT_EQ(program.data().K(), 7);
 }
 
 TEST_F(ProgramTest, AppendStacksHistoriesAndAddsGroupsToTheRight) {
@@ -123,12 +125,12 @@ TEST_F(ProgramTest, AppendStacksHistoriesAndAddsGroupsToTheRight) {
   post(Command::Logbook);  // the log-book listing is the last display
   const auto shown = ui.listings.size();
   post(Command::AppendVerdane, {fixture("c.rh", "1 6\n$\n$\n0 0 1 1 1 4\n"), "5"});
-  EXPECT_EQ(program.data.N(), 4);
-  EXPECT_EQ(program.data.g(), 3);
-  EXPECT_EQ(program.data.effX(3, 2), 4);
-  EXPECT_EQ(program.data.effX(3, 0), 0);
-  EXPECT_EQ(program.data.effX(0, 2), 0);
-  EXPECT_EQ(program.data.name, "c");
+  EXPECT_EQ(program.data().N(), 4);
+  EXPECT_EQ(program.data().g(), 3);
+  EXPECT_EQ(program.data().effX(3, 2), 4);
+  EXPECT_EQ(program.data().effX(3, 0), 0);
+  EXPECT_EQ(program.data().effX(0, 2), 0);
+  EXPECT_EQ(program.data().name, "c");
   // Append leaves the display as it was: the log-book listing is shown again.
   ASSERT_EQ(ui.listings.size(), shown + 1);
   EXPECT_EQ(ui.listings.back().title, "log-book since the last load");
@@ -139,8 +141,8 @@ TEST_F(ProgramTest, AppendRefusals) {
   post(Command::AppendVerdane, {ScriptedUi::k_cancel});
   post(Command::AppendVerdane, {fixture("d.rh", "1 5\n$\n$\n0 0 1 1 4\n"), "4"});
   EXPECT_EQ(errors(), (std::vector<std::string>{" FILE is empty", " DATA has incompatible histories size"}));
-  EXPECT_EQ(program.data.N(), 3);
-  EXPECT_EQ(program.data.g(), 2);
+  EXPECT_EQ(program.data().N(), 3);
+  EXPECT_EQ(program.data().g(), 2);
 }
 
 TEST_F(ProgramTest, VerifyShowsTheSuccessNoteOrTheProblem) {
@@ -153,8 +155,8 @@ TEST_F(ProgramTest, VerifyShowsTheSuccessNoteOrTheProblem) {
             std::make_pair(Caption::Error,
                            std::string(" Error at the beginning of the file, bad size. Line 1: more than two values")));
   EXPECT_EQ(ui.messages[2], std::make_pair(Caption::Message, std::string(" FILE seems OK ")));
-  EXPECT_FALSE(program.loaded);
-  EXPECT_EQ(program.maindir, "");
+  EXPECT_FALSE(program.loaded());
+  EXPECT_EQ(program.maindir(), "");
 }
 
 TEST_F(ProgramTest, LogbookRightAfterOpenIsAnEmptyListing) {
@@ -162,6 +164,43 @@ TEST_F(ProgramTest, LogbookRightAfterOpenIsAnEmptyListing) {
   post(Command::Logbook);
   ASSERT_EQ(ui.listings.back().title, "log-book since the last load");
   EXPECT_TRUE(ui.listings.back().lines.empty());
+}
+
+// Each post hands back what its command did as one value: the listing it showed with its
+// result, its message boxes, and whether it opened or changed the data.
+TEST_F(ProgramTest, PostHandsBackWhatTheCommandDid) {
+  post(Command::OpenMark, {test::example("dipper.inp").string()});
+  EXPECT_EQ(posted.display, Display::Summary);
+  EXPECT_TRUE(posted.opened);
+  EXPECT_TRUE(posted.data_changed);
+  EXPECT_TRUE(posted.title.empty());
+  EXPECT_FALSE(posted.result);
+
+  post(Command::Test3SR);
+  EXPECT_EQ(posted.display, Display::Result);
+  EXPECT_EQ(posted.title, ui.listings.back().title);
+  EXPECT_EQ(posted.listing, ui.listings.back().lines);
+  ASSERT_TRUE(posted.result);
+  EXPECT_EQ(posted.result->command, "test3sr");
+  EXPECT_EQ(posted.result->title, posted.title);
+  EXPECT_EQ(posted.result->listing, posted.listing);
+  EXPECT_EQ(posted.result->tests.size(), ui.results.back().tests.size());
+  EXPECT_FALSE(posted.opened || posted.data_changed);
+  EXPECT_TRUE(posted.messages.empty());
+
+  post(Command::Clean);  // a log-book line: Undo has something to take back
+  EXPECT_TRUE(posted.data_changed);
+  EXPECT_FALSE(posted.opened);
+  post(Command::Undo);
+  EXPECT_TRUE(posted.data_changed);
+  post(Command::Undo);
+  EXPECT_FALSE(posted.data_changed);
+  EXPECT_EQ(posted.messages, (std::vector<ShownMessage>{{Caption::Error, " There is nothing to undo."}}));
+  EXPECT_EQ(posted.display, Display::Nothing);
+
+  EXPECT_FALSE(posted.ended);
+  post(Command::Exit);
+  EXPECT_TRUE(posted.ended);
 }
 
 TEST_F(ProgramTest, ClosedResultsWindowRepeatsThePreviousDisplay) {
@@ -184,7 +223,7 @@ TEST_F(ProgramTest, GroupSelectionIsReadForEachPostedCommand) {
     SCOPED_TRACE(c.entry);
     ui.select_group(c.entry);
     post(Command::ResultsClosed);
-    EXPECT_EQ(program.selected_groups, c.groups);
+    EXPECT_EQ(program.selected_groups(), c.groups);
   }
 }
 
@@ -205,7 +244,7 @@ TEST_F(ProgramTest, SingleStepFileWritesEachCommandListingButNotTheHistory) {
 
 TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
   post(Command::OpenVerdane, {fixture("a.rh", k_verdane_example), "5"});
-  program.logbook = {"clean data", "group capture histories"};
+  program.restore(program.data(), {"clean data", "group capture histories"}, program.maindir(), true);
   const auto global = dir / "all.txt";
   ui.select_output_device(OutputDevice::GlobalFile);
   post(Command::ChangeOutputDevice, {global.string()});
@@ -214,7 +253,7 @@ TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
   ui.select_output_device(OutputDevice::Screen);
   post(Command::ChangeOutputDevice);
   post(Command::Logbook);
-  EXPECT_FALSE(program.global_file.is_open());
+  EXPECT_FALSE(program.global_file().is_open());
   EXPECT_EQ(test::read_bytes(global),
             "clean data\ngroup capture histories\nclean data\ngroup capture histories\n");
 }
@@ -224,7 +263,7 @@ TEST_F(ProgramTest, GlobalFileCollectsListingsUntilTheDeviceChanges) {
 // reports the reason and leaves the file as the last complete listing left it.
 TEST_F(ProgramTest, GlobalFileIsNeverEmptiedBeforeItsFirstListingNorLeftPartial) {
   post(Command::OpenVerdane, {fixture("a.rh", k_verdane_example), "5"});
-  program.logbook = {"clean data"};
+  program.restore(program.data(), {"clean data"}, program.maindir(), true);
   const std::string global = fixture("all.txt", "listings of an earlier run\n");
   ui.select_output_device(OutputDevice::GlobalFile);
   post(Command::ChangeOutputDevice, {global});
@@ -239,7 +278,7 @@ TEST_F(ProgramTest, GlobalFileIsNeverEmptiedBeforeItsFirstListingNorLeftPartial)
   EXPECT_EQ(errors(), (std::vector<std::string>{
                           " Cannot write the global results file: cannot write /dev/full: No space left on device"}));
   post(Command::ChangeOutputDevice, {(dir / "missing" / "all.txt").string()});
-  EXPECT_FALSE(program.global_file.is_open());
+  EXPECT_FALSE(program.global_file().is_open());
   ASSERT_EQ(errors().size(), 2u);
   EXPECT_EQ(errors()[1].rfind(" Cannot create " + (dir / "missing" / "all.txt").string() + ": ", 0), 0u);
 
@@ -268,7 +307,7 @@ TEST_F(ProgramTest, GlobalFileIsNeverEmptiedBeforeItsFirstListingNorLeftPartial)
 // No runs nothing), tallix-cli refuses it with the estimate, --no-limits runs it.
 TEST_F(ProgramTest, LongWorkIsAskedAboutRefusedOrRun) {
   post(Command::OpenMark, {test::example("dipper.inp").string()});
-  program.long_work_seconds = 1e-9;  // every m-array counts as long here
+  program.set_long_work_seconds(1e-9);  // every m-array counts as long here
   const std::string estimate =
       "This command would run for about 1 second for the m-array of 1 site, 7 occasions "
       "and 2 groups and its listing";
@@ -283,20 +322,20 @@ TEST_F(ProgramTest, LongWorkIsAskedAboutRefusedOrRun) {
   post(Command::MArray);
   EXPECT_EQ(ui.listings.size(), shown + 1);
 
-  program.long_work = LongWork::Refuse;
+  program.set_long_work(LongWork::Refuse);
   const size_t questions = ui.questions.size();
   post(Command::MArray);
   EXPECT_EQ(errors(),
             (std::vector<std::string>{" " + estimate + ": it was not started (tallix-cli --no-limits runs it)"}));
   EXPECT_EQ(ui.listings.size(), shown + 1);
-  program.long_work = LongWork::Run;
+  program.set_long_work(LongWork::Run);
   post(Command::MArray);
   EXPECT_EQ(ui.listings.size(), shown + 2);
   EXPECT_EQ(ui.questions.size(), questions);
 }
 
 TEST_F(ProgramTest, BothHelpButtonsRunTheHelpCommandLine) {
-  program.help_command = "true";
+  program.set_help_command("true");
   post(Command::Help);
   post(Command::OpenMark, {test::example("dipper.inp").string()});
   post(Command::SummaryHelp);  // the summary panel's button
@@ -308,7 +347,7 @@ TEST_F(ProgramTest, DataCommandsDoNothingBeforeTheFirstOpen) {
   post(Command::ExtractGroups, {"1", "1"});
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(ui.file_requests.empty());
-  EXPECT_FALSE(program.loaded);
+  EXPECT_FALSE(program.loaded());
 }
 
 TEST(CommandTable, NamesAndCodesAreUnique) {
@@ -358,19 +397,19 @@ const char* const k_mark_with_covariate =
 TEST_F(ProgramTest, OpenMarkDropsTheCovariatesTheUserNames) {
   // 3 is more than g0 - 1 = 2: the question comes back with the last answer.
   post(Command::OpenMark, {fixture("mass.inp", k_mark_with_covariate), "3", "", "1", ""});
-  ASSERT_TRUE(program.loaded);
+  ASSERT_TRUE(program.loaded());
   ASSERT_EQ(ui.input_requests.size(), 2u);
   EXPECT_EQ(ui.input_requests[1].defaults[0], "3");
   const CountMatrix effX = test::counts({{2, 0}, {0, -3}});
-  EXPECT_EQ(program.data.effX, effX);
-  EXPECT_EQ(program.data.K(), 4);
-  EXPECT_EQ(program.data.name, "mass");
-  EXPECT_EQ(program.data.kind_file, "Mark");
+  EXPECT_EQ(program.data().effX, effX);
+  EXPECT_EQ(program.data().K(), 4);
+  EXPECT_EQ(program.data().name, "mass");
+  EXPECT_EQ(program.data().kind_file, "Mark");
 }
 
 TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
   post(Command::OpenMark, {test::example("dipper.inp").string(), "0"});
-  ASSERT_EQ(program.data.name, "dipper");
+  ASSERT_EQ(program.data().name, "dipper");
   ui.messages.clear();
 
   // Keeping the covariate as a group: 0.5 animals is not a count.
@@ -388,9 +427,9 @@ TEST_F(ProgramTest, RefusedFilesShowTheReadersMessageAndKeepTheData) {
        " Error on the line :1, the header announces 1000000000000 histories of 5 values, more than the file holds"},
   };
   EXPECT_EQ(ui.messages, expected);
-  EXPECT_EQ(program.data.name, "dipper");
-  EXPECT_EQ(program.data.K(), 7);
-  EXPECT_EQ(program.data.g(), 2);
+  EXPECT_EQ(program.data().name, "dipper");
+  EXPECT_EQ(program.data().K(), 7);
+  EXPECT_EQ(program.data().g(), 2);
 }
 
 TEST(HistoryListing, ValuesAreWrittenAsTheFourDigitFormatWritesThemKeptApart) {
@@ -416,10 +455,8 @@ TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults)
   post(Command::Clean);    // clean data: a log-book line, data not yet written
   post(Command::Test3SR);  // TEST3.SR: a result
   ASSERT_FALSE(ui.results.empty());
-  const data::HistorySet before = program.data;
-  const Lines logbook = program.logbook;
-  const std::string title = program.last_title;
-  const Lines listing = program.last_listing;
+  const data::HistorySet before = program.data();
+  const Lines logbook = program.logbook();
   const auto listings = ui.listings.size();
   const auto results = ui.results.size();
   const auto summaries = ui.summaries.size();
@@ -430,17 +467,20 @@ TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults)
   {
     const StopScope scope(&stop);
     post(Command::OpenMark, {test::example("geese.inp").string(), "0"});
-    EXPECT_TRUE(program.last_stopped);
+    EXPECT_TRUE(posted.stopped);
     post(Command::OpenVerdane, {fixture("birds.rh", k_verdane_example), "5"});
-    EXPECT_TRUE(program.last_stopped);
+    EXPECT_TRUE(posted.stopped);
   }
-  EXPECT_TRUE(same_data(program.data, before));
-  EXPECT_EQ(program.data.name, "dipper");
-  EXPECT_EQ(program.logbook, logbook);
-  EXPECT_TRUE(program.undo_log.unwritten());
-  EXPECT_TRUE(program.undo_log.can_undo());
-  EXPECT_EQ(program.last_title, title);
-  EXPECT_EQ(program.last_listing, listing);
+  EXPECT_TRUE(same_data(program.data(), before));
+  EXPECT_EQ(program.data().name, "dipper");
+  EXPECT_EQ(program.logbook(), logbook);
+  EXPECT_TRUE(program.undo_log().unwritten());
+  EXPECT_TRUE(program.undo_log().can_undo());
+  EXPECT_EQ(posted.display, Display::Nothing);  // nothing shown, no result handed over
+  EXPECT_TRUE(posted.listing.empty());
+  EXPECT_FALSE(posted.result);
+  EXPECT_FALSE(posted.opened);
+  EXPECT_FALSE(posted.data_changed);
   EXPECT_EQ(ui.listings.size(), listings);
   EXPECT_EQ(ui.results.size(), results);
   EXPECT_EQ(ui.summaries.size(), summaries);
@@ -448,9 +488,9 @@ TEST_F(ProgramTest, AnOpenStoppedFromOutsideKeepsTheDataTheLogBookAndTheResults)
 
   // Without the flag the same Open reads the file.
   post(Command::OpenMark, {test::example("geese.inp").string(), "0"});
-  EXPECT_FALSE(program.last_stopped);
-  EXPECT_EQ(program.data.name, "geese");
-  EXPECT_TRUE(program.logbook.empty());
+  EXPECT_FALSE(posted.stopped);
+  EXPECT_EQ(program.data().name, "geese");
+  EXPECT_TRUE(program.logbook().empty());
 }
 
 TEST_F(ProgramTest, VerifyMarkReportsWhatOpenWouldRefuse) {
@@ -468,7 +508,7 @@ TEST_F(ProgramTest, VerifyMarkReportsWhatOpenWouldRefuse) {
       {Caption::Error, " Error on the line :2, the count 1.5 of group 1 is not a whole number"},
   };
   EXPECT_EQ(ui.messages, expected);
-  EXPECT_FALSE(program.loaded);
+  EXPECT_FALSE(program.loaded());
 }
 
 }  // namespace

@@ -34,17 +34,19 @@ class CommandsTest : public ::testing::Test {
  protected:
   ScriptedUi ui;
   Program program{ui};
+  CommandOutput posted;  // what the last command posted produced
   test::TempDir dir;
 
-  void post(Command command, std::vector<std::string> answers = {}) {
+  const CommandOutput& post(Command command, std::vector<std::string> answers = {}) {
     ui.set_answers(std::move(answers));
-    program.post(command);
+    posted = program.post(command);
+    return posted;
   }
 
   void open_verdane(const std::string& name, const std::string& bytes, const std::string& K) {
     test::write_bytes(dir / name, bytes);
     post(Command::OpenVerdane, {(dir / name).string(), K});
-    ASSERT_TRUE(program.loaded);
+    ASSERT_TRUE(program.loaded());
   }
 
   std::vector<std::string> messages(Caption caption) const {
@@ -60,26 +62,26 @@ class CommandsTest : public ::testing::Test {
 
 TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   open_verdane("ms.rh", k_multisite, "4");
-  EXPECT_EQ(program.data.nsite, 2);
+  EXPECT_EQ(program.data().nsite, 2);
 
   post(Command::ReverseTime);  // a removed animal: refused, nothing changes
   EXPECT_EQ(messages(Caption::Error),
             (std::vector<std::string>{" Non positive size of classes, reverse time forbidden "}));
-  EXPECT_EQ(program.display, Display::Nothing);
-  EXPECT_EQ(program.data.X(0, 2), 2);
+  EXPECT_EQ(posted.display, Display::Nothing);
+  EXPECT_EQ(program.data().X(0, 2), 2);
 
   post(Command::Clean);
   EXPECT_EQ(ui.messages.back(), std::make_pair(Caption::Warning, std::string(">1< histories were deleted from data")));
-  EXPECT_EQ(program.data.N(), 3);
+  EXPECT_EQ(program.data().N(), 3);
 
   // Cancel at the second stratum: the data and the log-book stay as they were.
-  const HistoryMatrix cleaned = program.data.X;
+  const HistoryMatrix cleaned = program.data().X;
   size_t asked = ui.input_requests.size();
   post(Command::RecodeStrata, {"2", ScriptedUi::k_cancel});
   ASSERT_EQ(ui.input_requests.size(), asked + 2);
-  EXPECT_EQ(program.data.X, cleaned);
-  EXPECT_EQ(program.logbook, Lines{"clean data"});
-  EXPECT_EQ(program.display, Display::Nothing);
+  EXPECT_EQ(program.data().X, cleaned);
+  EXPECT_EQ(program.logbook(), Lines{"clean data"});
+  EXPECT_EQ(posted.display, Display::Nothing);
 
   // Stratum 1: an answer that is not a number is asked again with the reason, then 2;
   // stratum 2 given 0 becomes "not seen".
@@ -95,37 +97,37 @@ TEST_F(CommandsTest, CleaningAndRecodingCommandsRewriteTheHistories) {
   EXPECT_EQ(ui.input_requests[asked + 2].defaults, (std::vector<std::string>{"2"}));
   EXPECT_EQ(ui.input_requests[asked + 2].note, "Stratum 2 of 2: its new number; 0 removes it from the histories.");
   const HistoryMatrix recoded = test::hist({{2, 0, 0, 2}, {0, 0, 0, 0}, {0, 0, 0, 2}});
-  EXPECT_EQ(program.data.X, recoded);
-  EXPECT_EQ(program.data.nsite, 2);
+  EXPECT_EQ(program.data().X, recoded);
+  EXPECT_EQ(program.data().nsite, 2);
 
   post(Command::OneStratum);
-  EXPECT_EQ(program.data.nsite, 1);
-  EXPECT_EQ(program.data.X.maxCoeff(), 1);
+  EXPECT_EQ(program.data().nsite, 1);
+  EXPECT_EQ(program.data().X.maxCoeff(), 1);
 
   // [1 0 0 1] keeps its second capture; the two histories seen once or never go.
   post(Command::SuppressFirstCapture);
   const HistoryMatrix once = test::hist({{0, 0, 0, 1}});
-  EXPECT_EQ(program.data.X, once);
-  EXPECT_EQ(program.data.effX, test::counts({{3, 0}}));
+  EXPECT_EQ(program.data().X, once);
+  EXPECT_EQ(program.data().effX, test::counts({{3, 0}}));
 
-  EXPECT_EQ(program.logbook,
+  EXPECT_EQ(program.logbook(),
             (Lines{"clean data", "recode strata", "multistrata to one stratum", "suppress first capture"}));
   EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
-  EXPECT_EQ(program.display, Display::Summary);
+  EXPECT_EQ(posted.display, Display::Summary);
 }
 
 TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
   open_verdane("g3.rh", k_three_groups, "3");
   post(Command::Ungroup);
-  EXPECT_EQ(program.data.N(), 6);  // the two equal rows give 3 animals, the next 3, the empty one none
+  EXPECT_EQ(program.data().N(), 6);  // the two equal rows give 3 animals, the next 3, the empty one none
   EXPECT_EQ(ui.summaries.back().lines[5], "Grouped is off");
   post(Command::PoolGroups);
   EXPECT_EQ(messages(Caption::Error).back(), " You must group before pooling.");
 
   post(Command::Group);
-  EXPECT_EQ(program.data.N(), 3);  // [0 1 1] released and removed, [1 0 1]
-  EXPECT_EQ(program.data.effX, test::counts({{0, 3, 0}, {0, 0, -1}, {3, 1, 1}}));
-  EXPECT_EQ(program.data.group, 1);
+  EXPECT_EQ(program.data().N(), 3);  // [0 1 1] released and removed, [1 0 1]
+  EXPECT_EQ(program.data().effX, test::counts({{0, 3, 0}, {0, 0, -1}, {3, 1, 1}}));
+  EXPECT_EQ(program.data().group, 1);
 
   const size_t asked = ui.input_requests.size();
   post(Command::ExtractGroups, {"0", "2", "3"});  // group 0 does not exist: asked again
@@ -135,65 +137,65 @@ TEST_F(CommandsTest, GroupingAndGroupRangeCommands) {
   EXPECT_EQ(ui.input_requests[asked].defaults[0], "1");
   EXPECT_EQ(ui.input_requests[asked + 2].prompts[0], "Enter the number of the last group:");
   EXPECT_EQ(ui.input_requests[asked + 2].defaults[0], "3");
-  EXPECT_EQ(program.data.g(), 2);
-  EXPECT_EQ(program.data.N(), 3);
+  EXPECT_EQ(program.data().g(), 2);
+  EXPECT_EQ(program.data().N(), 3);
 
   const size_t shown = summaries();
   post(Command::SuppressGroups, {"1", "2"});
   EXPECT_EQ(messages(Caption::Error).back(), " The data musn't be empty after suppressing groups.");
-  EXPECT_EQ(program.data.g(), 2);
+  EXPECT_EQ(program.data().g(), 2);
   EXPECT_EQ(summaries(), shown + 1);  // the summary is shown on the unchanged data
   post(Command::PoolGroups, {"1", ScriptedUi::k_cancel});
-  EXPECT_EQ(program.data.g(), 2);
+  EXPECT_EQ(program.data().g(), 2);
 
   post(Command::PoolGroups, {"1", "2"});
   EXPECT_EQ(ui.input_requests.back().title, "Pool of groups");
-  EXPECT_EQ(program.data.effX, test::counts({{3}, {-1}, {2}}));
+  EXPECT_EQ(program.data().effX, test::counts({{3}, {-1}, {2}}));
   post(Command::ExtractGroups);
   post(Command::SuppressGroups);
   EXPECT_EQ(messages(Caption::Error).back(), " There is only one group to suppress.");
   EXPECT_EQ(messages(Caption::Error).end()[-2], " There is only one group to extract.");
-  EXPECT_EQ(program.display, Display::Nothing);
+  EXPECT_EQ(posted.display, Display::Nothing);
 
-  EXPECT_EQ(program.logbook,
+  EXPECT_EQ(program.logbook(),
             (Lines{"un-group capture histories", "group capture histories", "extract groups", "pool groups"}));
 }
 
 TEST_F(CommandsTest, TrapDependenceSplits) {
   open_verdane("t.rh", "1 5\n$\n$\n1 0 1 1 2\n", "4");
   post(Command::AgeTrapDep);
-  EXPECT_EQ(program.data.N(), 3);
-  EXPECT_EQ(program.data.K(), 4);
-  EXPECT_EQ(program.data.g(), 4);
+  EXPECT_EQ(program.data().N(), 3);
+  EXPECT_EQ(program.data().K(), 4);
+  EXPECT_EQ(program.data().g(), 4);
   EXPECT_EQ(ui.summaries.back().lines[3], "Number of groups =4");
   post(Command::SplitTrapDep);
-  EXPECT_EQ(program.data.g(), 4);
-  EXPECT_EQ(program.logbook, (Lines{"split for age & trap-dep analysis", "split for trap-dep analysis"}));
+  EXPECT_EQ(program.data().g(), 4);
+  EXPECT_EQ(program.logbook(), (Lines{"split for age & trap-dep analysis", "split for trap-dep analysis"}));
 }
 
 TEST_F(CommandsTest, VerdaneAndMarkFilesReadBackAsWritten) {
   post(Command::OpenMark, {test::example("dipper.inp").string()});
-  const HistoryMatrix X = program.data.X;
-  const CountMatrix effX = program.data.effX;
+  const HistoryMatrix X = program.data().X;
+  const CountMatrix effX = program.data().effX;
   const fs::path examples = test::example("dipper.inp").parent_path();
 
   const auto mark = dir / "d.inp";
   post(Command::WriteMark, {mark.string()});
   EXPECT_EQ(ui.file_requests.back().title, "file name for mark format: ");
   EXPECT_EQ(ui.file_requests.back().proposed_name, (examples / "dipper.inp").string());
-  EXPECT_EQ(program.display, Display::Nothing);
+  EXPECT_EQ(posted.display, Display::Nothing);
   post(Command::OpenMark, {mark.string()});
-  EXPECT_EQ(program.data.X, X);
-  EXPECT_EQ(program.data.effX, effX);
-  EXPECT_EQ(program.data.name, "d");
+  EXPECT_EQ(program.data().X, X);
+  EXPECT_EQ(program.data().effX, effX);
+  EXPECT_EQ(program.data().name, "d");
 
   const auto verdane = dir / "d.rh";
   post(Command::WriteVerdane, {verdane.string()});
   EXPECT_EQ(ui.file_requests.back().title, "file name for verdane file: ");
   EXPECT_EQ(ui.file_requests.back().proposed_name, (dir / "d.rh").string());
   post(Command::OpenVerdane, {verdane.string(), "7"});
-  EXPECT_EQ(program.data.X, X);
-  EXPECT_EQ(program.data.effX, effX);
+  EXPECT_EQ(program.data().X, X);
+  EXPECT_EQ(program.data().effX, effX);
 
   post(Command::WriteRelease, {(dir / "d.rel").string()});
   EXPECT_EQ(ui.file_requests.back().title, "file name for release format: ");
@@ -206,10 +208,10 @@ TEST_F(CommandsTest, StatesReadAsLettersAreWrittenBackAsLettersUntilRenumbered) 
   const std::string letters = "LM0S  3 ;\r\n0SS0  -2 ;\r\nM00L  1 ;\r\n";
   test::write_bytes(dir / "lms.inp", letters);
   post(Command::OpenMark, {(dir / "lms.inp").string()});
-  ASSERT_TRUE(program.loaded);
+  ASSERT_TRUE(program.loaded());
   EXPECT_EQ(messages(Caption::Message),
             (std::vector<std::string>{" States written as letters were read as sites: L = 1, M = 2, S = 3"}));
-  EXPECT_EQ(program.data.nsite, 3);
+  EXPECT_EQ(program.data().nsite, 3);
 
   // Cleaning keeps the sites: MARK gets the letters back, Verdane the numbers.
   post(Command::Clean);
@@ -228,8 +230,8 @@ TEST_F(CommandsTest, StatesReadAsLettersAreWrittenBackAsLettersUntilRenumbered) 
 TEST_F(CommandsTest, OccasionsNotSampledAreReadAsNotSeenWithOneWarning) {
   test::write_bytes(dir / "dots.inp", "1.10 3 ;\n0.1. 2 ;\n1010 1 ;\n");
   post(Command::OpenMark, {(dir / "dots.inp").string()});
-  ASSERT_TRUE(program.loaded);
-  EXPECT_EQ(program.data.X, test::hist({{1, 0, 1, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}}));
+  ASSERT_TRUE(program.loaded());
+  EXPECT_EQ(program.data().X, test::hist({{1, 0, 1, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}}));
   EXPECT_EQ(messages(Caption::WarningUpper),
             (std::vector<std::string>{" 3 entries '.' (occasion not sampled) were read as not seen: the tests assume "
                                       "that every occasion was sampled"}));
@@ -267,7 +269,7 @@ TEST_F(CommandsTest, KorvoAsksOnceForEachGroupAndCohortFilesFollowTheChosenName)
   EXPECT_EQ(test::read_bytes(dir / "coh1.rh"), "1 5\n$\n$\n0 0 1 2 0 \n");
   EXPECT_EQ(test::read_bytes(dir / "coh2.rh"), "1 5\n$\n$\n0 0 1 0 4 \n");
   EXPECT_FALSE(fs::exists(dir / "coh3.rh"));
-  EXPECT_EQ(program.logbook, Lines{});
+  EXPECT_EQ(program.logbook(), Lines{});
 }
 
 TEST_F(CommandsTest, AFailedWriteShowsWhatFailedAndKeepsTheOlderFile) {
@@ -286,7 +288,7 @@ TEST_F(CommandsTest, AFailedWriteShowsWhatFailedAndKeepsTheOlderFile) {
 
 TEST_F(CommandsTest, UndoTakesBackTransformationsOneByOneWithTheirLogBookLines) {
   open_verdane("ms.rh", k_multisite, "4");
-  const data::HistorySet opened = program.data;
+  const data::HistorySet opened = program.data();
   post(Command::Undo);
   EXPECT_EQ(messages(Caption::Error).back(), " There is nothing to undo.");
 
@@ -294,31 +296,31 @@ TEST_F(CommandsTest, UndoTakesBackTransformationsOneByOneWithTheirLogBookLines) 
   post(Command::OneStratum);   // one stratum
   post(Command::ReverseTime);  // refused (a removed animal): nothing to take back
   post(Command::Group);        // group
-  ASSERT_EQ(program.logbook, (Lines{"clean data", "multistrata to one stratum", "group capture histories"}));
-  EXPECT_EQ(program.undo_log.levels(), 3u);
+  ASSERT_EQ(program.logbook(), (Lines{"clean data", "multistrata to one stratum", "group capture histories"}));
+  EXPECT_EQ(program.undo_log().levels(), 3u);
 
   post(Command::Undo);
-  EXPECT_EQ(program.logbook, (Lines{"clean data", "multistrata to one stratum"}));
-  EXPECT_EQ(program.data.N(), 3);
-  EXPECT_EQ(program.data.X.maxCoeff(), 1);
-  EXPECT_EQ(program.display, Display::Summary);
+  EXPECT_EQ(program.logbook(), (Lines{"clean data", "multistrata to one stratum"}));
+  EXPECT_EQ(program.data().N(), 3);
+  EXPECT_EQ(program.data().X.maxCoeff(), 1);
+  EXPECT_EQ(posted.display, Display::Summary);
   EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =1");
   post(Command::Undo);
   post(Command::Undo);
-  EXPECT_TRUE(same_data(program.data, opened));
-  EXPECT_TRUE(program.logbook.empty());
+  EXPECT_TRUE(same_data(program.data(), opened));
+  EXPECT_TRUE(program.logbook().empty());
   EXPECT_EQ(ui.summaries.back().lines[4], "Number of sites =2");
-  EXPECT_FALSE(program.undo_log.can_undo());
+  EXPECT_FALSE(program.undo_log().can_undo());
 
   // A group range cancelled at its second dialog changed nothing: nothing to take back.
   post(Command::ExtractGroups, {"1", ScriptedUi::k_cancel});
-  EXPECT_FALSE(program.undo_log.can_undo());
+  EXPECT_FALSE(program.undo_log().can_undo());
   // Append is taken back too.
   test::write_bytes(dir / "more.rh", k_multisite);
   post(Command::AppendVerdane, {(dir / "more.rh").string(), "4"});
-  EXPECT_EQ(program.data.N(), 8);
+  EXPECT_EQ(program.data().N(), 8);
   post(Command::Undo);
-  EXPECT_EQ(program.data.N(), 4);
+  EXPECT_EQ(program.data().N(), 4);
 }
 
 TEST_F(CommandsTest, UnwrittenTransformedDataAreDiscardedOnlyWhenTheUserSaysSo) {
@@ -326,16 +328,16 @@ TEST_F(CommandsTest, UnwrittenTransformedDataAreDiscardedOnlyWhenTheUserSaysSo) 
   test::write_bytes(dir / "other.rh", k_three_groups);
   post(Command::OpenVerdane, {(dir / "other.rh").string(), "3"});  // nothing transformed: no question
   EXPECT_TRUE(ui.questions.empty());
-  EXPECT_EQ(program.data.g(), 3);
+  EXPECT_EQ(program.data().g(), 3);
 
   post(Command::Clean);
   ui.confirm_answer = false;
   post(Command::OpenVerdane, {(dir / "ms.rh").string(), "4"});
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_EQ(ui.questions[0], "The transformed data have not been written to a file. Discard them?");
-  EXPECT_EQ(program.data.g(), 3);  // kept, and no file dialog was shown
-  EXPECT_EQ(program.logbook, Lines{"clean data"});
-  EXPECT_TRUE(program.post(Command::Exit));  // Exit refused: the loop goes on
+  EXPECT_EQ(program.data().g(), 3);  // kept, and no file dialog was shown
+  EXPECT_EQ(program.logbook(), Lines{"clean data"});
+  EXPECT_FALSE(program.post(Command::Exit).ended);  // Exit refused: the loop goes on
   EXPECT_EQ(ui.questions.size(), 2u);
 
   // Written as MARK: nothing left to lose. Undo brings back data that were never written.
@@ -344,7 +346,7 @@ TEST_F(CommandsTest, UnwrittenTransformedDataAreDiscardedOnlyWhenTheUserSaysSo) 
   EXPECT_EQ(ui.questions.size(), 2u);
   post(Command::Ungroup);
   post(Command::Undo);
-  EXPECT_FALSE(program.post(Command::Exit));  // back to the data as opened: no question
+  EXPECT_TRUE(program.post(Command::Exit).ended);  // back to the data as opened: no question
   EXPECT_EQ(ui.questions.size(), 2u);
 }
 

@@ -3,6 +3,8 @@
 // statistics, reproducibility whatever the number of threads, stopping, and the
 // calibration of the p-value and c-hat on data simulated with and without
 // extra-binomial variation.
+#include "bootstrap/bootstrap.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/bootstrap.hpp"
 #include "bootstrap/result.hpp"
 #include "common/text.hpp"
 #include "data/mark.hpp"
-#include "gof/global.hpp"
 #include "gof/marray.hpp"
+#include "gof/result.hpp"
 #include "gofms/test3g.hpp"
 #include "gofms/testm.hpp"
 #include "jmvas/simulate.hpp"
@@ -156,7 +157,8 @@ TEST(GlobalStatistic, IsTheSumTheListingsShow) {
   const gofms::GroupView dipper = example_group("dipper.inp", 1);
   const GlobalStatistic single = global_statistic(Design::SingleSite, dipper);
   const CountMatrix effX = dipper.eff.cast<Count>();
-  const Lines g = gof::strtg(dipper.his, effX, gof::single_site_view(gof::marraymsite(dipper.his, effX)));
+  const Lines g = gof::render_global(
+      gof::global_result(dipper.his, effX, gof::single_site_view(gof::marraymsite(dipper.his, effX))));
   EXPECT_EQ(g[1], "df =" + num2str(single.df));
   EXPECT_EQ(g[2], "Quadratic Chi2 =" + num2str(single.chi2));
   EXPECT_TRUE(single.computable());

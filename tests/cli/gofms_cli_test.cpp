@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli/cli.hpp"
 #include "cli_run.hpp"
@@ -27,6 +29,54 @@ TEST(GofmsCli, CommandNamesListingsAndConsole) {
   const CliRun quiet = run_cli({"--quiet", geese, "test-wbwa", "test3g", "testm"});
   EXPECT_EQ(quiet.out, loud.out);
   EXPECT_EQ(quiet.err, "");
+}
+
+// A Test3G or WBWA table without degree of freedom (every animal in one row or one column)
+// has nothing to test: its component is not computable, with the reason, in JSON and CSV;
+// the classic listing keeps the line it has always printed for it.
+TEST(GofmsCli, ComponentsWithoutDegreesOfFreedomAreNotComputable) {
+  using nlohmann::json;
+  const std::string titis = test::example("titis.inp").string();
+  const CliRun run = run_cli({"--quiet", "--format", "json", titis, "test-wbwa", "test3g"});
+  ASSERT_EQ(run.status, k_exit_ok) << run.err;
+  std::map<std::string, int> no_df;  // test -> components without degree of freedom
+  const json doc = json::parse(run.out);
+  for (const auto& command : doc["commands"]) {
+    std::string listing;
+    for (const auto& line : command["listing"]) listing += line.get<std::string>() + "\n";
+    for (const auto& t : command["tests"]) {
+      for (const auto& c : t["components"]) {
+        SCOPED_TRACE(t["test"].dump() + " occasion " + c["occasion"].dump() + " site " + c["site"].dump());
+        if (c["df"] != 0) {
+          continue;
+        }
+        EXPECT_EQ(c["method"], "not-computable");
+        EXPECT_TRUE(c["statistic"].is_null());
+        EXPECT_TRUE(c["p"].is_null());
+        EXPECT_FALSE(c["note"].get<std::string>().empty());
+        if (c["note"].get<std::string>().rfind("not tested: no degree of freedom", 0) == 0) {
+          ++no_df[t["test"].get<std::string>()];
+          char line[64];
+          std::snprintf(line, sizeof line, "  0.000  0.000  0.000%7.3f%7.3f  1.000\n", c["occasion"].get<double>(),
+                        c["site"].get<double>());
+          EXPECT_NE(listing.find(line), std::string::npos) << line;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(no_df["WBWA"], 4);
+
+  const CliRun csv = run_cli({"--quiet", "--format", "csv", titis, "test-wbwa"});
+  ASSERT_EQ(csv.status, k_exit_ok);
+  int csv_rows = 0;
+  std::istringstream lines(csv.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("not tested: no degree of freedom") != std::string::npos) {
+      ++csv_rows;
+      EXPECT_NE(line.find(",,0,,not-computable,"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(csv_rows, 4);
 }
 
 // The four directional components on the example multisite files: they list, their sums

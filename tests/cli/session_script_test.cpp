@@ -46,9 +46,9 @@ class RecordedSession {
       m_user.select_group(group_entry);
     }
     m_recorder.begin(command);
-    m_program.post(command);
+    const app::CommandOutput output = m_program.post(command);
     app::RecordedCommand record = m_recorder.end();
-    record.stopped = m_program.last_stopped;
+    record.stopped = output.stopped;
     m_commands.push_back(std::move(record));
   }
 
@@ -102,8 +102,8 @@ TEST(SessionScript, ReplaysTheListingsOfASessionFromTheDataFiles) {
   s.run(app::Command::RecodeStrata, {"1", "1", "2"});  // Recode strata: sites 1 and 2 as 1, 3 as 2
   s.run(app::Command::TestWbwa);                       // Test WBWA
   s.run(app::Command::Logbook);
-  ASSERT_EQ(s.program().data.name, "geese");
-  ASSERT_EQ(s.program().logbook, (Lines{"recode strata"}));
+  ASSERT_EQ(s.program().data().name, "geese");
+  ASSERT_EQ(s.program().logbook(), (Lines{"recode strata"}));
 
   const std::string script = app::session_script(s.commands());
   // The refused answers are not in it; the cancelled command and the writer are comments.

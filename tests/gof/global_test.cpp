@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gof/global.hpp"
-
 #include <gtest/gtest.h>
 
 #include "gof/listing.hpp"
 #include "gof/marray.hpp"
+#include "gof/result.hpp"
 #include "gof/test2.hpp"
 #include "gof/test3.hpp"
 #include "test_util.hpp"
@@ -16,10 +15,10 @@ using tallix::test::counts;
 using tallix::test::histories;
 
 Lines global_lines(const HistoryMatrix& X, const CountMatrix& effX) {
-  return strtg(X, effX, single_site_view(marraymsite(X, effX)));
+  return render_global(global_result(X, effX, single_site_view(marraymsite(X, effX))));
 }
 
-TEST(Strtg, ThreeOccasionsOnlyTest3Contributes) {
+TEST(GlobalTests, ThreeOccasionsOnlyTest3Contributes) {
   // K = 3: the TEST3.SR table of occasion 2 is [3 1; 1 3] (chi2 = 2, z = sqrt 2, by
   // hand); TEST3.SM tests nothing and TEST2 has no component: its lines are NaN.
   const Lines expected = {
@@ -36,7 +35,7 @@ TEST(Strtg, ThreeOccasionsOnlyTest3Contributes) {
   EXPECT_EQ(global_lines(histories({"111", "110", "011", "010"}), counts({{3}, {1}, {1}, {3}})), expected);
 }
 
-TEST(Strtg, NothingTestedAnywhere) {
+TEST(GlobalTests, NothingTestedAnywhere) {
   const Lines lines = global_lines(histories({"1000", "0100"}), counts({{5}, {2}}));
   EXPECT_EQ(lines[1], "df =0");
   EXPECT_EQ(lines[3], "->P-level=0");  // no degree of freedom: the point mass at 0
@@ -45,7 +44,7 @@ TEST(Strtg, NothingTestedAnywhere) {
   }
 }
 
-TEST(Strtg, SumsEveryComponentOfEveryGroupWhateverTheSelection) {
+TEST(GlobalTests, SumsEveryComponentOfEveryGroupWhateverTheSelection) {
   // Two groups over K = 6: the sums must equal the totals the four single tests list.
   const HistoryMatrix X = histories({"111111", "110101", "101011", "011110", "010011", "001101", "100110", "111000",
                                      "000111", "110011", "011011", "101101"});
@@ -56,17 +55,18 @@ TEST(Strtg, SumsEveryComponentOfEveryGroupWhateverTheSelection) {
   double chi2 = 0;
   for (Index l = 0; l < 2; ++l) {
     const Vec eff = effX.col(l).cast<double>();
-    for (const Mat& r : {test3sr(X, eff), test2ct(view[static_cast<size_t>(l)])}) {
-      df += column_sums(r)(k22_df);
-      chi2 += column_sums(r)(k22_chi2);
-    }
-    for (const Mat& r : {test3sm(X, eff), test2cl(view[static_cast<size_t>(l)])}) {
-      df += column_sums(r)(k2k_df);
-      chi2 += column_sums(r)(k2k_chi2);
+    for (const Components& r : {test3sr(X, eff), test3sm(X, eff), test2cl(view[static_cast<size_t>(l)]),
+                                test2ct(view[static_cast<size_t>(l)])}) {
+      for (const auto& c : r) {
+        if (c.method != results::Method::NotComputable) {
+          df += c.df;
+          chi2 += c.statistic;
+        }
+      }
     }
   }
   ASSERT_GT(df, 4);
-  const Lines lines = strtg(X, effX, view);
+  const Lines lines = render_global(global_result(X, effX, view));
   EXPECT_EQ(lines[0], "Global TEST, number of groups =2");
   EXPECT_EQ(lines[1], labelled("df =", df));
   EXPECT_EQ(lines[2], labelled("Quadratic Chi2 =", chi2));

@@ -55,8 +55,8 @@ TEST(DirectionalTables, Test3gTablesCountedByHand) {
   // (2, 2): nobody marked before (x4 newly marked; the x-2 lost at 2 is not released).
   EXPECT_EQ(d.transience[1].note, "not tested: no animal of this batch had been marked before");
   // (3, 1): [1 0; 0 1] by the exact test: P = 1, statistic 0, and z 0 (not -0).
-  EXPECT_EQ(d.transience[2].exact, 1);
-  EXPECT_EQ(d.transience[2].p_value, 1);
+  EXPECT_EQ(d.transience[2].method, results::Method::Exact);
+  EXPECT_EQ(d.transience[2].p, 1);
   ASSERT_TRUE(d.transience[2].signed_statistic.has_value());
   EXPECT_EQ(*d.transience[2].signed_statistic, 0.0);
   EXPECT_FALSE(std::signbit(*d.transience[2].signed_statistic));
@@ -245,29 +245,29 @@ TEST(DirectionalIdentity, WithOneSiteTheyAreTest3srAndTest2ct) {
   s.released = 40;
   s.transients = 0.2;
   const GroupView v = simulate(s, 21);
-  const Mat sr = gof::test3sr(v.his, v.eff);  // rows j = 2..K-1: j, df, z, ..., chi2 (column 5)
+  const gof::Components sr = gof::test3sr(v.his, v.eff);  // occasions j = 2..K-1
   const Test3gDirectional d = test3g_directional(v, nullptr);
-  ASSERT_EQ(d.transience.size(), static_cast<size_t>(sr.rows()));
+  ASSERT_EQ(d.transience.size(), sr.size());
   int compared = 0;
-  for (Index i = 0; i < sr.rows(); ++i) {
-    if (sr(i, 1) == 1) {
-      ASSERT_TRUE(d.transience[static_cast<size_t>(i)].signed_statistic.has_value()) << i;
-      EXPECT_NEAR(*d.transience[static_cast<size_t>(i)].signed_statistic, sr(i, 2), 1e-9) << i;
-      EXPECT_NEAR(d.transience[static_cast<size_t>(i)].statistic, sr(i, 5), 1e-9) << i;
+  for (size_t i = 0; i < sr.size(); ++i) {
+    if (sr[i].df == 1) {
+      ASSERT_TRUE(d.transience[i].signed_statistic.has_value()) << i;
+      EXPECT_NEAR(*d.transience[i].signed_statistic, *sr[i].signed_statistic, 1e-9) << i;
+      EXPECT_NEAR(d.transience[i].statistic, sr[i].statistic, 1e-9) << i;
       ++compared;
     }
   }
   EXPECT_GE(compared, 4);
 
   const std::vector<Mat> m = gof::single_site_view(gof::marraymsite(v.his, CountMatrix(v.eff.cast<Count>())));
-  const Mat ct = gof::test2ct(m[0]);  // rows i = 2..K-2: i, df, z, ..., chi2 (5), low (7)
+  const gof::Components ct = gof::test2ct(m[0]);  // occasions i = 2..K-2
   const TestmDirectional dm = testm_directional(v, nullptr);
-  ASSERT_EQ(dm.immediate.size(), static_cast<size_t>(ct.rows()));
+  ASSERT_EQ(dm.immediate.size(), ct.size());
   compared = 0;
-  for (Index i = 0; i < ct.rows(); ++i) {
-    if (ct(i, 1) == 1 && ct(i, 7) == 0) {  // TEST2.CT tests low tables exactly, Test M never
-      EXPECT_NEAR(*dm.immediate[static_cast<size_t>(i)].signed_statistic, ct(i, 2), 1e-6) << i;
-      EXPECT_NEAR(dm.immediate[static_cast<size_t>(i)].statistic, ct(i, 5), 1e-6) << i;
+  for (size_t i = 0; i < ct.size(); ++i) {
+    if (ct[i].df == 1 && *ct[i].low == 0) {  // TEST2.CT tests low tables exactly, Test M never
+      EXPECT_NEAR(*dm.immediate[i].signed_statistic, *ct[i].signed_statistic, 1e-6) << i;
+      EXPECT_NEAR(dm.immediate[i].statistic, ct[i].statistic, 1e-6) << i;
       ++compared;
     }
   }

@@ -6,12 +6,15 @@
 #include <cmath>
 
 #include "fixtures.hpp"
+#include "gofms/result.hpp"
 #include "gofms/tools.hpp"
 #include "test_util.hpp"
 
 namespace tallix::gofms {
 namespace {
 
+using results::Component;
+using results::Method;
 using tallix::test::hist;
 using tallix::test::mat;
 using tallix::test::vec;
@@ -84,18 +87,26 @@ TEST(PoolComponent, StopsAtThePassBound) {
   EXPECT_TRUE(std::isnan(test_component(p, 3, 1, nullptr).statistic));
 }
 
-void expect_exact_row(const ComponentRow& r, double p, double df, int t, int s) {
-  EXPECT_CLOSE(r.p_value, p, 1e-12);
+void expect_exact_row(const Component& r, double p, double df, int t, int s) {
+  EXPECT_CLOSE(r.p, p, 1e-12);
   EXPECT_EQ(r.df, df);
   EXPECT_EQ(r.occasion, t);
   EXPECT_EQ(r.site, s);
-  EXPECT_EQ(r.exact, 1);
-  if (df >= 1) {
-    // The statistic is the chi-square value with that upper tail.
-    EXPECT_LE(std::abs(khisquare(r.statistic, df) - p), 1e-7);
-  } else {
-    EXPECT_EQ(r.statistic, 0);
-  }
+  EXPECT_TRUE(r.method == Method::Exact || r.method == Method::PooledExact) << results::method_name(r.method);
+  // The statistic is the chi-square value with that upper tail.
+  EXPECT_LE(std::abs(khisquare(r.statistic, df) - p), 1e-7);
+}
+
+// A table without degree of freedom has nothing to test: not computable, with the reason
+// and the test that ran on it (which the listings still show).
+void expect_no_df(const Component& r, int t, int s, Method ran) {
+  EXPECT_EQ(r.occasion, t);
+  EXPECT_EQ(r.site, s);
+  EXPECT_EQ(r.method, Method::NotComputable);
+  EXPECT_TRUE(std::isnan(r.statistic) && std::isnan(r.p));
+  EXPECT_EQ(r.df, 0);
+  EXPECT_EQ(r.zero_df_test, ran);
+  EXPECT_EQ(r.note.rfind("not tested: no degree of freedom", 0), 0u) << r.note;
 }
 
 TEST(Test3gbis, ComponentsOfTheSmallFileAtOccasion2Site1) {
@@ -110,8 +121,8 @@ TEST(Test3gbis, ComponentsOfTheSmallFileAtOccasion2Site1) {
   // Row order: t outer, s inner.
   EXPECT_EQ(r.wbwa[3].occasion, 3);
   EXPECT_EQ(r.wbwa[3].site, 2);
-  // t = 2, site 2: nobody seen before, WBWA all zero: [0, 0, 0, t, s, 1].
-  expect_exact_row(r.wbwa[1], 0, 0, 2, 2);
+  // t = 2, site 2: nobody seen before, WBWA all zero after the exact test's pooling.
+  expect_no_df(r.wbwa[1], 2, 2, Method::Exact);
 
   const Lines first{"pooling maximal i.e. table 2 x 2 mais encore des valeurs attendues < 2, on fait un fisher",
                     "component testWBWA, occasion:2 sites:1",
@@ -136,8 +147,8 @@ TEST(Test3g, SmSrAndWbwaOfTheSmallFileAtOccasion2Site1) {
   const Test3gResult r = test3g(small_file(), rec.sink());
   ASSERT_EQ(r.sm.size(), 6u);
   expect_exact_row(r.sm[0], 0.1, 1, 2, 1);
-  // compo3GSR = [2 0; 4 0]: nobody left unseen, so an empty column: [0, 0, 0, t, s, 1].
-  expect_exact_row(r.sr[0], 0, 0, 2, 1);
+  // compo3GSR = [2 0; 4 0]: nobody left unseen, so an empty column.
+  expect_no_df(r.sr[0], 2, 1, Method::Exact);
   expect_exact_row(r.wbwa[0], 0.25, 1, 2, 1);
   const auto sr_line =
       std::find(rec.lines.begin(), rec.lines.end(), "component test3G SR (transients), occasion:2 sites:1");
@@ -154,27 +165,28 @@ TEST(Test3g, EquallyProbableTablesCountWhateverTheirRounding) {
   // 10/21 and 1/21: every table is as probable or less, P = 1 and the statistic 0.
   const GroupView v = view_of(hist({{1, 1, 2}, {2, 1, 1}, {2, 1, 2}}), vec({2, 2, 3}));
   const Test3gResult r = test3g(v, nullptr);
-  for (const ComponentRow* row : {&r.wbwa[0], &r.sm[0]}) {
+  for (const Component* row : {&r.wbwa[0], &r.sm[0]}) {
     ASSERT_EQ(row->observed, tallix::test::mat({{0, 2}, {2, 3}}));
-    EXPECT_NEAR(row->p_value, 1.0, 1e-12);
+    EXPECT_NEAR(row->p, 1.0, 1e-12);
     EXPECT_EQ(row->statistic, 0.0);
   }
-  EXPECT_NEAR(test3gbis(v, nullptr).wbwa[0].p_value, 1.0, 1e-12);
+  EXPECT_NEAR(test3gbis(v, nullptr).wbwa[0].p, 1.0, 1e-12);
 }
 
 TEST(Test3g, EmptyBatchesGiveNaNRowsInEveryResult) {
   Recorder rec;
   const GroupView v = view_of(hist({{1, 1, 0}, {0, 2, 0}, {2, 0, 2}}), vec({1, -1, 1}));
   const Test3gResult r = test3g(v, rec.sink());
-  for (const ComponentTable* rows : {&r.sm, &r.sr, &r.wbwa}) {
+  for (const Components* rows : {&r.sm, &r.sr, &r.wbwa}) {
     ASSERT_EQ(rows->size(), 2u);
-    const ComponentRow& e = (*rows)[1];
+    const Component& e = (*rows)[1];
     EXPECT_TRUE(std::isnan(e.statistic));
-    EXPECT_TRUE(std::isnan(e.p_value));
+    EXPECT_TRUE(std::isnan(e.p));
     EXPECT_EQ(e.df, 0);
     EXPECT_EQ(e.occasion, 2);
     EXPECT_EQ(e.site, 2);
-    EXPECT_TRUE(std::isnan(e.exact));
+    EXPECT_EQ(e.method, Method::NotComputable);
+    EXPECT_FALSE(e.zero_df_test.has_value());
   }
   EXPECT_EQ(rec.lines.back(), "empty batch. So, skipping");
   const Test3gbisResult b = test3gbis(v, nullptr);
@@ -184,31 +196,40 @@ TEST(Test3g, EmptyBatchesGiveNaNRowsInEveryResult) {
 
 TEST(Test3g, OneSiteAndTooFewOccasionsDoNotBreak) {
   // One site: WBWA is 1 x 1 and 3G.Sm at t = K-1 has one column; both have no degree
-  // of freedom and are tested by the Pearson test as 0.
+  // of freedom: the Pearson test runs on them and they are not computable.
   const GroupView one = view_of(hist({{1, 1, 1}, {1, 1, 0}, {0, 1, 1}}), vec({5, 3, 2}));
   const Test3gResult r = test3g(one, nullptr);
   ASSERT_EQ(r.wbwa.size(), 1u);
-  EXPECT_EQ(r.wbwa[0].statistic, 0);
-  EXPECT_EQ(r.wbwa[0].df, 0);
-  EXPECT_EQ(r.wbwa[0].exact, 0);
-  EXPECT_EQ(r.sm[0].df, 0);
+  expect_no_df(r.wbwa[0], 2, 1, Method::Asymptotic);
+  expect_no_df(r.sm[0], 2, 1, Method::Asymptotic);
   EXPECT_TRUE(test3gbis(view_of(hist({{1, 2}}), vec({1})), nullptr).test3g.empty());
 }
 
-TEST(Strt3g, SummaryLinesSkipNaNRowsInTheSums) {
-  ComponentRow kept{
-      .statistic = 1.5, .p_value = std::erfc(std::sqrt(0.75)), .df = 1, .occasion = 2, .site = 1, .exact = 0};
-  ComponentRow empty;
+TEST(Test3gListing, SummaryLinesSkipNotComputableRowsInTheSums) {
+  Component kept;
+  kept.occasion = 2;
+  kept.site = 1;
+  kept.statistic = 1.5;
+  kept.df = 1;
+  kept.p = std::erfc(std::sqrt(0.75));
+  kept.method = Method::Asymptotic;
+  Component empty;
   empty.occasion = 2;
   empty.site = 2;
-  const Lines lines = strt3g(2, {kept, empty});
+  // A table without degree of freedom keeps the line of the test that ran on it.
+  Component no_df;
+  no_df.occasion = 3;
+  no_df.site = 1;
+  no_df.zero_df_test = Method::Exact;
+  const Lines lines = render_test3g(components_result("TEST3G", 2, {kept, empty, no_df}));
   EXPECT_EQ(lines, (Lines{"TEST 3G, group =2",
                           "========== Summary of Test3G results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) "
                           "==========",
                           "  1.500  0.221  1.000  2.000  1.000  0.000", "    NaN    NaN  0.000  2.000  2.000    NaN",
+                          "  0.000  0.000  0.000  3.000  1.000  1.000",
                           "------------- sum of Test 3G(sta, pval, df) ----------------------------------",
                           "  1.500  0.221  1.000"}));
-  const Lines w = strtwbwa(1, {empty});
+  const Lines w = render_wbwa(components_result("WBWA", 1, {empty}));
   EXPECT_EQ(w[0], "TEST WBWA, group =1");
   EXPECT_EQ(w[1],
             "========== Summary of TestWBWA results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "gofms/result.hpp"
 #include "test_util.hpp"
 
 namespace tallix::gofms {
@@ -201,7 +202,7 @@ TEST(Testmbis, SparseTableOfARealDataSet) {
                                     {0, 2, 0, 1}}),
                               vec({1, 8, 17, 41, 14, 10, 1, 3}));
   Recorder rec;
-  const TestMTable sta = testmbis(v, rec.sink());
+  const Components sta = testmbis(v, rec.sink());
   ASSERT_EQ(sta.size(), 1u);
   EXPECT_NEAR(sta[0].statistic, 0.0654, 1e-3);
   EXPECT_EQ(sta[0].df, 1);
@@ -218,9 +219,9 @@ TEST(TestmComponent, AnObservedCellWithZeroExpectedCountIsNotComputable) {
   // The fit of the defined start alone on the sparse table: reported, not computed.
   const Mat M = sparse_table();
   Recorder rec;
-  const TestMRow row = testm_component(M, 2, fit_mixture(M, 2), 33, rec.sink());
+  const results::Component row = testm_component(M, 2, fit_mixture(M, 2), 33, rec.sink());
   EXPECT_TRUE(std::isnan(row.statistic));
-  EXPECT_TRUE(std::isnan(row.p_value));
+  EXPECT_TRUE(std::isnan(row.p));
   EXPECT_EQ(row.df, 0);
   EXPECT_EQ(row.occasion, 33);
   ASSERT_EQ(rec.lines.size(), 1u);
@@ -235,12 +236,12 @@ TEST(TestmComponent, AnObservedCellWithZeroExpectedCountIsNotComputable) {
 
 TEST(Testmbis, SmallFileOccasionByOccasion) {
   Recorder rec;
-  const TestMTable sta = testmbis(small_file(), rec.sink());
+  const Components sta = testmbis(small_file(), rec.sink());
   ASSERT_EQ(sta.size(), 2u);  // t = 2, 3
   // t = 2: pooled [1 0 0; 3 3 0; 0 0 4]; the fitted expected counts are [24/7 18/7 0],
   // [0 0 4], [4/7 3/7 0]: Pearson 9/168 + 9/126 + 9/28 + 3/7 = 0.875 on 1 df.
   EXPECT_NEAR(sta[0].statistic, 0.875, 1e-4);
-  EXPECT_NEAR(sta[0].p_value, std::erfc(std::sqrt(0.875 / 2)), 1e-4);
+  EXPECT_NEAR(sta[0].p, std::erfc(std::sqrt(0.875 / 2)), 1e-4);
   EXPECT_EQ(sta[0].df, 1);
   EXPECT_EQ(sta[0].occasion, 2);
   // t = 3: pooled [3 0 4; 0 1 0; 2 0 0]: bases [0 1 0] and [2 0 0], mixture [3 0 4].
@@ -274,22 +275,27 @@ TEST(Testmbis, MissingBasisMakesTheOccasionUnavailable) {
   // K = 4: one occasion (t = 2), mixtures from occasion 1 only. Nobody released at 2 in
   // site 2 is seen again.
   Recorder rec;
-  const TestMTable sta =
+  const Components sta =
       testmbis(view_of(hist({{1, 1, 1, 0}, {2, 0, 1, 1}, {0, 2, 0, 0}}), vec({3, 2, 1})), rec.sink());
   ASSERT_EQ(sta.size(), 1u);
   EXPECT_TRUE(std::isnan(sta[0].statistic));
-  EXPECT_TRUE(std::isnan(sta[0].p_value));
+  EXPECT_TRUE(std::isnan(sta[0].p));
   EXPECT_EQ(sta[0].df, 0);
   EXPECT_EQ(sta[0].occasion, 2);
   EXPECT_EQ(rec.lines, (Lines{"unavailable, at least one basis is missing, at occasion 2"}));
   EXPECT_TRUE(testmbis(view_of(hist({{1, 1, 1}}), vec({1})), nullptr).empty());
 }
 
-TEST(Strtmtec, SummaryLines) {
-  TestMRow a{.statistic = 2.5, .p_value = std::erfc(std::sqrt(1.25)), .df = 1, .occasion = 2};
-  TestMRow gone;
+TEST(TestmListing, SummaryLines) {
+  results::Component a;
+  a.occasion = 2;
+  a.statistic = 2.5;
+  a.df = 1;
+  a.p = std::erfc(std::sqrt(1.25));
+  a.method = results::Method::Asymptotic;
+  results::Component gone;
   gone.occasion = 3;
-  EXPECT_EQ(strtmtec(1, {a, gone}),
+  EXPECT_EQ(render_testm(testm_result(1, {a, gone})),
             (Lines{"TEST M, group =1",
                    "========== Summary of TestM results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========",
                    "  2.500  0.114  1.000  2.000", "    NaN    NaN  0.000  3.000",

@@ -255,16 +255,16 @@ TEST_F(GuiTest, OpenFillsTheSummaryPanelAndTheHistoryListing) {
   // The selection is read for the next command: "all" is every group.
   pick(groups, 2);
   window->logbook_button()->click();
-  EXPECT_EQ(window->program().selected_groups, (std::vector<int>{1, 2}));
+  EXPECT_EQ(window->program().selected_groups(), (std::vector<int>{1, 2}));
   pick(groups, 1);
   window->logbook_button()->click();
-  EXPECT_EQ(window->program().selected_groups, (std::vector<int>{2}));
+  EXPECT_EQ(window->program().selected_groups(), (std::vector<int>{2}));
   EXPECT_EQ(window->results_window()->windowTitle(), "log-book since the last load");
 }
 
 TEST_F(GuiTest, HelpRunsTheHelpCommandThroughTheShell) {
   const auto marker = dir / "help ran";
-  window->program().help_command = "touch '" + marker.string() + "'";
+  window->program().set_help_command("touch '" + marker.string() + "'");
   window->help_button()->click();
   for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -274,7 +274,7 @@ TEST_F(GuiTest, HelpRunsTheHelpCommandThroughTheShell) {
 
 TEST_F(GuiTest, HelpOpensInItsOwnWindowAndF1AtTheSectionOfTheResults) {
   // Without a help command of the user's, the help is a window of the program.
-  window->program().help_command = app::default_help_command();
+  window->program().set_help_command(app::default_help_command());
   window->help_button()->click();
   QPointer<QTextBrowser> browser;
   for (int i = 0; i < 100 && browser.isNull(); ++i) {
@@ -370,7 +370,7 @@ TEST_F(GuiTest, ARefusedCommandShowsItsBoxWithoutBlocking) {
   EXPECT_TRUE(box->isVisible());
   EXPECT_FALSE(box->isModal());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(window->program().data.K(), 7);
+  EXPECT_EQ(window->program().data().K(), 7);
 
   // The next command runs while the box is still open; closing the box disposes of it.
   window->logbook_button()->click();
@@ -386,27 +386,27 @@ TEST_F(GuiTest, OutputDevicePopUpOpensAndClosesTheGlobalFile) {
   const auto global = dir / "all results.txt";
   answers.set_answers({global.string()});
   pick(window->output_device(), 2);
-  ASSERT_TRUE(window->program().global_file.is_open());
+  ASSERT_TRUE(window->program().global_file().is_open());
   EXPECT_EQ(answers.file_requests.back().title, "wanna stow the results? where? ");
   choose(app::Command::Group);  // Group capture-histories: its summary goes to the screen only
   window->logbook_button()->click();
   window->logbook_button()->click();
   pick(window->output_device(), 0);
-  EXPECT_FALSE(window->program().global_file.is_open());
+  EXPECT_FALSE(window->program().global_file().is_open());
   EXPECT_EQ(test::read_bytes(global), "group capture histories\ngroup capture histories\n");
 
   // Closing the main window is Exit: it closes the global file and the results window.
   const auto second = dir / "second.txt";
   answers.set_answers({second.string()});
   pick(window->output_device(), 2);
-  ASSERT_TRUE(window->program().global_file.is_open());
+  ASSERT_TRUE(window->program().global_file().is_open());
   window->detach_action()->trigger();
   QPointer<ResultsWindow> results = window->results_window();
   ASSERT_TRUE(results->isVisible());
   window->close();
   settle();
   EXPECT_TRUE(window->exited());
-  EXPECT_FALSE(window->program().global_file.is_open());
+  EXPECT_FALSE(window->program().global_file().is_open());
   EXPECT_FALSE(results->isVisible());
 }
 
@@ -570,24 +570,24 @@ TEST(GuiDataSafety, RecodeCancelledAtTheSecondStratumLeavesTheDataAndTheLogBook)
   answers.set_answers({test::example("titis.inp").string()});
   press_on_dialogs({{{Qt::Key_Return, QString()}}});  // the covariate question: 0
   window.action(app::Command::OpenMark)->trigger();
-  ASSERT_TRUE(window.program().loaded);
-  ASSERT_EQ(window.program().data.nsite, 2);
-  const HistoryMatrix before = window.program().data.X;
+  ASSERT_TRUE(window.program().loaded());
+  ASSERT_EQ(window.program().data().nsite, 2);
+  const HistoryMatrix before = window.program().data().X;
 
   std::vector<std::string> notes;
   press_on_dialogs({{{Qt::Key_Return, QStringLiteral("2")}}, {{Qt::Key_Escape, QString()}}});
   window.action(app::Command::RecodeStrata)->trigger();
-  EXPECT_EQ(window.program().data.X, before);
-  EXPECT_TRUE(window.program().logbook.empty());
+  EXPECT_EQ(window.program().data().X, before);
+  EXPECT_TRUE(window.program().logbook().empty());
   EXPECT_FALSE(window.action(app::Command::Undo)->isEnabled());
 }
 
 TEST_F(GuiTest, UndoAfterCleanDataBringsBackTheRowsAndTheLogBook) {
   choose(app::Command::OpenMark, {test::example("capsid.inp").string(), "0"});
-  const Index rows = window->program().data.N();
+  const Index rows = window->program().data().N();
   choose(app::Command::Clean);  // capsid has lines with count 0
-  ASSERT_LT(window->program().data.N(), rows);
-  ASSERT_EQ(window->program().logbook, Lines{"clean data"});
+  ASSERT_LT(window->program().data().N(), rows);
+  ASSERT_EQ(window->program().logbook(), Lines{"clean data"});
   QAction* undo = window->action(app::Command::Undo);
   ASSERT_TRUE(undo->isEnabled());
   EXPECT_EQ(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
@@ -598,8 +598,8 @@ TEST_F(GuiTest, UndoAfterCleanDataBringsBackTheRowsAndTheLogBook) {
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(window->program().data.N(), rows);
-  EXPECT_TRUE(window->program().logbook.empty());
+  EXPECT_EQ(window->program().data().N(), rows);
+  EXPECT_TRUE(window->program().logbook().empty());
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(items(window->summary_list())[0], "Name of the file =>capsid");
 
@@ -661,7 +661,7 @@ TEST_F(GuiTest, CtrlOAsksForAnyDataFileAndOpensItByItsExtension) {
   ASSERT_FALSE(answers.file_requests.empty());
   EXPECT_EQ(answers.file_requests.front().title, "Open a data file");
   EXPECT_EQ(answers.file_requests.front().filter, "*.rh *.inp");
-  EXPECT_EQ(window->program().data.kind_file, "Mark");
+  EXPECT_EQ(window->program().data().kind_file, "Mark");
   EXPECT_EQ(answers.file_requests.size(), 1u);  // the Open command took the chosen file
   EXPECT_FALSE(window->empty_hint()->isVisible());
   EXPECT_EQ(window->windowTitle(), "dipper.inp[*] - HANDLING CAPTURE-RECAPTURE DATA (TALLIX V2.0, 05/11/2002)");
@@ -783,7 +783,7 @@ TEST_F(GuiTest, ADroppedDataFileOpensAndAnyOtherDropIsRefused) {
                                      QList<QUrl>{QUrl(QStringLiteral("https://example.org/dipper.inp"))}}) {
     EXPECT_EQ(drag_and_drop(refused), std::make_pair(false, false)) << refused.front().toString().toStdString();
   }
-  EXPECT_FALSE(window->program().loaded);
+  EXPECT_FALSE(window->program().loaded());
   EXPECT_TRUE(answers.file_requests.empty());
   EXPECT_TRUE(answers.input_requests.empty());
   EXPECT_TRUE(boxes(*window).empty());
@@ -791,8 +791,8 @@ TEST_F(GuiTest, ADroppedDataFileOpensAndAnyOtherDropIsRefused) {
   // A MARK file opens as Open (Mark Format) does, asking only for the covariate columns.
   answers.set_answers({"0"});
   EXPECT_EQ(drag_and_drop({url(test::example("dipper.inp"))}), std::make_pair(true, true));
-  ASSERT_TRUE(window->program().loaded);
-  EXPECT_EQ(window->program().data.name, "dipper");
+  ASSERT_TRUE(window->program().loaded());
+  EXPECT_EQ(window->program().data().name, "dipper");
   EXPECT_TRUE(answers.file_requests.empty());
   EXPECT_EQ(answers.input_requests.size(), 1u);
   EXPECT_TRUE(window->windowTitle().startsWith("dipper.inp[*] - "));
@@ -800,7 +800,7 @@ TEST_F(GuiTest, ADroppedDataFileOpensAndAnyOtherDropIsRefused) {
   // A second drop replaces the data set.
   answers.set_answers({"0"});
   EXPECT_EQ(drag_and_drop({url(other)}), std::make_pair(true, true));
-  EXPECT_EQ(window->program().data.name, "geese");
+  EXPECT_EQ(window->program().data().name, "geese");
 }
 
 TEST_F(GuiTest, WindowsReopenWhereTheyWereClosed) {
@@ -845,8 +845,8 @@ TEST_F(GuiTest, CancelDuringOpenKeepsTheDataTheTitleTheLogBookAndTheResults) {
   }
   choose(app::Command::Test3SR);  // TEST3.SR: a result
   settle();
-  const data::HistorySet before = window->program().data;
-  const Lines logbook = window->program().logbook;
+  const data::HistorySet before = window->program().data();
+  const Lines logbook = window->program().logbook();
   const QString title = window->windowTitle();
   const QStringList summary = items(window->summary_list());
   const size_t results = window->results_window()->session().size();
@@ -864,11 +864,11 @@ TEST_F(GuiTest, CancelDuringOpenKeepsTheDataTheTitleTheLogBookAndTheResults) {
   answers.set_answers({"0"});
   window->open_path(QString::fromStdString(large.string()));
 
-  EXPECT_TRUE(window->program().last_stopped);
+  EXPECT_TRUE(window->last_output().stopped);
   EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Open (Mark Format): cancelled at "))
       << window->statusBar()->currentMessage().toStdString();
-  EXPECT_TRUE(app::same_data(window->program().data, before));
-  EXPECT_EQ(window->program().logbook, logbook);
+  EXPECT_TRUE(app::same_data(window->program().data(), before));
+  EXPECT_EQ(window->program().logbook(), logbook);
   EXPECT_EQ(window->windowTitle(), title);
   EXPECT_EQ(items(window->summary_list()), summary);
   EXPECT_EQ(window->results_window()->session().size(), results);
@@ -879,10 +879,10 @@ TEST_F(GuiTest, CancelDuringOpenKeepsTheDataTheTitleTheLogBookAndTheResults) {
   // Without Cancel the same file opens.
   answers.set_answers({"0"});
   window->open_path(QString::fromStdString(large.string()));
-  EXPECT_FALSE(window->program().last_stopped);
-  EXPECT_EQ(window->program().data.N(), 200000);
+  EXPECT_FALSE(window->last_output().stopped);
+  EXPECT_EQ(window->program().data().N(), 200000);
   EXPECT_TRUE(window->windowTitle().startsWith("large.inp"));
-  window->program().undo_log.written();  // nothing to ask on closing
+  window->program().set_discard_agreed(true);  // nothing to ask on closing
 }
 
 // A user who takes 700 ms over each input dialog.
@@ -902,7 +902,7 @@ TEST(GuiStatusBar, GivesTheCommandsOwnTimeWithoutTheUsersInItsDialogs) {
   window.show();
   answers.set_answers({test::example("dipper.inp").string(), "0"});
   window.action(app::Command::OpenMark)->trigger();
-  ASSERT_TRUE(window.program().loaded);
+  ASSERT_TRUE(window.program().loaded());
   const QRegularExpressionMatch seconds =
       QRegularExpression(QStringLiteral("^Open \\(Mark Format\\): done at \\d\\d:\\d\\d:\\d\\d \\((\\d+\\.\\d\\d) s\\)$"))
           .match(window.statusBar()->currentMessage());
@@ -941,7 +941,7 @@ TEST(HistoryLines, ReadTheDataSetUntilDetachedThenTheirOwnCopy) {
 }
 
 TEST_F(GuiTest, AHelpThatCannotStartSaysWhereTheHelpPageIs) {
-  window->program().help_command = "exit 3";
+  window->program().set_help_command("exit 3");
   window->help_button()->click();
   for (int i = 0; i < 100 && boxes(*window).empty(); ++i) {
     QTest::qWait(20);

@@ -154,8 +154,8 @@ class ResultsWindowTest : public ::testing::Test {
 
   // Shows a result the way the command loop does: its listing first, then the result.
   void show(const CommandResult& result) {
-    window->show_listing(result.title, result.listing);
-    window->show_result(result);
+    const size_t listing = window->show_listing(result.title, result.listing);
+    window->show_result(result, listing);
   }
 };
 

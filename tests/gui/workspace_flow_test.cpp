@@ -63,7 +63,7 @@ class WorkspaceTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
   void TearDown() override {
-    window->program().undo_log.written();  // nothing to ask on closing
+    window->program().set_discard_agreed(true);  // nothing to ask on closing
   }
 
   void choose(app::Command command, std::vector<std::string> dialog_answers = {}) {
@@ -256,9 +256,9 @@ TEST_F(WorkspaceTest, ASavedSessionReopensIdentical) {
   ASSERT_TRUE(next.open_session(QString::fromStdString(file.string())));
   settle();
 
-  EXPECT_TRUE(app::same_data(next.program().data, window->program().data));
-  EXPECT_EQ(next.program().logbook, window->program().logbook);
-  EXPECT_TRUE(next.program().loaded);
+  EXPECT_TRUE(app::same_data(next.program().data(), window->program().data()));
+  EXPECT_EQ(next.program().logbook(), window->program().logbook());
+  EXPECT_TRUE(next.program().loaded());
   EXPECT_EQ(next.windowTitle(), window->windowTitle());
   QStringList summary, reopened;
   for (int i = 0; i < window->summary_list()->count(); ++i) {
@@ -311,7 +311,7 @@ TEST_F(WorkspaceTest, ASavedSessionReopensIdentical) {
   const size_t entries = next.results_window()->session().size();
   EXPECT_FALSE(next.open_session(QString::fromStdString(bad.string())));
   EXPECT_EQ(next.results_window()->session().size(), entries);
-  next.program().undo_log.written();
+  next.program().set_discard_agreed(true);
 }
 
 TEST_F(WorkspaceTest, SaveAsScriptWritesTheSessionsCommands) {
@@ -339,14 +339,14 @@ TEST_F(WorkspaceTest, UndoAndRedoSayWhatTheyTakeBackAndDoAgain) {
   choose(app::Command::RecodeStrata, {"1", "1", "2"});  // Recode strata
   EXPECT_EQ(undo->text().remove(QLatin1Char('&')), "Undo Recode strata");
   EXPECT_FALSE(redo->isEnabled());
-  const int sites = window->program().data.nsite;
+  const int sites = window->program().data().nsite;
   choose(app::Command::Undo);
-  EXPECT_EQ(window->program().data.nsite, 3);
+  EXPECT_EQ(window->program().data().nsite, 3);
   EXPECT_FALSE(undo->isEnabled());
   EXPECT_EQ(redo->text().remove(QLatin1Char('&')), "Redo Recode strata");
   choose(app::Command::Redo);
-  EXPECT_EQ(window->program().data.nsite, sites);
-  EXPECT_EQ(window->program().logbook, (Lines{"recode strata"}));
+  EXPECT_EQ(window->program().data().nsite, sites);
+  EXPECT_EQ(window->program().logbook(), (Lines{"recode strata"}));
   EXPECT_EQ(undo->text().remove(QLatin1Char('&')), "Undo Recode strata");
   // A new change leaves nothing to redo.
   choose(app::Command::Undo);
@@ -357,7 +357,7 @@ TEST_F(WorkspaceTest, UndoAndRedoSayWhatTheyTakeBackAndDoAgain) {
 
 TEST_F(WorkspaceTest, ACancelledDialogSaysCancelledAndAWriteRenamesTheWindow) {
   open("dipper.inp");
-  const data::HistorySet before = window->program().data;
+  const data::HistorySet before = window->program().data();
   struct Case {
     app::Command command;
     std::vector<std::string> answers;
@@ -368,7 +368,7 @@ TEST_F(WorkspaceTest, ACancelledDialogSaysCancelledAndAWriteRenamesTheWindow) {
     choose(c.command, c.answers);
     EXPECT_TRUE(window->statusBar()->currentMessage().contains(": cancelled at "))
         << app::code_of(c.command) << " " << window->statusBar()->currentMessage().toStdString();
-    EXPECT_TRUE(app::same_data(window->program().data, before));
+    EXPECT_TRUE(app::same_data(window->program().data(), before));
   }
   choose(app::Command::Test3SR);
   EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("TEST3.SR: done at "));
@@ -413,7 +413,7 @@ TEST(WorkspaceOpen, TheDiscardQuestionComesBeforeTheFileIsChosen) {
   window.action(app::Command::OpenMark)->trigger();
   answers.set_answers({});
   window.action(app::Command::Clean)->trigger();  // Clean data: unwritten changes
-  ASSERT_TRUE(window.program().undo_log.unwritten());
+  ASSERT_TRUE(window.program().undo_log().unwritten());
 
   struct Case {
     bool discard;
@@ -431,9 +431,9 @@ TEST(WorkspaceOpen, TheDiscardQuestionComesBeforeTheFileIsChosen) {
     answers.set_answers({test::example("geese.inp").string(), "0"});
     window.open_any();
     EXPECT_EQ(events, c.expected);
-    EXPECT_EQ(window.program().data.name, c.name);
+    EXPECT_EQ(window.program().data().name, c.name);
   }
-  window.program().undo_log.written();
+  window.program().set_discard_agreed(true);
 }
 
 TEST(TimeLeft, WordsForTheWorkLeft) {

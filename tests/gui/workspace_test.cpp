@@ -74,7 +74,7 @@ TEST(Workspace, DataAndResultsSideBySideWholeOnTheScreen) {
     SCOPED_TRACE(c.file);
     answers.set_answers({test::example(c.file).string(), "0"});
     window.action(app::Command::OpenMark)->trigger();
-    ASSERT_TRUE(window.program().loaded);
+    ASSERT_TRUE(window.program().loaded());
     QComboBox* groups = window.group_popup();
     groups->setCurrentIndex(groups->count() - 1);  // all groups
     answers.set_answers({});
@@ -116,7 +116,7 @@ TEST(Workspace, DataAndResultsSideBySideWholeOnTheScreen) {
     EXPECT_GE(results->results_list()->viewport()->height(), results->results_list()->sizeHintForRow(0));
     expect_whole(results);
   }
-  window.program().undo_log.written();
+  window.program().set_discard_agreed(true);
 }
 
 }  // namespace

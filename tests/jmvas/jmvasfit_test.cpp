@@ -178,6 +178,7 @@ TEST(Jmvasfit, RecoversTheSimulatingParameters) {
   const FitContext ctx = make_fit_context(data, Model::AS, {});
   const ModelFit fit = fit_model(ctx, link_start(ctx, as_start(ctx)), {});
   const Vec truth = link_vector(ctx, design.B).head(ctx.nfree());
+  ASSERT_EQ(fit.hessian.rows(), fit.x.size());  // every parameter enters the deviance
   const Vec se = fit.hessian.inverse().diagonal().cwiseSqrt();
   const Vec z = (fit.x - truth).cwiseQuotient(se);
   EXPECT_LT(z.cwiseAbs().maxCoeff(), 3.5) << z.transpose();

@@ -130,7 +130,9 @@ TEST(Minimizer, FlatDirectionsAndOptimaAtInfinity) {
     // Converged on the gradient relative to the value: within 1e-11 * 10 of the limit.
     EXPECT_LT(r.f - 10, 1.0001e-10);
     EXPECT_EQ(r.x(3), 7);
-    EXPECT_TRUE(r.hessian.row(3).isZero());
+    // The Hessian covers the parameters the value depends on, x3 not among them.
+    EXPECT_EQ(r.depends, (std::vector<Index>{0, 1, 2}));
+    EXPECT_EQ(r.hessian.rows(), 3);
     EXPECT_LT(r.iterations, 40);
   }
 }

@@ -10,21 +10,29 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-gofms::ComponentRow g3(double stat, double df, int t, int s) {
-  return {.statistic = stat, .p_value = nan, .df = df, .occasion = t, .site = s, .exact = nan};
+results::Component tm(double stat, double df, int t) {
+  results::Component c;
+  c.occasion = t;
+  c.statistic = stat;
+  c.df = df;
+  c.p = nan;
+  return c;
 }
-gofms::TestMRow tm(double stat, double df, int t) {
-  return {.statistic = stat, .p_value = nan, .df = df, .occasion = t};
+results::Component g3(double stat, double df, int t, int s) {
+  results::Component c = tm(stat, df, t);
+  c.site = s;
+  return c;
 }
+
 // The listing of group gg, rendered from its result.
-Lines listing(int gg, const gofms::ComponentTable& test3g, const gofms::TestMTable& testm, const LrtResult& fits) {
+Lines listing(int gg, const gofms::Components& test3g, const gofms::Components& testm, const LrtResult& fits) {
   return render_overall(overall_result(gg, test3g, testm, fits));
 }
 
 TEST(OverallListing, SumsTheComponentsIntoTheJmvAndAsTests) {
   // The empty batch and the unavailable occasion (NaN statistics) are left out.
-  const gofms::ComponentTable test3g{g3(3.0, 3, 2, 1), g3(nan, 0, 2, 2), g3(2.0, 1, 3, 1)};
-  const gofms::TestMTable testm{tm(4.0, 2, 2), tm(nan, 0, 3)};
+  const gofms::Components test3g{g3(3.0, 3, 2, 1), g3(nan, 0, 2, 2), g3(2.0, 1, 3, 1)};
+  const gofms::Components testm{tm(4.0, 2, 2), tm(nan, 0, 3)};
   // Upper chi-square tails with even degrees of freedom 2m, exp(-x/2) sum_{i<m} (x/2)^i / i!:
   //   5 on 4 df: e^-2.5 (1 + 2.5) = 0.2873;    4 on 2 df: e^-2 = 0.1353;
   //   9 on 6 df: e^-4.5 (1 + 4.5 + 10.125) = 0.1736;

@@ -9,6 +9,14 @@
 namespace tallix::results {
 namespace {
 
+// Every sentence of a reading starts with a capital: no ". " before a lower-case letter.
+void expect_sentences_capitalised(const std::string& text) {
+  for (size_t at = text.find(". "); at != std::string::npos; at = text.find(". ", at + 1)) {
+    const char next = at + 2 < text.size() ? text[at + 2] : 'A';
+    EXPECT_FALSE(next >= 'a' && next <= 'z') << text.substr(at);
+  }
+}
+
 // A single-site global test with transience and trap-dependence, each with its share.
 Evidence single_site(double chi2, double df, double p, double p_sr = 0.5, double sr_chi2 = 0, double sr_df = 0,
                      double p_ct = 0.5, double ct_chi2 = 0, double ct_df = 0) {
@@ -60,6 +68,7 @@ TEST(Reading, DecidesFromTheGlobalTestTheDirectionalTestsAndCHatTogether) {
     }
     EXPECT_NEAR(r.c_hat, c.evidence.chi2 / c.evidence.df, 1e-12) << c.what;
     EXPECT_FALSE(r.text.empty()) << c.what;
+    expect_sentences_capitalised(r.text);
   }
 }
 
@@ -119,6 +128,13 @@ TEST(Reading, BootstrapPAndCHatReplaceTheAsymptoticOnes) {
   EXPECT_EQ(r.c_hat, 1.8935);
   EXPECT_EQ(r.c_hat_used, 1.8935);
   EXPECT_NE(r.text.find("bootstrap"), std::string::npos) << r.text;
+  // Without a significant lack of fit the bootstrap c-hat opens a sentence of its own.
+  for (const double c_hat : {0.85, 1.2}) {
+    e.bootstrap = BootstrapEvidence{0.4, c_hat, 7.66, 1000, 1000, 1000, false};
+    const Reading fits = read(e);
+    EXPECT_NE(fits.text.find(" Bootstrap c-hat = "), std::string::npos) << fits.text;
+    expect_sentences_capitalised(fits.text);
+  }
   // Too few replicates for the bootstrap c-hat, and a stopped run said so.
   e.bootstrap = BootstrapEvidence{0.5, 1.8935, 7.66, 40, 40, 1000, true};
   const Reading stopped = read(e);
