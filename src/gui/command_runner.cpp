@@ -51,11 +51,13 @@ void MainWindow::post(app::Command command) {
     clear_avx_upper_state();
     StopScope scope(&m_stop);
     output = m_program->post(command);
+    handed_over(&output);
   });
   connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   worker->start();
   loop.exec();
   worker->wait();
+  taken_over(&output);
   delete worker;
 
   m_working_timer->stop();

@@ -103,8 +103,9 @@ inline const Dual& capture(const FitContext& ctx, const std::vector<Dual>& B, in
 // On x86-64 the pass is also compiled for AVX2, chosen at run time where the processor has
 // it: the k_block derivatives of each operation then take two vector instructions instead
 // of four. Without fused multiply-add (a separate extension), so every result is the same
-// to the last bit on every processor.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// to the last bit on every processor. Not under ThreadSanitizer: the clones' run-time
+// resolver runs before the sanitizer's runtime is up and crashes the program at start.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void gradient_pass(const FitContext& ctx, const Vec& b, const std::vector<int>& slot, Work& w) {
