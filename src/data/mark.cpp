@@ -169,12 +169,7 @@ class StatementScanner {
     while (m_at < m_text.size()) {
       const char c = m_text[m_at];
       if (c == '\n') {
-        ++m_line;
-        ++m_at;
-        if (m_line % detail::k_lines_between_polls == 0) {
-          throw_if_stop_requested();
-          detail::release_read(m_text.data() + m_at);
-        }
+        pass_line_end();
       } else if (is_blank(c)) {
         ++m_at;
       } else if (c == ';') {
@@ -204,12 +199,7 @@ class StatementScanner {
     while (m_at < m_text.size()) {
       const char c = m_text[m_at];
       if (c == '\n') {
-        ++m_line;
-        ++m_at;
-        if (m_line % detail::k_lines_between_polls == 0) {
-          throw_if_stop_requested();
-          detail::release_read(m_text.data() + m_at);
-        }
+        pass_line_end();
       } else if (is_blank(c)) {
         ++m_at;
       } else {
@@ -228,6 +218,17 @@ class StatementScanner {
   std::vector<std::string> take_labels() { return std::move(m_labels); }
 
  private:
+  // Passes the line end at the scanner's place: counts the line and, every so many lines,
+  // checks for a stop and gives back the pages of the file read so far.
+  void pass_line_end() {
+    ++m_line;
+    ++m_at;
+    if (m_line % detail::k_lines_between_polls == 0) {
+      throw_if_stop_requested();
+      detail::release_read(m_text.data() + m_at);
+    }
+  }
+
   bool opens_comment(std::size_t at) const {
     return m_text[at] == '/' && at + 1 < m_text.size() && m_text[at + 1] == '*';
   }
