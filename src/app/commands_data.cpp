@@ -12,6 +12,7 @@
 #include "data/file_name.hpp"
 #include "data/mark.hpp"
 #include "data/verdane.hpp"
+#include "transform/data_set.hpp"
 
 namespace tallix::app {
 
@@ -286,25 +287,12 @@ void append_verdane(CommandContext& p) {
     case Outcome::Loaded:
       break;
   }
-  data::HistorySet& d = p.data;
-  if (file.X.cols() != d.K()) {
-    p.ui.message(Caption::Error, " DATA has incompatible histories size");
+  auto appended = transform::append(p.data, file.X, file.effX, std::move(file.name));
+  if (!appended) {
+    p.ui.message(Caption::Error, appended.error());
     return;
   }
-  const Index N = d.N(), N2 = file.X.rows(), g = d.g(), g2 = file.effX.cols();
-  HistoryMatrix X(N + N2, d.K());
-  X << d.X, file.X;
-  CountMatrix effX = CountMatrix::Zero(N + N2, g + g2);
-  effX.topLeftCorner(N, g) = d.effX;
-  effX.bottomRightCorner(N2, g2) = file.effX;
-  d.X = std::move(X);
-  d.effX = std::move(effX);
-  d.name = std::move(file.name);
-  if (!d.group_names.empty()) {
-    d.group_names.resize(static_cast<std::size_t>(g + g2));  // the appended groups have no name
-  }
-  // The appended histories hold site numbers, not letters.
-  d.state_letters.clear();
+  p.data = std::move(*appended);
   // The m-array of the old data no longer describes the data set.
   p.data_changed();
 }
