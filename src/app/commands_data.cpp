@@ -69,7 +69,7 @@ Outcome load_verdane(CommandContext& p, LoadedFile& out) {
       p.ui, {"Input number of occasion", "Enter the number of occasion if the estimation is not correct:",
              "How many of the " + std::to_string(nc) +
                  " columns of each line are capture occasions; the columns after them are the counts of the groups.",
-             num2str(static_cast<double>(data::infer_occasions(*table))), refuse_outside(1, nc)});
+             num2str(static_cast<double>(data::infer_occasions(*table))), check_within(1, nc)});
   if (!K) {
     return Outcome::Nothing;
   }
@@ -143,8 +143,8 @@ void verify(CommandContext& p, const FileRequest& dialog, Verifier verifier) {
   for (const auto& warning : report.warnings) {
     p.ui.message(Caption::WarningUpper, warning);
   }
-  if (report.error) {
-    p.ui.message(Caption::Error, *report.error);
+  if (!report.ok()) {
+    p.ui.message(Caption::Error, report.error());
   } else {
     p.ui.message(Caption::Message, " FILE seems OK ");
   }

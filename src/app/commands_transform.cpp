@@ -79,11 +79,10 @@ void recode_strata(CommandContext& p) {
   const int S = p.data.max_site();
   std::vector<int> new_numbers(static_cast<size_t>(S), 0);
   for (int s = 1; s <= S; ++s) {
-    auto answer = ask_whole_number(
-        p.ui, {"give new numbers for old strata", "new number in place of? ",
-               "Stratum " + std::to_string(s) + " of " + std::to_string(S) +
-                   ": its new number; 0 removes it from the histories.",
-               std::to_string(s), refuse_outside(0, data::k_max_site)});
+    auto answer = ask_whole_number(p.ui, {"give new numbers for old strata", "new number in place of? ",
+                                          "Stratum " + std::to_string(s) + " of " + std::to_string(S) +
+                                              ": its new number; 0 removes it from the histories.",
+                                          std::to_string(s), check_within(0, data::k_max_site)});
     if (!answer) {
       p.display = Display::Nothing;
       return;
@@ -133,9 +132,9 @@ void group_range(CommandContext& p) {
   }
   // From here on the summary is shown, on the unchanged data when the command stops.
   p.display = Display::Summary;
-  auto first = ask_whole_number(p.ui, {c.title, "Enter the number of the first group:",
-                                       "The first group of the range, from 1 to " + std::to_string(g) + ".", "1",
-                                       refuse_outside(1, g)});
+  auto first = ask_whole_number(
+      p.ui, {c.title, "Enter the number of the first group:",
+             "The first group of the range, from 1 to " + std::to_string(g) + ".", "1", check_within(1, g)});
   if (!first) {
     return;
   }
@@ -143,7 +142,7 @@ void group_range(CommandContext& p) {
   auto last = ask_whole_number(
       p.ui, {c.title, "Enter the number of the last group:",
              "The last group of the range, from " + std::to_string(i1) + " to " + std::to_string(g) + ".",
-             c.last_defaults_to_g ? std::to_string(g) : "1", refuse_outside(i1, g)});
+             c.last_defaults_to_g ? std::to_string(g) : "1", check_within(i1, g)});
   if (!last) {
     return;
   }
