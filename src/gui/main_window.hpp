@@ -52,6 +52,11 @@ QRect workspace_rect(const QRect& screen);
 // (one shown ampersand) is kept as it is. The label comes back unchanged when every
 // letter is taken.
 QString with_mnemonic(const QString& label, QString& used);
+// A label with the mnemonic its command's row gives: "&" before `letter` (either case) at
+// the first word that starts with it, else at its first place; unchanged for 0.
+QString with_mnemonic(const QString& label, char letter);
+// The letter a row gives its entry, as with_mnemonic's `used` holds it; empty for none.
+QString mnemonic_letters(const app::CommandInfo& row);
 
 // The Open command for a data file: Verdane for ".rh", MARK for ".inp", the table import
 // for ".csv" and ".tsv", nothing for any other name.
