@@ -38,7 +38,6 @@ class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
-class QProgressDialog;
 class QPushButton;
 class QStackedWidget;
 
@@ -89,6 +88,7 @@ class MainWindow : public QMainWindow, private WorkspaceView {
   QAction* open_session_action() const { return m_open_session; }
   QAction* save_script_action() const { return m_save_script; }
 
+  // A command is running.
   bool busy() const { return m_runner->busy(); }
 
   app::Program& program() { return *m_program; }
@@ -120,7 +120,6 @@ class MainWindow : public QMainWindow, private WorkspaceView {
   QListWidget* logbook_list() const { return m_panel->logbook_list(); }
   // The results browser: the main area of the workspace, or a window of its own.
   ResultsWindow* results_window() const { return m_results; }
-  QProgressDialog* progress_window() const { return m_runner->progress_window(); }
 
   // Tears the results browser off into a window of its own, or puts it back in the
   // workspace. Closing its own window puts it back too.
