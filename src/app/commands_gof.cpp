@@ -30,9 +30,7 @@ bool single_site_with(const CommandContext& p, Index min_occasions) {
 // occasion, column j * s + b the next capture at occasion j + 1 in site b (0-based), and
 // the releases R_i of each site (the rows' totals with those never seen again).
 results::TestResult marray_result(const data::MArray& a, int j) {
-  results::TestResult r;
-  r.test = "M-ARRAY";
-  r.group = j;
+  results::TestResult r = results::make_test_result(results::TestKind::MArray, j);
   const int T = a.releases();
   for (int from = 0; from < a.s; ++from) {
     Mat m = Mat::Zero(T, static_cast<Index>(T) * a.s);

@@ -42,12 +42,12 @@ const MultisiteTest k_multisite_tests[] = {
     {Command::TestWbwa, " You can not make TESTWBWA for one site", 3,
      " You can not make TESTWBWA if the number of occasion <3", "Test WBWA",
      [](const GroupView& v, int j, const Console& c) {
-       return gofms::components_result("WBWA", j, gofms::test3g_split_components(v, c).wbwa);
+       return gofms::components_result(results::TestKind::Wbwa, j, gofms::test3g_split_components(v, c).wbwa);
      },
      gofms::render_wbwa},
     {Command::Test3G, nullptr, 3, " You can not make TEST3G if the number of occasion <3", "Test 3G",
      [](const GroupView& v, int j, const Console& c) {
-       return gofms::components_result("TEST3G", j, gofms::test3g_components(v, c).test3g);
+       return gofms::components_result(results::TestKind::Test3G, j, gofms::test3g_components(v, c).test3g);
      },
      gofms::render_test3g},
     {Command::TestM, nullptr, 4, " You can not make TEST M if number of occasion <4", "Test M",

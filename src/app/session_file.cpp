@@ -274,6 +274,7 @@ json test_result(const results::TestResult& t) {
 results::TestResult to_test_result(const json& j) {
   results::TestResult t;
   t.test = j.at("test").get<std::string>();
+  t.kind = results::test_kind(t.test);
   t.group = j.at("group").get<int>();
   t.group_name = j.at("group_name").get<std::string>();
   t.groups = j.at("groups").get<std::vector<int>>();

@@ -66,9 +66,7 @@ std::string summed(Design design) {
 }  // namespace
 
 results::TestResult bootstrap_result(const GroupBootstrap& r) {
-  results::TestResult out;
-  out.test = "BOOTSTRAP";
-  out.group = r.group;
+  results::TestResult out = results::make_test_result(results::TestKind::Bootstrap, r.group);
   const std::string sum = summed(r.design);
   if (!r.observed.computable()) {
     results::Statistic observed =
@@ -93,9 +91,7 @@ results::TestResult bootstrap_result(const GroupBootstrap& r) {
 }
 
 results::TestResult bootstrap_sum_result(const SumBootstrap& r) {
-  results::TestResult out;
-  out.test = "BOOTSTRAP";
-  out.group = 0;
+  results::TestResult out = results::make_test_result(results::TestKind::Bootstrap, 0);
   out.groups = r.groups;
   results::Statistic observed =
       make_statistic("observed", "Observed Chi2 (" + summed(r.design) + ")", r.observed, r.observed_df);

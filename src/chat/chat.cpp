@@ -241,9 +241,9 @@ SingleSiteTests single_site_tests(int group, const HistoryMatrix& X, const Vec& 
 
 MultisiteTests multisite_tests(int group, const gofms::GroupView& view, const gofms::Console& console) {
   MultisiteTests t;
-  t.test3g = gofms::components_result("TEST3G", group, gofms::test3g_components(view, console).test3g);
+  t.test3g = gofms::components_result(results::TestKind::Test3G, group, gofms::test3g_components(view, console).test3g);
   t.testm = gofms::testm_result(group, gofms::testm_components(view, console));
-  t.wbwa = gofms::components_result("WBWA", group, gofms::test3g_split_components(view, console).wbwa);
+  t.wbwa = gofms::components_result(results::TestKind::Wbwa, group, gofms::test3g_split_components(view, console).wbwa);
   t.transience = gofms::transience_result(group, gofms::test3g_directional(view, console).transience);
   t.immediate = gofms::immediate_result(group, gofms::testm_directional(view, console).immediate);
   return t;
@@ -259,8 +259,7 @@ Evidence evidence(const std::vector<const MultisiteTests*>& groups) {
 
 TestResult summary(const std::vector<const SingleSiteTests*>& groups) {
   const SingleSiteSums t(groups);
-  TestResult r;
-  r.test = "C-HAT";
+  TestResult r = results::make_test_result(results::TestKind::CHat, 0);
   const Evidence e = single_site_evidence(t);
   r.statistics.push_back(
       make_statistic("chi2", std::string("Global test (") + k_single_sum + ")", e.chi2, e.df, e.p, "upper-tail"));
@@ -280,8 +279,7 @@ TestResult summary(const std::vector<const SingleSiteTests*>& groups) {
 
 TestResult summary(const std::vector<const MultisiteTests*>& groups) {
   const MultisiteSums m(groups);
-  TestResult r;
-  r.test = "C-HAT";
+  TestResult r = results::make_test_result(results::TestKind::CHat, 0);
   const Sum as{m.jmv.chi2 + m.lrt.chi2, m.jmv.df + m.lrt.df};
   r.statistics.push_back(make_statistic("chi2", "Global test (Test3G + Test M, JMV model)", m.jmv.chi2, m.jmv.df,
                                         gof::pchi2(m.jmv.chi2, m.jmv.df), "upper-tail"));

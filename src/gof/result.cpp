@@ -90,10 +90,8 @@ void append_sums(Lines& lines, const TestResult& r, bool spaced) {
 }
 
 // TEST3.SM and TEST2.CL: the components and, when some was tested, the sums.
-TestResult result_2xk(const char* test, int gg, Components components) {
-  TestResult r;
-  r.test = test;
-  r.group = gg;
+TestResult result_2xk(results::TestKind kind, int gg, Components components) {
+  TestResult r = results::make_test_result(kind, gg);
   r.components = std::move(components);
   const ComponentSums sums = sum_components(r.components);
   if (sums.df > 0) {
@@ -116,9 +114,7 @@ Lines render_2xk(const TestResult& r, const char* group_label, bool spaced) {
 }  // namespace
 
 TestResult test3sr_result(int gg, Components components) {
-  TestResult r;
-  r.test = "TEST3.SR";
-  r.group = gg;
+  TestResult r = results::make_test_result(results::TestKind::Test3Sr, gg);
   r.components = std::move(components);
   const ComponentSums sums = sum_components(r.components);
   if (!(sums.df > 0)) {
@@ -141,12 +137,12 @@ TestResult test3sr_result(int gg, Components components) {
   return r;
 }
 
-TestResult test3sm_result(int gg, Components components) { return result_2xk("TEST3.SM", gg, std::move(components)); }
+TestResult test3sm_result(int gg, Components components) {
+  return result_2xk(results::TestKind::Test3Sm, gg, std::move(components));
+}
 
 TestResult test2ct_result(int gg, Components components) {
-  TestResult r;
-  r.test = "TEST2.CT";
-  r.group = gg;
+  TestResult r = results::make_test_result(results::TestKind::Test2Ct, gg);
   r.components = std::move(components);
   const ComponentSums sums = sum_components(r.components);
   if (!(sums.df > 0)) {
@@ -165,7 +161,9 @@ TestResult test2ct_result(int gg, Components components) {
   return r;
 }
 
-TestResult test2cl_result(int gg, Components components) { return result_2xk("TEST2.CL", gg, std::move(components)); }
+TestResult test2cl_result(int gg, Components components) {
+  return result_2xk(results::TestKind::Test2Cl, gg, std::move(components));
+}
 
 Lines render_test3sr(const TestResult& r) {
   Lines lines;
@@ -251,9 +249,7 @@ TestResult global_result(const HistoryMatrix& X, const CountMatrix& effX, const 
   const CombinedZ z_trap = combined_z(z2_sum, comp2);
   const CombinedZ z = combined_z(z3_sum, comp1);
 
-  TestResult r;
-  r.test = "GLOBAL";
-  r.group = 0;
+  TestResult r = results::make_test_result(results::TestKind::SingleSiteGlobal, 0);
   r.statistics.push_back(make_statistic("groups", "Global TEST, number of groups", static_cast<double>(g)));
   r.statistics.push_back(
       make_statistic("chi2", "Quadratic Chi2", chi2_total, df_total, pchi2(chi2_total, df_total), "upper-tail"));

@@ -304,41 +304,45 @@ void add_trap_z(TestResult& r) {
   r.statistics.push_back(make_statistic("z-trap-shyness", label, z.z, k_nan, shy, "one-sided (shyness)"));
 }
 
-TestResult testm_like(const std::string& test, int gg, Components rows) {
+TestResult testm_like(results::TestKind kind, int gg, Components rows) {
   TestResult r = testm_result(gg, std::move(rows));
-  r.test = test;
+  r.kind = kind;
+  r.test = results::test_name(kind);
   return r;
 }
 
 }  // namespace
 
 TestResult transience_result(int gg, Components rows) {
-  TestResult r = components_result("TEST3G-TRANSIENCE", gg, std::move(rows));
+  TestResult r = components_result(results::TestKind::Test3GTransience, gg, std::move(rows));
   add_transience_z(r);
   return r;
 }
 
 TestResult next_capture_result(int gg, Components rows) {
-  return components_result("TEST3G-NEXT", gg, std::move(rows));
+  return components_result(results::TestKind::Test3GNext, gg, std::move(rows));
 }
 
 TestResult immediate_result(int gg, Components rows) {
-  TestResult r = testm_like("TESTM-IMMEDIATE", gg, std::move(rows));
+  TestResult r = testm_like(results::TestKind::TestMImmediate, gg, std::move(rows));
   add_trap_z(r);
   return r;
 }
 
-TestResult later_result(int gg, Components rows) { return testm_like("TESTM-LATER", gg, std::move(rows)); }
+TestResult later_result(int gg, Components rows) {
+  return testm_like(results::TestKind::TestMLater, gg, std::move(rows));
+}
 
 Lines render_directional(const TestResult& r) {
-  const bool test3g = r.test == "TEST3G-TRANSIENCE" || r.test == "TEST3G-NEXT";
-  const bool signed_test = r.test == "TEST3G-TRANSIENCE" || r.test == "TESTM-IMMEDIATE";
+  using results::TestKind;
+  const bool test3g = r.kind == TestKind::Test3GTransience || r.kind == TestKind::Test3GNext;
+  const bool signed_test = r.kind == TestKind::Test3GTransience || r.kind == TestKind::TestMImmediate;
   std::string title;
-  if (r.test == "TEST3G-TRANSIENCE") {
+  if (r.kind == TestKind::Test3GTransience) {
     title = "TEST3G TRANSIENCE";
-  } else if (r.test == "TEST3G-NEXT") {
+  } else if (r.kind == TestKind::Test3GNext) {
     title = "TEST3G NEXT CAPTURE";
-  } else if (r.test == "TESTM-IMMEDIATE") {
+  } else if (r.kind == TestKind::TestMImmediate) {
     title = "TEST M IMMEDIATE";
   } else {
     title = "TEST M LATER";
@@ -369,7 +373,7 @@ Lines render_directional(const TestResult& r) {
   out.push_back(format_values("%7.3f", {sum->value, sum->p, sum->df}));
   const results::Statistic* z = results::find_statistic(r, "z");
   if (z != nullptr) {
-    if (r.test == "TEST3G-TRANSIENCE") {
+    if (r.kind == TestKind::Test3GTransience) {
       out.push_back("N(0,1) statistic for transience (>0) =" + num2str(z->value));
       out.push_back("P-level, two-sided test =" + num2str(z->p));
       out.push_back("P-level, one-sided test for transience =" +

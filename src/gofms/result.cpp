@@ -53,19 +53,15 @@ Lines render_rows(const std::string& title, const TestResult& r, const char* hea
 
 }  // namespace
 
-TestResult components_result(const std::string& test, int gg, Components components) {
-  TestResult r;
-  r.test = test;
-  r.group = gg;
+TestResult components_result(results::TestKind kind, int gg, Components components) {
+  TestResult r = results::make_test_result(kind, gg);
   r.components = std::move(components);
   r.statistics.push_back(sum_statistic(sum_components(r.components), "sum of the tested components"));
   return r;
 }
 
 TestResult testm_result(int gg, Components components) {
-  TestResult r;
-  r.test = "TESTM";
-  r.group = gg;
+  TestResult r = results::make_test_result(results::TestKind::TestM, gg);
   r.components = std::move(components);
   r.statistics.push_back(sum_statistic(sum_components(r.components), "sum of the tested occasions"));
   return r;

@@ -11,10 +11,10 @@
 
 namespace tallix::gofms {
 
-// The TestResult of Test3G ("TEST3G") or WBWA ("WBWA") components for group gg, the
-// components as given, and the statistic "chi2": the sum of the tested components with
-// its df and p-value (NaN for 0 df).
-results::TestResult components_result(const std::string& test, int gg, Components components);
+// The TestResult of Test3G, WBWA or another test of `kind` for group gg, the components as
+// given, and the statistic "chi2": the sum of the tested components with its df and
+// p-value (NaN for 0 df).
+results::TestResult components_result(results::TestKind kind, int gg, Components components);
 
 // The TestResult "TESTM" of Test M components and the sum "chi2".
 results::TestResult testm_result(int gg, Components components);

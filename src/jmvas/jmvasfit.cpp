@@ -326,9 +326,7 @@ constexpr const char* k_lrt_label = "Likelihood Ratio Test between the JMV and t
 
 results::TestResult lrt_result_of(int gg, const LrtResult& validated) {
   const LrtTest t = lrt_test(validated);
-  results::TestResult r;
-  r.test = "LRT JMV-AS";
-  r.group = gg;
+  results::TestResult r = results::make_test_result(results::TestKind::LrtJmvAs, gg);
   r.statistics.push_back(results::make_statistic("lrt", k_lrt_label, t.statistic, t.df, t.p, "upper-tail",
                                                  t.computable() ? "" : "Not computable: " + t.not_computable + "."));
   return r;

@@ -27,9 +27,7 @@ results::TestResult overall_result(int gg, const gofms::Components& test3g, cons
   const LrtTest lrt = lrt_test(fits);
   const double sta_as = sta_jmv + lrt.statistic;
   const double dl_as = dl_jmv + lrt.df;
-  results::TestResult r;
-  r.test = "OVERALL";
-  r.group = gg;
+  results::TestResult r = results::make_test_result(results::TestKind::Overall, gg);
   r.statistics.push_back(figure("test3g", "Test 3G", g3.statistic, g3.df));
   r.statistics.push_back(figure("testm", "Test M", tm.statistic, tm.df));
   r.statistics.push_back(figure("jmv", "Goodness-of fit Test for the JMV Model", sta_jmv, dl_jmv));

@@ -332,50 +332,70 @@ std::optional<Evidence> evidence_of(const TestResult& t) {
   const double own_df = chi2 != nullptr ? chi2->df : k_nan;
   // The directional components: transience (one-sided) and trap-dependence (two-sided, its
   // side from the sign), single-site and multisite alike.
-  if (t.test == "TEST3.SR" || t.test == "TEST3G-TRANSIENCE") {
-    const char* key = t.test == "TEST3.SR" ? "z-one-sided" : "z-transience";
-    e.directional.push_back(
-        {Effect::Transience, t.test, p_of(find_statistic(t, key)), own_chi2, own_df, "", Tail::OneSidedZ});
-  } else if (t.test == "TEST2.CT" || t.test == "TESTM-IMMEDIATE") {
-    const Statistic* z = find_statistic(t, "z");
-    e.directional.push_back({Effect::TrapDependence, t.test, p_of(z), own_chi2, own_df,
-                             z == nullptr || std::isnan(z->value) ? ""
-                             : z->value < 0                       ? "trap-happiness"
-                                                                  : "trap-shyness",
-                             Tail::TwoSidedZ});
-  } else if (t.test == "WBWA") {
-    e.directional.push_back({Effect::Memory, t.test, p_of(chi2), own_chi2, own_df, ""});
-  } else if (t.test == "GLOBAL") {
-    e.scope = Scope::GlobalTest;
-    e.test = "TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL";
-    const Statistic* trap = find_statistic(t, "z-trap");
-    e.directional.push_back({Effect::Transience, "TEST3.SR", p_of(find_statistic(t, "z-transience-one-sided")), k_nan,
-                             k_nan, "", Tail::OneSidedZ});
-    e.directional.push_back({Effect::TrapDependence, "TEST2.CT", p_of(trap), k_nan, k_nan,
-                             trap == nullptr || std::isnan(trap->value) ? ""
-                             : trap->value < 0                          ? "trap-happiness"
-                                                                        : "trap-shyness",
-                             Tail::TwoSidedZ});
-  } else if (t.test == "LRT JMV-AS") {
-    const Statistic* lrt = find_statistic(t, "lrt");
-    set_global(e, lrt);
-    e.directional.push_back({Effect::SiteDependence, t.test, p_of(lrt), e.chi2, e.df, ""});
-  } else if (t.test == "OVERALL") {
-    e.scope = Scope::GlobalTest;
-    const Statistic* jmv = find_statistic(t, "jmv");
-    const Statistic* as = find_statistic(t, "as");
-    const bool with_lrt = as != nullptr && jmv != nullptr && std::isfinite(as->value) && as->df > jmv->df;
-    set_global(e, with_lrt ? as : jmv);
-    e.test = with_lrt ? "Test3G + Test M + LRT JMV-AS" : "Test3G + Test M";
-    if (with_lrt) {
-      const double lrt = as->value - jmv->value;
-      const double df = as->df - jmv->df;
+  const auto trap_side = [](const Statistic* z) {
+    return z == nullptr || std::isnan(z->value) ? "" : z->value < 0 ? "trap-happiness" : "trap-shyness";
+  };
+  switch (t.kind) {
+    case TestKind::Test3Sr:
+    case TestKind::Test3GTransience: {
+      const char* key = t.kind == TestKind::Test3Sr ? "z-one-sided" : "z-transience";
       e.directional.push_back(
-          {Effect::SiteDependence, "LRT JMV-AS", lrt >= 0 ? stats::chi2_upper_tail(lrt, df) : k_nan, lrt, df, ""});
+          {Effect::Transience, t.test, p_of(find_statistic(t, key)), own_chi2, own_df, "", Tail::OneSidedZ});
+      break;
     }
-  } else if (t.test != "TEST3.SM" && t.test != "TEST2.CL" && t.test != "TEST3G" && t.test != "TESTM" &&
-             t.test != "TEST3G-NEXT" && t.test != "TESTM-LATER") {
-    return std::nullopt;
+    case TestKind::Test2Ct:
+    case TestKind::TestMImmediate: {
+      const Statistic* z = find_statistic(t, "z");
+      e.directional.push_back(
+          {Effect::TrapDependence, t.test, p_of(z), own_chi2, own_df, trap_side(z), Tail::TwoSidedZ});
+      break;
+    }
+    case TestKind::Wbwa:
+      e.directional.push_back({Effect::Memory, t.test, p_of(chi2), own_chi2, own_df, ""});
+      break;
+    case TestKind::SingleSiteGlobal: {
+      e.scope = Scope::GlobalTest;
+      e.test = "TEST3.SR + TEST3.SM + TEST2.CT + TEST2.CL";
+      e.directional.push_back({Effect::Transience, test_name(TestKind::Test3Sr),
+                               p_of(find_statistic(t, "z-transience-one-sided")), k_nan, k_nan, "", Tail::OneSidedZ});
+      const Statistic* trap = find_statistic(t, "z-trap");
+      e.directional.push_back({Effect::TrapDependence, test_name(TestKind::Test2Ct), p_of(trap), k_nan, k_nan,
+                               trap_side(trap), Tail::TwoSidedZ});
+      break;
+    }
+    case TestKind::LrtJmvAs: {
+      const Statistic* lrt = find_statistic(t, "lrt");
+      set_global(e, lrt);
+      e.directional.push_back({Effect::SiteDependence, t.test, p_of(lrt), e.chi2, e.df, ""});
+      break;
+    }
+    case TestKind::Overall: {
+      e.scope = Scope::GlobalTest;
+      const Statistic* jmv = find_statistic(t, "jmv");
+      const Statistic* as = find_statistic(t, "as");
+      const bool with_lrt = as != nullptr && jmv != nullptr && std::isfinite(as->value) && as->df > jmv->df;
+      set_global(e, with_lrt ? as : jmv);
+      e.test = with_lrt ? "Test3G + Test M + LRT JMV-AS" : "Test3G + Test M";
+      if (with_lrt) {
+        const double lrt = as->value - jmv->value;
+        const double df = as->df - jmv->df;
+        e.directional.push_back({Effect::SiteDependence, test_name(TestKind::LrtJmvAs),
+                                 lrt >= 0 ? stats::chi2_upper_tail(lrt, df) : k_nan, lrt, df, ""});
+      }
+      break;
+    }
+    case TestKind::Test3Sm:
+    case TestKind::Test2Cl:
+    case TestKind::Test3G:
+    case TestKind::TestM:
+    case TestKind::Test3GNext:
+    case TestKind::TestMLater:
+      break;  // read on their own chi2 alone
+    case TestKind::Other:
+    case TestKind::MArray:
+    case TestKind::CHat:
+    case TestKind::Bootstrap:
+      return std::nullopt;  // not a test of fit, or read with the whole evidence
   }
   return e;
 }

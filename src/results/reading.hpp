@@ -43,8 +43,8 @@
 //     p-value (one-sided where the effect has a sign), and its chi2 and df, the share of
 //     the global statistic that the next model accounts for.
 //  3. Push it onto the Evidence of the global reading (src/chat/chat.cpp builds it for
-//     "Summary and c-hat") and add a case for its test name to evidence_of() in
-//     reading.cpp, which gives the test's own reading.
+//     "Summary and c-hat"), give its result a TestKind (result.hpp) and a case for that
+//     kind in evidence_of() in reading.cpp, which gives the test's own reading.
 #pragma once
 
 #include <optional>
@@ -115,8 +115,9 @@ struct Evidence {
 // The reading of the evidence (see the rule above).
 Reading read(const Evidence& evidence);
 
-// The evidence one test's result carries about itself, for its own reading; nothing for
-// a result that is not a test of fit (the m-array, a c-hat summary, a bootstrap).
+// The evidence one test's result carries about itself, for its own reading, by its kind;
+// nothing for a result that is not a test of fit (the m-array, a c-hat summary, a
+// bootstrap, a result of kind Other).
 std::optional<Evidence> evidence_of(const TestResult& test);
 
 }  // namespace tallix::results

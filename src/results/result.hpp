@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -138,10 +139,89 @@ struct Reading {
   std::string text;            // the reading in plain words
 };
 
+// Which result a TestResult is: set where the result is built (make_test_result), and what
+// the code that treats one test apart from the others goes by, never the name it is listed
+// under.
+enum class TestKind {
+  Other,  // a result read back under a name this program does not give
+  MArray,
+  Test3Sr,
+  Test3Sm,
+  Test2Ct,
+  Test2Cl,
+  SingleSiteGlobal,  // the sum of the single-site tests over groups
+  Test3G,
+  Wbwa,
+  TestM,
+  Test3GTransience,
+  Test3GNext,
+  TestMImmediate,
+  TestMLater,
+  LrtJmvAs,
+  Overall,  // the overall multisite test
+  CHat,     // a "Summary and c-hat"
+  Bootstrap,
+};
+
+// The name a result of `kind` is listed, exported and saved under ("TEST3.SR", "LRT JMV-AS",
+// ...); empty for Other.
+inline const char* test_name(TestKind kind) {
+  switch (kind) {
+    case TestKind::Other:
+      return "";
+    case TestKind::MArray:
+      return "M-ARRAY";
+    case TestKind::Test3Sr:
+      return "TEST3.SR";
+    case TestKind::Test3Sm:
+      return "TEST3.SM";
+    case TestKind::Test2Ct:
+      return "TEST2.CT";
+    case TestKind::Test2Cl:
+      return "TEST2.CL";
+    case TestKind::SingleSiteGlobal:
+      return "GLOBAL";
+    case TestKind::Test3G:
+      return "TEST3G";
+    case TestKind::Wbwa:
+      return "WBWA";
+    case TestKind::TestM:
+      return "TESTM";
+    case TestKind::Test3GTransience:
+      return "TEST3G-TRANSIENCE";
+    case TestKind::Test3GNext:
+      return "TEST3G-NEXT";
+    case TestKind::TestMImmediate:
+      return "TESTM-IMMEDIATE";
+    case TestKind::TestMLater:
+      return "TESTM-LATER";
+    case TestKind::LrtJmvAs:
+      return "LRT JMV-AS";
+    case TestKind::Overall:
+      return "OVERALL";
+    case TestKind::CHat:
+      return "C-HAT";
+    case TestKind::Bootstrap:
+      return "BOOTSTRAP";
+  }
+  return "";
+}
+
+// The kind of a result saved under `name` (a session read back); Other for a name no
+// kind has.
+inline TestKind test_kind(std::string_view name) {
+  for (int k = static_cast<int>(TestKind::MArray); k <= static_cast<int>(TestKind::Bootstrap); ++k) {
+    if (name == test_name(static_cast<TestKind>(k))) {
+      return static_cast<TestKind>(k);
+    }
+  }
+  return TestKind::Other;
+}
+
 // One test on one group.
 struct TestResult {
-  std::string test;                 // "M-ARRAY", "TEST3.SR", "TEST3.SM", "TEST2.CT", "TEST2.CL",
-                                    // "TEST3G", "WBWA", "TESTM", "LRT JMV-AS", "GLOBAL", "C-HAT", ...
+  TestKind kind = TestKind::Other;
+  std::string test;                 // its name, test_name(kind)
   int group = 0;                    // 1-based; 0 for a sum over groups (see `groups`)
   std::string group_name;           // the name of that group, empty when it has none
   std::vector<int> groups;          // the groups the figures sum (1-based, increasing); empty
@@ -157,6 +237,15 @@ struct TestResult {
   std::vector<double> replicates;   // BOOTSTRAP: the statistic of each replicate run, in
                                     // replicate order, NaN where not computable
 };
+
+// A result of `kind` on group `group` (0 for a sum over groups), named after its kind.
+inline TestResult make_test_result(TestKind kind, int group) {
+  TestResult r;
+  r.kind = kind;
+  r.test = test_name(kind);
+  r.group = group;
+  return r;
+}
 
 // The groups of a test's figures: `groups`, or {group} when it is empty.
 inline std::vector<int> groups_of(const TestResult& test) {

@@ -56,5 +56,29 @@ TEST(SessionFile, RefusesStatesAndCountsTheDataCannotHold) {
   }
 }
 
+// Saved results are read back as the tests they were: a session's results keep their
+// readings and what treats one test apart from another.
+TEST(SessionFile, ResultsAreReadBackAsTheTestsTheyWere) {
+  SessionFile s;
+  s.program = "tallix";
+  SessionEntryRecord entry;
+  entry.result = results::CommandResult{};
+  for (int k = static_cast<int>(results::TestKind::MArray); k <= static_cast<int>(results::TestKind::Bootstrap); ++k) {
+    entry.result->tests.push_back(results::make_test_result(static_cast<results::TestKind>(k), 1));
+  }
+  s.entries.push_back(entry);
+  const auto r = read_session(write_session(s));
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_EQ(r->entries.size(), 1u);
+  ASSERT_TRUE(r->entries[0].result);
+  const auto& tests = r->entries[0].result->tests;
+  ASSERT_EQ(tests.size(), entry.result->tests.size());
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    SCOPED_TRACE(entry.result->tests[i].test);
+    EXPECT_EQ(tests[i].kind, entry.result->tests[i].kind);
+    EXPECT_EQ(tests[i].test, entry.result->tests[i].test);
+  }
+}
+
 }  // namespace
 }  // namespace tallix::app

@@ -221,7 +221,7 @@ TEST(Test3gListing, SummaryLinesSkipNotComputableRowsInTheSums) {
   no_df.occasion = 3;
   no_df.site = 1;
   no_df.zero_df_test = Method::Exact;
-  const Lines lines = render_test3g(components_result("TEST3G", 2, {kept, empty, no_df}));
+  const Lines lines = render_test3g(components_result(results::TestKind::Test3G, 2, {kept, empty, no_df}));
   EXPECT_EQ(lines, (Lines{"TEST 3G, group =2",
                           "========== Summary of Test3G results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) "
                           "==========",
@@ -229,7 +229,7 @@ TEST(Test3gListing, SummaryLinesSkipNotComputableRowsInTheSums) {
                           "  0.000  0.000  0.000  3.000  1.000  1.000",
                           "------------- sum of Test 3G(sta, pval, df) ----------------------------------",
                           "  1.500  0.221  1.000"}));
-  const Lines w = render_wbwa(components_result("WBWA", 1, {empty}));
+  const Lines w = render_wbwa(components_result(results::TestKind::Wbwa, 1, {empty}));
   EXPECT_EQ(w[0], "TEST WBWA, group =1");
   EXPECT_EQ(w[1],
             "========== Summary of TestWBWA results (sta, pval, df, occ, site, 1 if fisher 0 otherwise) ==========");

@@ -143,8 +143,7 @@ TEST(Reading, BootstrapPAndCHatReplaceTheAsymptoticOnes) {
 }
 
 TEST(Reading, OneTestAloneGivesNoCHatToUse) {
-  TestResult sr;
-  sr.test = "TEST3.SR";
+  TestResult sr = make_test_result(TestKind::Test3Sr, 1);
   sr.statistics = {make_statistic("z-one-sided", "z", 3.2, k_nan, 0.0007, "one-sided (transience)"),
                    make_statistic("chi2", "Quadratic Chi2", 14, 4, 0.007, "upper-tail")};
   const std::optional<Evidence> e = evidence_of(sr);
@@ -153,22 +152,25 @@ TEST(Reading, OneTestAloneGivesNoCHatToUse) {
   EXPECT_EQ(r.code, Code::Transience);
   EXPECT_TRUE(std::isnan(r.c_hat_used));
 
-  TestResult sm;
-  sm.test = "TEST3.SM";
+  TestResult sm = make_test_result(TestKind::Test3Sm, 1);
   sm.statistics = {make_statistic("chi2", "Quadratic Chi2", 3, 6, 0.81, "upper-tail")};
   EXPECT_EQ(read(*evidence_of(sm)).code, Code::NoLackOfFit);
 
   // The JMV-AS test: AS rejected against JMV is a structure to model.
-  TestResult lrt;
-  lrt.test = "LRT JMV-AS";
+  TestResult lrt = make_test_result(TestKind::LrtJmvAs, 1);
   lrt.statistics = {make_statistic("lrt", "LRT", 40, 10, 1.6e-5, "upper-tail")};
   const Reading l = read(*evidence_of(lrt));
   EXPECT_EQ(l.code, Code::Structural);
   EXPECT_NE(l.model.find("JMV"), std::string::npos);
 
-  TestResult marray;
-  marray.test = "M-ARRAY";
+  TestResult marray = make_test_result(TestKind::MArray, 1);
   EXPECT_FALSE(evidence_of(marray));
+  // A result goes by its kind, not by the name it is listed under.
+  TestResult renamed = make_test_result(TestKind::Test3Sm, 1);
+  renamed.test = "TEST3.SR";
+  renamed.statistics = sr.statistics;
+  ASSERT_TRUE(evidence_of(renamed));
+  EXPECT_TRUE(evidence_of(renamed)->directional.empty());
 }
 
 TEST(GroupLabel, SaysWhichGroupsAFigureSums) {
