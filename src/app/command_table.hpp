@@ -72,6 +72,11 @@ enum class Command {
   ResultsClosed,       // the results window was closed
 };
 
+// The memory and time a command would take on the data held, estimated before it starts
+// (preconditions.hpp).
+struct WorkSize;
+using WorkEstimate = WorkSize (*)(const CommandContext&);
+
 // What a command does; it reads and changes the program state in its context and talks to
 // the user through context.ui. It sets context.display or leaves it as the previous
 // command left it.
@@ -88,20 +93,27 @@ enum class Role {
                 // closed): a session script keeps it as a comment
 };
 
+// A row. Written with designated initializers: a row names the command, its code and its
+// handler, and whatever else is not the default (a command of no menu, that needs no data,
+// changes nothing, adds no counts, whose work grows no faster than the data, that works on
+// the data held).
 struct CommandInfo {
   Command command;
-  int code;                    // the number menus, scripts and saved sessions know it by
-  std::string_view menu;       // top menu label; empty for the buttons and the windows' commands
-  std::string_view label;      // entry label as the menu toolkit takes it ("&&" is one "&")
-  bool separator;              // a separator line above the entry
-  bool needs_data;             // disabled until the first successful Open
-  bool changes_data;           // rewrites the data set (a transformation, Append): Undo takes
-                               // it back, and the data are unwritten until a Write
-  bool tests_captures;         // a test of fit: refused on data that hold no capture
-  std::string_view cli_name;   // name in tallix-cli; empty for the windows' commands
-  std::string_view answers;    // what the command's dialogs ask, in order (for --help)
-  Handler handler;             // nullptr for Exit, which the command loop does itself
-  Role role;
+  int code;                         // the number menus, scripts and saved sessions know it by
+  std::string_view menu = {};       // top menu label; empty for the buttons and the windows' commands
+  std::string_view label = {};      // entry label as the menu toolkit takes it ("&&" is one "&")
+  bool separator = false;           // a separator line above the entry
+  bool needs_data = false;          // disabled until the first successful Open
+  bool changes_data = false;        // rewrites the data set (a transformation, Append): Undo takes
+                                    // it back, and the data are unwritten until a Write
+  bool tests_captures = false;      // a test of fit: refused on data that hold no capture
+  bool sums_counts = false;         // adds counts up in double precision (the m-array, the tests,
+                                    // the Korvo and m-array files): refused on counts beyond 2^53
+  std::string_view cli_name = {};   // name in tallix-cli; empty for the windows' commands
+  std::string_view answers = {};    // what the command's dialogs ask, in order (for --help)
+  Handler handler;                  // nullptr for Exit, which the command loop does itself
+  WorkEstimate estimate = nullptr;  // its memory and time, where they grow faster than the data
+  Role role = Role::Works;
 };
 
 // Every command, in menu order (menus in their order, then the two buttons, then the

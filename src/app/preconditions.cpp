@@ -102,110 +102,123 @@ double marray_values(double s, double K, double groups) {
   return groups * k * s * (1 + s * k);
 }
 
-// The commands that add counts up in double precision: the m-array and every table built
-// from sums of counts (the tests, their listings and files, the Korvo tables).
-bool sums_counts(Command command) {
-  switch (command) {
-    case Command::WriteKorvo:
-    case Command::WriteMArray:
-    case Command::MArray:
-    case Command::Test3SR:
-    case Command::Test3SM:
-    case Command::Test2CT:
-    case Command::Test2CL:
-    case Command::SumTests:
-    case Command::Chat:
-    case Command::BootstrapChat:
-    case Command::TestWbwa:
-    case Command::Test3G:
-    case Command::Test3GTransience:
-    case Command::Test3GNext:
-    case Command::TestM:
-    case Command::TestMImmediate:
-    case Command::TestMLater:
-    case Command::LrtJmvAs:
-    case Command::SumMultisite:
-    case Command::ChatMultisite:
-    case Command::BootstrapChatMultisite:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
-std::optional<std::string> counts_beyond_exact_sums(const data::HistorySet& d) {
+Status check_exact_sums(const data::HistorySet& d) {
   constexpr std::uint64_t k_exact = std::uint64_t{1} << 53;
   const auto facts = d.facts();
   for (std::size_t l = 0; l < facts->magnitude.size(); ++l) {
     if (facts->magnitude[l] > k_exact) {
-      return " The counts of group " + std::to_string(l + 1) + " add up to more than " + std::to_string(k_exact) +
-             " animals: this command adds them up in double precision, which holds whole numbers exactly only "
-             "up to there";
+      return Error{" The counts of group " + std::to_string(l + 1) + " add up to more than " + std::to_string(k_exact) +
+                   " animals: this command adds them up in double precision, which holds whole numbers exactly only "
+                   "up to there"};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
-WorkSize work_size(const CommandContext& p, Command command) {
-  const data::HistorySet& d = p.data;
-  const double s = d.max_site();
-  const double K = static_cast<double>(d.K());
-  const double g = static_cast<double>(d.g());
-  const double selected = static_cast<double>(std::max<size_t>(p.selected_groups.size(), 1));
-  const double marray = p.marray_empty() ? marray_bytes(s, K, g) : 0;
-  switch (command) {
-    case Command::MArray:  // M-ARRAY: always rebuilt, then listed for the selected groups
-      return {marray_bytes(s, K, g) + marray_listing_bytes(s, K, selected),
-              "the m-array of " + dimensions(s, K, g) + " and its listing",
-              marray_cells(s, K, g) * k_seconds_per_cell + marray_values(s, K, selected) * k_seconds_per_value};
-    case Command::WriteMArray:  // Write (M-array Format): one file per group, each as long as a listing
-      return {marray_listing_bytes(s, K, 1), "the m-array file of " + dimensions(s, K, 1),
-              (p.marray_empty() ? marray_cells(s, K, g) * k_seconds_per_cell : 0) +
-                  marray_values(s, K, g) * k_seconds_per_value};
-    case Command::Test2CT: case Command::Test2CL: case Command::SumTests:  // the single-state tests on the m-array
-      return {marray + k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
-              "the m-array of " + dimensions(s, K, g),
-              p.marray_empty() ? marray_cells(s, K, g) * k_seconds_per_cell : 0};
-    case Command::WriteKorvo:  // Korvo: three (K-1) g x (K-1) tables
-      return {3 * k_double * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g,
-              "the Korvo tables of " + dimensions(s, K, g),
-              3 * std::max(K - 1, 0.0) * std::max(K - 1, 0.0) * g * k_seconds_per_value};
-    case Command::TestWbwa: case Command::Test3G: case Command::Test3GTransience: case Command::Test3GNext:
-      return {test3g_bytes(s, K), "the Test3G tables of " + dimensions(s, K, 1)};
-    case Command::TestM: case Command::TestMImmediate: case Command::TestMLater:
-      return {testm_bytes(s, K), "the Test M tables of " + dimensions(s, K, 1)};
-    case Command::LrtJmvAs:
-      return {fit_bytes(s, K), "the JMV and AS fits of " + dimensions(s, K, 1)};
-    case Command::SumMultisite:
-      return {std::max({test3g_bytes(s, K), testm_bytes(s, K), fit_bytes(s, K)}),
-              "the multisite tests and fits of " + dimensions(s, K, 1)};
-    case Command::Ungroup: {  // Un-group: one row per animal, and its History listing
-      const double rows = ungrouped_rows(d);
-      const double row_bytes = K * k_site + g * k_double +
-                               (p.ui.history_wanted() ? 4 * (K + g) + k_line : 0);
-      return {rows * row_bytes, "un-grouping " + plural(rows, "animal", "animals") + " into one history each"};
-    }
-    default:
-      return {};
-  }
+namespace estimates {
+
+namespace {
+
+// What every estimate starts from: sites, occasions and groups of the data held, and the
+// number of groups selected (at least one).
+struct Dimensions {
+  double s;
+  double K;
+  double g;
+  double selected;
+};
+
+Dimensions dimensions_of(const CommandContext& p) {
+  return {static_cast<double>(p.data.max_site()), static_cast<double>(p.data.K()), static_cast<double>(p.data.g()),
+          static_cast<double>(std::max<size_t>(p.selected_groups.size(), 1))};
 }
+
+// The memory and time of building the m-array first, when none is held.
+double marray_to_build_bytes(const CommandContext& p, double s, double K, double g) {
+  return p.marray_empty() ? marray_bytes(s, K, g) : 0;
+}
+double marray_to_build_seconds(const CommandContext& p, double s, double K, double g) {
+  return p.marray_empty() ? marray_cells(s, K, g) * k_seconds_per_cell : 0;
+}
+
+}  // namespace
+
+WorkSize marray(const CommandContext& p) {
+  // Always rebuilt, then listed for the selected groups.
+  const auto [s, K, g, selected] = dimensions_of(p);
+  return {marray_bytes(s, K, g) + marray_listing_bytes(s, K, selected),
+          "the m-array of " + dimensions(s, K, g) + " and its listing",
+          marray_cells(s, K, g) * k_seconds_per_cell + marray_values(s, K, selected) * k_seconds_per_value};
+}
+
+WorkSize marray_files(const CommandContext& p) {
+  // One file per group, each as long as a listing.
+  const auto [s, K, g, selected] = dimensions_of(p);
+  return {marray_listing_bytes(s, K, 1), "the m-array file of " + dimensions(s, K, 1),
+          marray_to_build_seconds(p, s, K, g) + marray_values(s, K, g) * k_seconds_per_value};
+}
+
+WorkSize marray_tests(const CommandContext& p) {
+  const auto [s, K, g, selected] = dimensions_of(p);
+  const double k = std::max(K - 1, 0.0);
+  return {marray_to_build_bytes(p, s, K, g) + k_double * k * k * g, "the m-array of " + dimensions(s, K, g),
+          marray_to_build_seconds(p, s, K, g)};
+}
+
+WorkSize korvo_tables(const CommandContext& p) {
+  // Three (K-1) g x (K-1) tables.
+  const auto [s, K, g, selected] = dimensions_of(p);
+  const double k = std::max(K - 1, 0.0);
+  return {3 * k_double * k * k * g, "the Korvo tables of " + dimensions(s, K, g), 3 * k * k * g * k_seconds_per_value};
+}
+
+WorkSize test3g_tables(const CommandContext& p) {
+  const auto [s, K, g, selected] = dimensions_of(p);
+  return {test3g_bytes(s, K), "the Test3G tables of " + dimensions(s, K, 1)};
+}
+
+WorkSize testm_tables(const CommandContext& p) {
+  const auto [s, K, g, selected] = dimensions_of(p);
+  return {testm_bytes(s, K), "the Test M tables of " + dimensions(s, K, 1)};
+}
+
+WorkSize jmv_as_fits(const CommandContext& p) {
+  const auto [s, K, g, selected] = dimensions_of(p);
+  return {fit_bytes(s, K), "the JMV and AS fits of " + dimensions(s, K, 1)};
+}
+
+WorkSize multisite_sums(const CommandContext& p) {
+  const auto [s, K, g, selected] = dimensions_of(p);
+  return {std::max({test3g_bytes(s, K), testm_bytes(s, K), fit_bytes(s, K)}),
+          "the multisite tests and fits of " + dimensions(s, K, 1)};
+}
+
+WorkSize ungrouped_histories(const CommandContext& p) {
+  // One row per animal, and its History listing.
+  const auto [s, K, g, selected] = dimensions_of(p);
+  const double rows = ungrouped_rows(p.data);
+  const double row_bytes = K * k_site + g * k_double + (p.ui.history_wanted() ? 4 * (K + g) + k_line : 0);
+  return {rows * row_bytes, "un-grouping " + plural(rows, "animal", "animals") + " into one history each"};
+}
+
+}  // namespace estimates
 
 bool refuse_before_work(CommandContext& p, const CommandInfo& info) {
   if (info.tests_captures && p.loaded && p.data.max_site() == 0) {
     p.fail(" The data hold no capture: there is nothing to test");
     return true;
   }
-  if (sums_counts(info.command) && p.loaded) {
-    if (auto refusal = counts_beyond_exact_sums(p.data)) {
-      p.fail(*refusal);
+  if (info.sums_counts && p.loaded) {
+    if (const Status exact = check_exact_sums(p.data); !exact.ok()) {
+      p.fail(exact.error());
       return true;
     }
   }
-  const WorkSize size = work_size(p, info.command);
-  if (auto refusal = refuse_beyond_budget(size.bytes, size.what)) {
-    p.fail(*refusal);
+  const WorkSize size = info.estimate != nullptr ? info.estimate(p) : WorkSize{};
+  if (const Status fits = check_memory_budget(size.bytes, size.what); !fits.ok()) {
+    p.fail(fits.error());
     return true;
   }
   if (size.seconds >= p.long_work_seconds && p.long_work != LongWork::Run) {

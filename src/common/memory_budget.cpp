@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "common/text.hpp"
 
@@ -68,14 +69,14 @@ std::string memory_text(double bytes) {
   return format_values(format, {bytes}) + units[u];
 }
 
-std::optional<std::string> refuse_beyond_budget(double bytes, const std::string& what) {
+Status check_memory_budget(double bytes, const std::string& what) {
   const std::uint64_t budget = memory_budget();
   if (bytes <= static_cast<double>(budget)) {
-    return std::nullopt;
+    return {};
   }
-  return " This command would need " + memory_text(bytes) + " of memory for " + what + ", more than the " +
-         memory_text(static_cast<double>(budget)) + " it may use (" +
-         (budget_lowered() ? "the setting TALLIX_MEMORY_BUDGET_MB" : "half of this machine's memory") + ")";
+  return Error{" This command would need " + memory_text(bytes) + " of memory for " + what + ", more than the " +
+               memory_text(static_cast<double>(budget)) + " it may use (" +
+               (budget_lowered() ? "the setting TALLIX_MEMORY_BUDGET_MB" : "half of this machine's memory") + ")"};
 }
 
 }  // namespace tallix

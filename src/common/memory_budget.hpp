@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "common/status.hpp"
 
 namespace tallix {
 
@@ -19,10 +20,10 @@ std::uint64_t memory_budget();
 // significant digits). Takes a double so that estimates far beyond 2^64 still print.
 std::string memory_text(double bytes);
 
-// Refuses work that needs `bytes`: the message names the figure, what needs it, and the
-// budget, e.g. " This command would need 24 GB of memory for the m-array of 1000 sites,
-// 2 occasions and 1 group, more than the 11 GB it may use (half of this machine's
-// memory)". Empty when the work fits.
-std::optional<std::string> refuse_beyond_budget(double bytes, const std::string& what);
+// Whether work that needs `bytes` fits the budget: ok when it does, else the refusal that
+// names the figure, what needs it, and the budget, e.g. " This command would need 24 GB of
+// memory for the m-array of 1000 sites, 2 occasions and 1 group, more than the 11 GB it
+// may use (half of this machine's memory)".
+Status check_memory_budget(double bytes, const std::string& what);
 
 }  // namespace tallix

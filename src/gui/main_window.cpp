@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -166,7 +167,8 @@ QString MainWindow::about_text() {
 }
 
 MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
-    : m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
+    : m_runner(new CommandRunner(this)),
+      m_port(std::make_unique<QtUiPort>(this, static_cast<WorkspaceView&>(*this), *m_runner, std::move(dialogs))),
       m_program(std::make_unique<app::Program>(m_recorder)),
       m_session(std::make_shared<ResultSession>()) {
   setObjectName(QStringLiteral("Fig1"));
@@ -178,11 +180,8 @@ MainWindow::MainWindow(std::unique_ptr<DialogSource> dialogs)
   build_help_menu();
   install_help_key(this);
   statusBar()->showMessage(QString::fromLatin1(k_empty_hint));
-
-  m_working_timer = new QTimer(this);
-  m_working_timer->setSingleShot(true);
-  m_working_timer->setInterval(400);
-  connect(m_working_timer, &QTimer::timeout, this, [this] { show_working(m_running_label); });
+  connect(m_runner, &CommandRunner::started, this, &MainWindow::command_started);
+  connect(m_runner, &CommandRunner::finished, this, &MainWindow::command_finished);
   restore_places();
 }
 
@@ -326,6 +325,185 @@ void MainWindow::results_window_closed() {
   set_results_detached(false);
 }
 
+void MainWindow::post(app::Command command) {
+  if (busy() || m_exited) {
+    return;
+  }
+  // The command may change the data set that the History listing shown reads.
+  if (auto live = m_live_history.lock()) {
+    live->detach();
+  }
+  m_live_history.reset();
+  m_listing_entry.reset();
+  m_recorder.begin(command);
+  m_runner->run(*m_program, command);
+}
+
+void MainWindow::command_started() {
+  menuBar()->setEnabled(false);
+  m_panel->setEnabled(false);
+}
+
+void MainWindow::command_finished(app::Command command, double seconds) {
+  menuBar()->setEnabled(true);
+  m_panel->setEnabled(true);
+  const app::CommandOutput& output = m_runner->last_output();
+  // The command's result joins the listing it showed.
+  if (output.result) {
+    m_results->show_result(*output.result, m_listing_entry);
+  }
+  m_listing_entry.reset();
+  app::RecordedCommand record = m_recorder.end();
+  record.stopped = output.stopped;
+  const bool came_to_nothing = record.came_to_nothing();
+  if (command != app::Command::Exit) {
+    m_commands.push_back(std::move(record));
+  }
+  if (output.opened) {
+    if (!m_commands.empty()) {
+      remember_source(m_commands.back());
+    }
+    m_opened_path = m_port->chosen_data_file();
+    if (!m_opened_path.isEmpty()) {
+      remember_recent(m_opened_path);
+    }
+  } else if (app::find_command(command).role == app::Role::WritesData && !came_to_nothing && !m_commands.empty() &&
+             !m_commands.back().answers.empty() && !m_program->undo_log().unwritten()) {
+    // The data set written whole to another file: the window names that file now.
+    m_opened_path = qs(m_commands.back().answers.front());
+  }
+  command_done(command, seconds, came_to_nothing);
+  if (output.ended) {
+    m_exited = true;
+    close();
+  }
+}
+
+void MainWindow::command_done(app::Command command, double seconds, bool cancelled) {
+  update_undo_actions();
+  update_title();
+  const app::CommandInfo& info = app::find_command(command);
+  // The windows' own commands (no label) say nothing.
+  if (!info.label.empty() && command != app::Command::Exit) {
+    const QString label = QString(qs(info.label)).replace(QLatin1String("&&"), QLatin1String("&")).trimmed();
+    // A Cancel pressed after the work's last poll does not stop it: say what happened. A
+    // dialog cancelled before anything was done is a cancelled command too. A bootstrap
+    // stopped part-way keeps its replicates: say so rather than "done".
+    const std::string& partial = m_runner->last_output().partial;
+    const QString how = cancelled          ? QStringLiteral("cancelled")
+                        : !partial.empty() ? qs(partial)
+                                           : QStringLiteral("done");
+    statusBar()->showMessage(QStringLiteral("%1: %2 at %3 (%4 s)")
+                                 .arg(label, how, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")))
+                                 .arg(seconds, 0, 'f', 2));
+  }
+}
+
+void MainWindow::open_path(const QString& path) {
+  if (busy() || m_exited) {
+    return;
+  }
+  std::optional<app::Command> command = open_command_for(path);
+  if (!command) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("TALLIX"),
+                    QStringLiteral("Is %1 a Verdane file or a MARK file?").arg(QFileInfo(path).fileName()),
+                    QMessageBox::Cancel, this);
+    QPushButton* verdane = box.addButton(QStringLiteral("&Verdane (.rh)"), QMessageBox::AcceptRole);
+    QPushButton* mark = box.addButton(QStringLiteral("&MARK (.inp)"), QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == verdane) {
+      command = app::Command::OpenVerdane;
+    } else if (box.clickedButton() == mark) {
+      command = app::Command::OpenMark;
+    } else {
+      return;
+    }
+  }
+  m_port->set_next_open(path.toStdString());
+  post(*command);
+  m_port->set_next_open(std::nullopt);
+}
+
+void MainWindow::open_any() {
+  if (busy() || m_exited) {
+    return;
+  }
+  // Unwritten data: the question comes first, before a file is chosen.
+  if (!m_program->may_discard_data()) {
+    return;
+  }
+  m_program->set_discard_agreed(true);
+  const std::string folder = m_program->maindir();
+  auto path = m_port->dialogs().open_file(this, {"Open a data file", "*.rh *.inp", folder, ""});
+  if (path) {
+    open_path(qs(*path));
+  }
+  m_program->set_discard_agreed(false);
+}
+
+ResultsWindow* MainWindow::results_window_to_show() {
+  // The browser lives as long as the workspace; a window of its own comes to the front.
+  if (m_results_detached && !m_results->isVisible()) {
+    m_results->show();
+  }
+  return m_results;
+}
+
+void MainWindow::show_listing(const std::string& title, const Lines& lines) {
+  m_session->set_logbook(m_program->logbook());  // the command that shows it waits
+  m_panel->set_logbook(m_program->logbook());
+  m_listing_entry = results_window_to_show()->show_listing(title, lines);
+}
+
+void MainWindow::show_history(std::shared_ptr<HistoryLines> lines) {
+  m_live_history = lines;
+  results_window_to_show()->show_listing("History", std::move(lines));
+}
+
+void MainWindow::close_results_window() {
+  if (m_results_detached) {
+    m_results->dismiss();
+  }
+}
+
+void MainWindow::show_summary(const app::SummaryView& summary) {
+  m_session->set_summary(summary.lines, m_program->data().name);
+  m_session->set_logbook(m_program->logbook());
+  const data::HistorySet& d = m_program->data();
+  m_session->set_data(
+      {d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()), d.nsite, d.group != 0});
+  QStringList lines;
+  for (const auto& line : summary.lines) {
+    lines.push_back(qs(line));
+  }
+  QStringList entries;
+  for (const auto& entry : summary.group_entries) {
+    entries.push_back(qs(entry));
+  }
+  m_panel->show_data();
+  m_panel->set_summary(lines, entries);
+  m_panel->set_logbook(m_program->logbook());
+}
+
+int MainWindow::group_selection() const {
+  return m_panel->group_popup()->count() > 0 ? m_panel->group_popup()->currentIndex() + 1 : 0;
+}
+
+void MainWindow::enable_data_commands() {
+  for (QMenu* menu : m_menus) {
+    menu->setEnabled(true);
+  }
+  for (auto& [command, action] : m_actions) {
+    action->setEnabled(command != app::Command::Undo && command != app::Command::Redo);
+  }
+  update_undo_actions();
+  m_panel->output_device()->setEnabled(true);
+}
+
+app::OutputDevice MainWindow::output_device_selection() const {
+  return static_cast<app::OutputDevice>(m_panel->output_device()->currentIndex() + 1);
+}
+
 MainWindow::~MainWindow() {
   // The loop closes its global file when it is destroyed; the windows go with this one.
   if (auto live = m_live_history.lock()) {
@@ -416,7 +594,7 @@ void MainWindow::build_help_menu() {
   // F10 opens the first menu, as in most desktop programs.
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(f10, &QShortcut::activated, this, [this] {
-    if (!m_busy && menuBar()->isEnabled()) {
+    if (!busy() && menuBar()->isEnabled()) {
       menuBar()->setActiveAction(menuBar()->actions().front());
     }
   });
@@ -522,7 +700,7 @@ void MainWindow::copy() {
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (!m_busy && urls.size() == 1 && urls.front().isLocalFile() && open_command_for(urls.front().toLocalFile())) {
+  if (!busy() && urls.size() == 1 && urls.front().isLocalFile() && open_command_for(urls.front().toLocalFile())) {
     event->acceptProposedAction();
   }
 }
@@ -530,7 +708,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
   // What the drag was refused on entering is refused here too: one local data file.
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (m_busy || urls.size() != 1 || !urls.front().isLocalFile() || !open_command_for(urls.front().toLocalFile())) {
+  if (busy() || urls.size() != 1 || !urls.front().isLocalFile() || !open_command_for(urls.front().toLocalFile())) {
     event->ignore();
     return;
   }
@@ -552,7 +730,7 @@ void MainWindow::save_window_geometry() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (m_busy) {
+  if (busy()) {
     event->ignore();  // a command is running; its own dialogs decide when it ends
     return;
   }
@@ -560,16 +738,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     save_window_geometry();
     // Closing the window is Exit: the loop asks before unwritten data are lost, then
     // closes the global file and the results window.
-    m_busy = true;
-    m_last_output = m_program->post(app::Command::Exit);
-    m_busy = false;
-    if (!m_last_output.ended) {
+    if (!m_runner->run_here(*m_program, app::Command::Exit).ended) {
       event->ignore();
       return;
     }
     m_exited = true;
   }
-  progress_close();
+  m_runner->close_progress();
   for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly)) {
     box->close();
   }

@@ -1,26 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The workspace of the desktop program, and the UI port the command loop talks to. One
-// window: menus built from the command table (with mnemonics and shortcuts), the data
-// panel at the side (data summary, group pop-up, log-book, OUTPUT device, Log-book and
-// Help buttons; a dock that can be moved or floated) and the results browser as the main
-// area (which can be torn off into a window of its own and put back), message boxes,
-// dialogs, the progress window and a status bar.
+// The workspace of the desktop program. One window: menus built from the command table
+// (with mnemonics and shortcuts), the data panel at the side (data summary, group pop-up,
+// log-book, OUTPUT device, Log-book and Help buttons; a dock that can be moved or floated)
+// and the results browser as the main area (which can be torn off into a window of its
+// own and put back), the recent files, the places remembered from one run to the next,
+// drag and drop, sessions and a status bar.
 //
-// The class is split over files: main_window.cpp builds the window and keeps its places,
-// command_runner.cpp runs the commands, qt_ui_port.cpp answers the command loop.
-//
-// Each command runs on a worker thread: post(command) starts it and keeps the window alive
-// (repaints, the progress window's Cancel) in a local event loop until it ends, so it
-// returns, like a modal dialog, when the command is over. The command's dialogs, boxes
-// and listings are built on the GUI thread: every UiPort call made by the worker is
-// handed to the GUI thread and waits for it there. Closing the window acts as Exit.
+// Three parts: MainWindow holds the widgets and wires them; a CommandRunner runs each
+// command on a worker thread (with its stop flag and progress windows) and returns, like
+// a modal dialog, when the command is over; a QtUiPort answers the command loop on the
+// GUI thread and reaches the widgets only through the window's WorkspaceView. The class is
+// split over files: main_window.cpp builds the window and keeps its places,
+// workspace_session.cpp saves and reopens sessions. Closing the window acts as Exit.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
-#include <QProgressDialog>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,9 +24,11 @@
 #include "app/recording_ui.hpp"
 #include "app/session_file.hpp"
 #include "app/ui_port.hpp"
+#include "gui/command_runner.hpp"
 #include "gui/data_panel.hpp"
 #include "gui/dialogs.hpp"
 #include "gui/line_source.hpp"
+#include "gui/qt_ui_port.hpp"
 #include "gui/result_session.hpp"
 #include "gui/results_window.hpp"
 
@@ -41,9 +38,9 @@ class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QStackedWidget;
-class QTimer;
 
 namespace tallix::gui {
 
@@ -61,7 +58,7 @@ QString with_mnemonic(const QString& label, QString& used);
 // for ".csv" and ".tsv", nothing for any other name.
 std::optional<app::Command> open_command_for(const QString& path);
 
-class MainWindow : public QMainWindow, public app::UiPort {
+class MainWindow : public QMainWindow, private WorkspaceView {
  public:
   // dialogs answers the file and input dialogs; the real Qt dialogs when null.
   explicit MainWindow(std::unique_ptr<DialogSource> dialogs = nullptr);
@@ -87,13 +84,14 @@ class MainWindow : public QMainWindow, public app::UiPort {
   QAction* open_session_action() const { return m_open_session; }
   QAction* save_script_action() const { return m_save_script; }
 
-  // Asks the command that runs to stop (the Cancel of the progress window).
-  void request_stop() { m_stop.store(true); }
-  bool busy() const { return m_busy; }
+  bool busy() const { return m_runner->busy(); }
 
   app::Program& program() { return *m_program; }
+  // The port the command loop talks to, and the runner of the commands.
+  QtUiPort& ui_port() { return *m_port; }
+  CommandRunner& runner() { return *m_runner; }
   // What the last command posted produced.
-  const app::CommandOutput& last_output() const { return m_last_output; }
+  const app::CommandOutput& last_output() const { return m_runner->last_output(); }
   // Every command run in this session with the answers of its dialogs, in order.
   const std::vector<app::RecordedCommand>& commands() const { return m_commands; }
   bool exited() const { return m_exited; }
@@ -117,7 +115,7 @@ class MainWindow : public QMainWindow, public app::UiPort {
   QListWidget* logbook_list() const { return m_panel->logbook_list(); }
   // The results browser: the main area of the workspace, or a window of its own.
   ResultsWindow* results_window() const { return m_results; }
-  QProgressDialog* progress_window() const { return m_progress; }
+  QProgressDialog* progress_window() const { return m_runner->progress_window(); }
 
   // Tears the results browser off into a window of its own, or puts it back in the
   // workspace. Closing its own window puts it back too.
@@ -131,27 +129,6 @@ class MainWindow : public QMainWindow, public app::UiPort {
 
   // The text of the About box.
   static QString about_text();
-
-  // app::UiPort
-  std::optional<std::string> open_file(const app::FileRequest& request) override;
-  std::optional<std::string> save_file(const app::FileRequest& request) override;
-  std::optional<std::vector<std::string>> input(const app::InputRequest& request) override;
-  bool confirm(const std::string& title, const std::string& question) override;
-  std::optional<Index> mark_layout(const app::MarkLayoutRequest& request) override;
-  bool warn_before_loading(const std::string& text) override;
-  void message(app::Caption caption, const std::string& text) override;
-  void show_listing(const std::string& title, const Lines& lines) override;
-  void show_history(const data::HistorySet& data) override;
-  void show_summary(const app::SummaryView& summary) override;
-  int group_selection() override;
-  void enable_data_commands() override;
-  app::OutputDevice output_device_selection() override;
-  void console(const std::string& line) override;
-  void progress_open(const std::string& message) override;
-  void progress_set(double fraction) override;
-  void progress_close() override;
-  void run_help(const std::string& command_line) override;
-  void close_results_window() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -167,6 +144,8 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void restore_places();
   void results_window_closed();
   ResultsWindow* results_window_to_show();
+  void command_started();
+  void command_finished(app::Command command, double seconds);
   void command_done(app::Command command, double seconds, bool cancelled);
   void update_undo_actions();
   void build_session_entries(QMenu* file, QString& used);
@@ -179,25 +158,20 @@ class MainWindow : public QMainWindow, public app::UiPort {
   void rebuild_recent_menu();
   void show_about();
   void copy();
-  void show_working(const QString& text);
   void save_window_geometry();
 
-  // While a command waits on a dialog: no working window, no busy cursor.
-  class WaitingForUser {
-   public:
-    explicit WaitingForUser(MainWindow& window);
-    ~WaitingForUser();
-    WaitingForUser(const WaitingForUser&) = delete;
-    WaitingForUser& operator=(const WaitingForUser&) = delete;
+  // WorkspaceView: what the port shows in the widgets and reads from them.
+  void show_listing(const std::string& title, const Lines& lines) override;
+  void show_history(std::shared_ptr<HistoryLines> lines) override;
+  void show_summary(const app::SummaryView& summary) override;
+  void close_results_window() override;
+  int group_selection() const override;
+  app::OutputDevice output_device_selection() const override;
+  void enable_data_commands() override;
 
-   private:
-    MainWindow& m_window;
-    bool m_cursor = false;
-    QElapsedTimer m_clock;  // the time the user takes, left out of the command's time
-  };
-
-  std::unique_ptr<DialogSource> m_dialogs;
-  app::RecordingUi m_recorder{*this};  // notes every command's answers on the way to this port
+  CommandRunner* m_runner;  // a child of the window
+  std::unique_ptr<QtUiPort> m_port;
+  app::RecordingUi m_recorder{*m_port};  // notes every command's answers on the way to the port
   std::unique_ptr<app::Program> m_program;
   std::vector<app::RecordedCommand> m_commands;  // every command of the session, as it ran
   std::shared_ptr<ResultSession> m_session;  // every result of the run; outlives the results window
@@ -221,22 +195,11 @@ class MainWindow : public QMainWindow, public app::UiPort {
   bool m_results_detached = false;
   bool m_first_start = false;
   bool m_frame_fitted = false;
-  QPointer<QProgressDialog> m_progress;
-  QString m_progress_message;      // the progress window's own message, without the time left
-  QElapsedTimer m_progress_clock;  // since the progress window opened
-  QTimer* m_working_timer = nullptr;
-  std::optional<std::string> m_pending_open;  // the file the next Open takes without a dialog
   QString m_opened_path;                      // the data file held, for the title
-  QString m_chosen_path;                      // the file chosen in the last Open dialog
-  QString m_running_label;                    // the command running, for the working window
   QString m_used_top;                         // mnemonic letters of the menu bar
   QString m_used_edit;                        // ... and of the EDIT menu
   std::weak_ptr<HistoryLines> m_live_history;  // the History listing that reads the data set held
-  app::CommandOutput m_last_output;            // what the last command posted produced
   std::optional<size_t> m_listing_entry;       // the session entry of the listing the command running showed
-  qint64 m_waited_ns = 0;  // the time the command running has waited for dialogs
-  std::atomic<bool> m_stop{false};
-  bool m_busy = false;
   bool m_exited = false;
 };
 

@@ -1,24 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The workspace as the UI port of the command loop: its dialogs, message boxes, listings,
-// results, data summary, group selection, output device, progress window and help. Every
-// call made by a command's worker thread is handed to the GUI thread.
-#include <QApplication>
-#include <QComboBox>
-#include <QListWidget>
-#include <QMenu>
+#include "gui/qt_ui_port.hpp"
+
 #include <QMessageBox>
 #include <QProcess>
-#include <QProgressDialog>
-#include <QTimer>
-#include <algorithm>
-#include <cmath>
+#include <QWidget>
 #include <cstdlib>
 #include <iostream>
 
 #include "app/command_table.hpp"
+#include "gui/command_runner.hpp"
 #include "gui/help_browser.hpp"
 #include "gui/import_dialog.hpp"
-#include "gui/main_window.hpp"
 #include "gui/on_gui.hpp"
 
 namespace tallix::gui {
@@ -40,69 +32,75 @@ QMessageBox::Icon icon_of(app::Caption caption) {
 
 }  // namespace
 
-std::optional<std::string> MainWindow::open_file(const app::FileRequest& request) {
-  return on_gui(this, [this, &request]() -> std::optional<std::string> {
+QtUiPort::QtUiPort(QWidget* window, WorkspaceView& view, CommandRunner& runner, std::unique_ptr<DialogSource> dialogs)
+    : m_window(window),
+      m_view(view),
+      m_runner(runner),
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {}
+
+std::optional<std::string> QtUiPort::open_file(const app::FileRequest& request) {
+  return on_gui(m_window, [this, &request]() -> std::optional<std::string> {
     std::optional<std::string> path;
-    if (m_pending_open) {
-      path = std::move(m_pending_open);
-      m_pending_open.reset();
+    if (m_next_open) {
+      path = std::move(m_next_open);
+      m_next_open.reset();
     } else {
-      const WaitingForUser waiting(*this);
-      path = m_dialogs->open_file(this, request);
+      const CommandRunner::UserWait waiting(m_runner);
+      path = m_dialogs->open_file(m_window, request);
     }
     if (path && request.title == "file with capture histories ") {
-      m_chosen_path = qs(*path);
+      m_chosen_data_file = qs(*path);
     }
     return path;
   });
 }
 
-std::optional<std::string> MainWindow::save_file(const app::FileRequest& request) {
-  return on_gui(this, [this, &request] {
-    const WaitingForUser waiting(*this);
-    return m_dialogs->save_file(this, request);
+std::optional<std::string> QtUiPort::save_file(const app::FileRequest& request) {
+  return on_gui(m_window, [this, &request] {
+    const CommandRunner::UserWait waiting(m_runner);
+    return m_dialogs->save_file(m_window, request);
   });
 }
 
-std::optional<std::vector<std::string>> MainWindow::input(const app::InputRequest& request) {
-  return on_gui(this, [this, &request] {
-    const WaitingForUser waiting(*this);
-    return m_dialogs->input(this, request);
+std::optional<std::vector<std::string>> QtUiPort::input(const app::InputRequest& request) {
+  return on_gui(m_window, [this, &request] {
+    const CommandRunner::UserWait waiting(m_runner);
+    return m_dialogs->input(m_window, request);
   });
 }
 
-bool MainWindow::confirm(const std::string& title, const std::string& question) {
-  return on_gui(this, [this, &title, &question] {
-    const WaitingForUser waiting(*this);
-    return m_dialogs->confirm(this, title, question);
+bool QtUiPort::confirm(const std::string& title, const std::string& question) {
+  return on_gui(m_window, [this, &title, &question] {
+    const CommandRunner::UserWait waiting(m_runner);
+    return m_dialogs->confirm(m_window, title, question);
   });
 }
 
-std::optional<Index> MainWindow::mark_layout(const app::MarkLayoutRequest& request) {
+std::optional<Index> QtUiPort::mark_layout(const app::MarkLayoutRequest& request) {
   if (!m_dialogs->shows_previews()) {
     return UiPort::mark_layout(request);  // its input dialogs wait for the user themselves
   }
-  return on_gui(this, [this, &request] {
-    const WaitingForUser waiting(*this);
-    return ask_mark_layout(this, request);
+  return on_gui(m_window, [this, &request] {
+    const CommandRunner::UserWait waiting(m_runner);
+    return ask_mark_layout(m_window, request);
   });
 }
 
-bool MainWindow::warn_before_loading(const std::string& text) {
+bool QtUiPort::warn_before_loading(const std::string& text) {
   if (!m_dialogs->shows_previews()) {
     return UiPort::warn_before_loading(text);
   }
-  return on_gui(this, [this, &text] {
-    const WaitingForUser waiting(*this);
-    return ask_load_despite(this, text);
+  return on_gui(m_window, [this, &text] {
+    const CommandRunner::UserWait waiting(m_runner);
+    return ask_load_despite(m_window, text);
   });
 }
 
-void MainWindow::message(app::Caption caption, const std::string& text) {
-  on_gui(this, [this, caption, &text] {
+void QtUiPort::message(app::Caption caption, const std::string& text) {
+  on_gui(m_window, [this, caption, &text] {
     // The box does not wait: the command goes on and the box stays until closed.
     auto* box = new QMessageBox(icon_of(caption), QString::fromLatin1(app::caption_text(caption)), qs(text),
-                                QMessageBox::Ok, this);
+                                QMessageBox::Ok, m_window);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
@@ -111,129 +109,54 @@ void MainWindow::message(app::Caption caption, const std::string& text) {
   });
 }
 
-ResultsWindow* MainWindow::results_window_to_show() {
-  // The browser lives as long as the workspace; a window of its own comes to the front.
-  if (m_results_detached && !m_results->isVisible()) {
-    m_results->show();
-  }
-  return m_results;
+void QtUiPort::show_listing(const std::string& title, const Lines& lines) {
+  on_gui(m_window, [this, &title, &lines] { m_view.show_listing(title, lines); });
 }
 
-void MainWindow::show_listing(const std::string& title, const Lines& lines) {
-  on_gui(this, [this, &title, &lines] {
-    m_session->set_logbook(m_program->logbook());  // the command that shows it waits
-    m_panel->set_logbook(m_program->logbook());
-    m_listing_entry = results_window_to_show()->show_listing(title, lines);
-  });
-}
-
-void MainWindow::show_history(const data::HistorySet& data) {
+void QtUiPort::show_history(const data::HistorySet& data) {
   // Lines made as the listing shows them, from the data set held until the next command
-  // (post() has the listing take its copy then): a large file opens without half a
+  // (the window has the listing take its copy then): a large file opens without half a
   // million strings being built, nor its data copied.
   auto source = std::make_shared<HistoryLines>(data);
-  on_gui(this, [this, &source] {
-    m_live_history = source;
-    results_window_to_show()->show_listing("History", source);
-  });
+  on_gui(m_window, [this, &source] { m_view.show_history(std::move(source)); });
 }
 
-void MainWindow::close_results_window() {
-  on_gui(this, [this] {
-    if (m_results_detached) {
-      m_results->dismiss();
-    }
-  });
+void QtUiPort::close_results_window() {
+  on_gui(m_window, [this] { m_view.close_results_window(); });
 }
 
-void MainWindow::show_summary(const app::SummaryView& summary) {
-  on_gui(this, [this, &summary] {
-    m_session->set_summary(summary.lines, m_program->data().name);
-    m_session->set_logbook(m_program->logbook());
-    const data::HistorySet& d = m_program->data();
-    m_session->set_data(
-        {d.name, d.kind_file, static_cast<long long>(d.K()), static_cast<long long>(d.g()), d.nsite, d.group != 0});
-    QStringList lines;
-    for (const auto& line : summary.lines) {
-      lines.push_back(qs(line));
-    }
-    QStringList entries;
-    for (const auto& entry : summary.group_entries) {
-      entries.push_back(qs(entry));
-    }
-    m_panel->show_data();
-    m_panel->set_summary(lines, entries);
-    m_panel->set_logbook(m_program->logbook());
-  });
+void QtUiPort::show_summary(const app::SummaryView& summary) {
+  on_gui(m_window, [this, &summary] { m_view.show_summary(summary); });
 }
 
-int MainWindow::group_selection() {
-  return on_gui(
-      this, [this] { return m_panel->group_popup()->count() > 0 ? m_panel->group_popup()->currentIndex() + 1 : 0; });
+int QtUiPort::group_selection() {
+  return on_gui(m_window, [this] { return m_view.group_selection(); });
 }
 
-void MainWindow::enable_data_commands() {
-  on_gui(this, [this] {
-    for (QMenu* menu : m_menus) {
-      menu->setEnabled(true);
-    }
-    for (auto& [command, action] : m_actions) {
-      action->setEnabled(command != app::Command::Undo && command != app::Command::Redo);
-    }
-    update_undo_actions();
-    m_panel->output_device()->setEnabled(true);
-  });
+void QtUiPort::enable_data_commands() {
+  on_gui(m_window, [this] { m_view.enable_data_commands(); });
 }
 
-app::OutputDevice MainWindow::output_device_selection() {
-  return on_gui(this, [this] { return static_cast<app::OutputDevice>(m_panel->output_device()->currentIndex() + 1); });
+app::OutputDevice QtUiPort::output_device_selection() {
+  return on_gui(m_window, [this] { return m_view.output_device_selection(); });
 }
 
-void MainWindow::console(const std::string& line) { std::cout << line << std::endl; }
+void QtUiPort::console(const std::string& line) { std::cout << line << std::endl; }
 
-void MainWindow::progress_open(const std::string& message) {
-  on_gui(this, [this, &message] {
-    progress_close();
-    m_progress = new QProgressDialog(qs(message), QStringLiteral("Cancel"), 0, 1000, this);
-    m_progress_message = qs(message);
-    m_progress_clock.start();
-    m_progress->setWindowTitle(QStringLiteral("TALLIX"));
-    m_progress->setMinimumDuration(0);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
-    m_progress->setValue(0);
-    connect(m_progress, &QProgressDialog::canceled, this, [this] { request_stop(); });
-    m_progress->show();
-  });
+void QtUiPort::progress_open(const std::string& message) {
+  on_gui(m_window, [this, &message] { m_runner.open_progress(qs(message)); });
 }
 
-void MainWindow::progress_set(double fraction) {
-  on_gui(this, [this, fraction] {
-    if (!m_progress) {
-      return;
-    }
-    const double f = std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0);
-    m_progress->setValue(static_cast<int>(std::lround(f * 1000)));
-    // The time left under the message, once the rate of the work is known.
-    const QString left = time_left_text(static_cast<double>(m_progress_clock.elapsed()) / 1000.0, f);
-    m_progress->setLabelText(left.isEmpty() ? m_progress_message : m_progress_message + QLatin1Char('\n') + left);
-  });
+void QtUiPort::progress_set(double fraction) {
+  on_gui(m_window, [this, fraction] { m_runner.set_progress(fraction); });
 }
 
-void MainWindow::progress_close() {
-  on_gui(this, [this] {
-    if (m_progress) {
-      // Closing the window is not a Cancel.
-      disconnect(m_progress, &QProgressDialog::canceled, this, nullptr);
-      m_progress->close();
-      m_progress->deleteLater();
-      m_progress = nullptr;
-    }
-  });
+void QtUiPort::progress_close() {
+  on_gui(m_window, [this] { m_runner.close_progress(); });
 }
 
-void MainWindow::run_help(const std::string& command_line) {
-  on_gui(this, [this, &command_line] {
+void QtUiPort::run_help(const std::string& command_line) {
+  on_gui(m_window, [this, &command_line] {
     // The help browser of the program, unless the help command was set to something else.
     const char* setting = std::getenv("TALLIX_HELP_COMMAND");
     if ((setting == nullptr || *setting == '\0') && command_line == app::default_help_command()) {
@@ -248,13 +171,13 @@ void MainWindow::run_help(const std::string& command_line) {
       message(app::Caption::Error,
               (QStringLiteral(" The help could not be shown. The help page is ") + page).toStdString());
     };
-    connect(process, &QProcess::errorOccurred, this, [process, fail](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, m_window, [process, fail](QProcess::ProcessError error) {
       if (error == QProcess::FailedToStart) {
         fail();
         process->deleteLater();
       }
     });
-    connect(process, &QProcess::finished, this, [process, fail](int code, QProcess::ExitStatus status) {
+    QObject::connect(process, &QProcess::finished, m_window, [process, fail](int code, QProcess::ExitStatus status) {
       if (status != QProcess::NormalExit || code != 0) {
         fail();
       }

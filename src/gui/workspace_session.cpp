@@ -98,7 +98,7 @@ bool MainWindow::save_session(const QString& path) {
     s.entries.push_back(std::move(record));
   }
   if (const Status written = write_file_atomic(path.toStdString(), app::write_session(s)); !written.ok()) {
-    message(app::Caption::Error, " " + written.error());
+    m_port->message(app::Caption::Error, " " + written.error());
     return false;
   }
   statusBar()->showMessage(QStringLiteral("Session saved to %1").arg(path));
@@ -106,18 +106,18 @@ bool MainWindow::save_session(const QString& path) {
 }
 
 bool MainWindow::open_session(const QString& path) {
-  if (m_busy || m_exited) {
+  if (busy() || m_exited) {
     return false;
   }
   std::ifstream in(path.toStdString(), std::ios::binary);
   if (!in) {
-    message(app::Caption::Error, " Cannot read " + path.toStdString());
+    m_port->message(app::Caption::Error, " Cannot read " + path.toStdString());
     return false;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto session = app::read_session(text);
   if (!session) {
-    message(app::Caption::Error, session.error());
+    m_port->message(app::Caption::Error, session.error());
     return false;
   }
   if (!m_program->may_discard_data()) {
@@ -183,13 +183,13 @@ bool MainWindow::open_session(const QString& path) {
   if (m_source) {
     const auto now = app::file_checksum(m_source->path);
     if (!now) {
-      message(app::Caption::Warning, " The data file of this session, " + m_source->path +
-                                         ", is not there any more. The session's data are "
-                                         "those it was saved with.");
+      m_port->message(app::Caption::Warning, " The data file of this session, " + m_source->path +
+                                                 ", is not there any more. The session's data are "
+                                                 "those it was saved with.");
     } else if (*now != m_source->checksum) {
-      message(app::Caption::Warning, " The data file of this session, " + m_source->path +
-                                         ", has changed since it was opened. The session's "
-                                         "data are those it was saved with.");
+      m_port->message(app::Caption::Warning, " The data file of this session, " + m_source->path +
+                                                 ", has changed since it was opened. The session's "
+                                                 "data are those it was saved with.");
     }
   }
   return true;
@@ -197,7 +197,7 @@ bool MainWindow::open_session(const QString& path) {
 
 bool MainWindow::save_script(const QString& path) {
   if (const Status written = write_file_atomic(path.toStdString(), app::session_script(m_commands)); !written.ok()) {
-    message(app::Caption::Error, " " + written.error());
+    m_port->message(app::Caption::Error, " " + written.error());
     return false;
   }
   statusBar()->showMessage(QStringLiteral("Script saved to %1").arg(path));
@@ -205,10 +205,10 @@ bool MainWindow::save_script(const QString& path) {
 }
 
 void MainWindow::ask_and_save_session() {
-  if (m_busy) {
+  if (busy()) {
     return;
   }
-  const auto path = m_dialogs->save_file(
+  const auto path = m_port->dialogs().save_file(
       this, {"Save the session", "*.tallix", m_program->maindir(),
              proposed(m_opened_path, QStringLiteral(".tallix"), QStringLiteral("session.tallix")).toStdString()});
   if (path) {
@@ -217,7 +217,7 @@ void MainWindow::ask_and_save_session() {
 }
 
 void MainWindow::ask_and_open_session() {
-  if (m_busy) {
+  if (busy()) {
     return;
   }
   // The question about unwritten data comes first, before any file is chosen.
@@ -225,7 +225,7 @@ void MainWindow::ask_and_open_session() {
     return;
   }
   m_program->set_discard_agreed(true);
-  const auto path = m_dialogs->open_file(this, {"Open a session", "*.tallix", m_program->maindir(), ""});
+  const auto path = m_port->dialogs().open_file(this, {"Open a session", "*.tallix", m_program->maindir(), ""});
   if (path) {
     open_session(qs(*path));
   }
@@ -233,10 +233,10 @@ void MainWindow::ask_and_open_session() {
 }
 
 void MainWindow::ask_and_save_script() {
-  if (m_busy) {
+  if (busy()) {
     return;
   }
-  const auto path = m_dialogs->save_file(
+  const auto path = m_port->dialogs().save_file(
       this,
       {"Save the session as a tallix-cli script", "*.txt", m_program->maindir(),
        proposed(m_opened_path, QStringLiteral("-script.txt"), QStringLiteral("session-script.txt")).toStdString()});

@@ -92,8 +92,7 @@ TEST_F(BadInput, HugeWorkFromTinyFilesIsRefusedBeforeItStarts) {
        "TALLIX ERROR:  Error on the line :1, the history has 20000 occasions, more than the 10000 any analysis can "
        "use\n"},
       {"sites and occasions that fit the reader, not the budget",
-       {file("wide.rh", "1 41\n$\n$\n255" + zeros + " 1\n").string(),
-        "m-array"},
+       {file("wide.rh", "1 41\n$\n$\n255" + zeros + " 1\n").string(), "m-array"},
        "TALLIX ERROR:  This command would need 1.1 GB of memory for the m-array of 255 sites, 40 occasions and 1 "
        "group and its listing, more than the 1.0 GB it may use (the setting TALLIX_MEMORY_BUDGET_MB)\n"},
       {"a count of 2^53 + 1, kept exactly, but not in the sums of a test",
@@ -111,6 +110,59 @@ TEST_F(BadInput, HugeWorkFromTinyFilesIsRefusedBeforeItStarts) {
     EXPECT_EQ(r.status, k_exit_error_box);
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("#### m-array"), std::string::npos);
+  }
+}
+
+// Each command whose memory grows faster than the data is weighed by its own estimate
+// before it starts (under a budget of nothing, the refusal names what would need the
+// memory); the others run. Each command that adds counts in double precision is refused
+// on counts beyond 2^53; the others run.
+TEST_F(BadInput, EachCommandIsWeighedByItsOwnEstimate) {
+  const std::string titis = test::example("titis.inp").string();  // 2 sites, 7 occasions, 1 group
+  const std::string out = (m_dir.path() / "out").string();
+  struct Case {
+    std::vector<std::string> command;
+    std::string what;  // empty: runs
+  };
+  const std::vector<Case> cases = {
+      {{"m-array"}, "the m-array of 2 sites, 7 occasions and 1 group and its listing"},
+      {{"write-marray", out}, "the m-array file of 2 sites, 7 occasions and 1 group"},
+      {{"test2cl"}, "the m-array of 2 sites, 7 occasions and 1 group"},
+      {{"write-korvo", out}, "the Korvo tables of 2 sites, 7 occasions and 1 group"},
+      {{"test3g-next"}, "the Test3G tables of 2 sites, 7 occasions and 1 group"},
+      {{"test-wbwa"}, "the Test3G tables of 2 sites, 7 occasions and 1 group"},
+      {{"testm-later"}, "the Test M tables of 2 sites, 7 occasions and 1 group"},
+      {{"lrt-jmv-as"}, "the JMV and AS fits of 2 sites, 7 occasions and 1 group"},
+      {{"sum-multisite"}, "the multisite tests and fits of 2 sites, 7 occasions and 1 group"},
+      {{"ungroup"}, "un-grouping 1013 animals into one history each"},
+      {{"one-stratum"}, ""},
+      {{"write-verdane", out + ".rh"}, ""},
+  };
+  {
+    const BudgetSetting nothing("0");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command.front());
+      std::vector<std::string> args{titis};
+      args.insert(args.end(), c.command.begin(), c.command.end());
+      const CliRun r = run_quiet(args);
+      if (c.what.empty()) {
+        EXPECT_EQ(r.status, k_exit_ok) << r.err;
+      } else {
+        EXPECT_EQ(r.status, k_exit_error_box);
+        EXPECT_NE(r.err.find(" of memory for " + c.what + ", more than the 0 bytes it may use"), std::string::npos)
+            << r.err;
+      }
+    }
+  }
+  const std::string beyond = geese_with_count("9007199254740993").string();
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"m-array"}, {"write-korvo", out}, {"testm"}, {"chat"}, {"clean"}}) {
+    SCOPED_TRACE(command.front());
+    std::vector<std::string> args{beyond};
+    args.insert(args.end(), command.begin(), command.end());
+    const CliRun r = run_quiet(args);
+    const bool sums = command.front() != "clean";
+    EXPECT_EQ(r.err.find("add up to more than 9007199254740992 animals") != std::string::npos, sums) << r.err;
   }
 }
 

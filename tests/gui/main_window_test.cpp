@@ -439,16 +439,16 @@ TEST_F(GuiTest, ResultsTornOffIntoTheirOwnWindowComeBackWhenItCloses) {
 }
 
 TEST_F(GuiTest, ProgressWindowFollowsTheWorkAndCloses) {
-  window->progress_open("Please wait while Hessian (from gradient is computed...");
+  window->ui_port().progress_open("Please wait while Hessian (from gradient is computed...");
   QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>();
   ASSERT_FALSE(progress.isNull());
   EXPECT_TRUE(progress->isVisible());
   EXPECT_EQ(progress->labelText(), "Please wait while Hessian (from gradient is computed...");
-  window->progress_set(0.25);
+  window->ui_port().progress_set(0.25);
   EXPECT_EQ(progress->value() * 4, progress->maximum());
-  window->progress_set(2.0);  // out of range: shown full, not past the end
+  window->ui_port().progress_set(2.0);  // out of range: shown full, not past the end
   EXPECT_EQ(progress->value(), progress->maximum());
-  window->progress_close();
+  window->ui_port().progress_close();
   settle();
   EXPECT_TRUE(progress.isNull());
 }
@@ -860,7 +860,7 @@ TEST_F(GuiTest, CancelDuringOpenKeepsTheDataTheTitleTheLogBookAndTheResults) {
   }
   const auto large = dir / "large.inp";
   test::write_bytes(large, text);
-  QTimer::singleShot(0, window.get(), [this] { window->request_stop(); });
+  QTimer::singleShot(0, window.get(), [this] { window->runner().request_stop(); });
   answers.set_answers({"0"});
   window->open_path(QString::fromStdString(large.string()));
 
