@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What each command is: one row per command with its menu, label, separator, whether it
+// What each command is: one row per command with its menu, label, mnemonic, separator, whether it
 // needs data and whether it changes them, the name the terminal front end knows it by,
 // what its dialogs ask, the checks made before it runs, and its handler. The GUI builds
 // its menus from this table, the CLI takes its command names from it and the command loop
@@ -94,14 +94,21 @@ enum class Role {
 };
 
 // A row. Written with designated initializers: a row names the command, its code and its
-// handler, and whatever else is not the default (a command of no menu, that needs no data,
-// changes nothing, adds no counts, whose work grows no faster than the data, that works on
-// the data held).
+// handler, and whatever else is not the default (a command of no menu, without a letter,
+// that needs no data, changes nothing, adds no counts, whose work grows no faster than the
+// data, that works on the data held).
+//
+// The mnemonic is a lower-case letter of the label, which the entry shows underlined and
+// which chooses it (Alt+letter for a button, the letter in an open menu). No two entries
+// of a menu have the same one; the first word of the label that starts with it carries
+// it, else its first place. The front end's own entries of a menu take other letters, so
+// that what a user has learned stays where it is.
 struct CommandInfo {
   Command command;
   int code;                         // the number menus, scripts and saved sessions know it by
   std::string_view menu = {};       // top menu label; empty for the buttons and the windows' commands
   std::string_view label = {};      // entry label as the menu toolkit takes it ("&&" is one "&")
+  char mnemonic = 0;                // the letter its menu entry or button underlines; 0: none
   bool separator = false;           // a separator line above the entry
   bool needs_data = false;          // disabled until the first successful Open
   bool changes_data = false;        // rewrites the data set (a transformation, Append): Undo takes

@@ -38,6 +38,11 @@ void fit_lines(QListWidget* list, int lines) {
 
 DataPanel::DataPanel(QWidget* parent, QString used) : QWidget(parent) {
   setObjectName(QStringLiteral("data_panel"));
+  // The buttons keep the letters their commands' rows give; the labels take others.
+  const app::Command buttons[] = {app::Command::Help, app::Command::Logbook};
+  for (app::Command command : buttons) {
+    used += mnemonic_letters(app::find_command(command));
+  }
   auto* layout = new QVBoxLayout(this);
 
   // Before any data: what to do first.
@@ -104,8 +109,9 @@ DataPanel::DataPanel(QWidget* parent, QString used) : QWidget(parent) {
                      "listing (Single step file), or one file for every listing (New global file)"));
   m_output_device_text->setBuddy(m_output_device);
   m_output_device_text->setText(with_mnemonic(m_output_device_text->text(), used));
-  auto button = [this, &used](app::Command command, const QString& tip) {
-    auto* b = new QPushButton(with_mnemonic(qs(app::find_command(command).label), used), this);
+  auto button = [this](app::Command command, const QString& tip) {
+    const app::CommandInfo& row = app::find_command(command);
+    auto* b = new QPushButton(with_mnemonic(qs(row.label), row.mnemonic), this);
     b->setToolTip(tip);
     return b;
   };

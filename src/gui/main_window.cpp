@@ -17,7 +17,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -82,6 +81,37 @@ QString with_mnemonic(const QString& label, QString& used) {
   return label;
 }
 
+QString with_mnemonic(const QString& label, char letter) {
+  if (letter == 0) {
+    return label;
+  }
+  const QChar wanted = QChar::fromLatin1(letter).toLower();
+  auto is_letter = [&](qsizetype i) {
+    return label[i].toLower() == wanted && (i == 0 || label[i - 1] != QLatin1Char('&'));
+  };
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < label.size() && at < 0; ++i) {
+    const bool word_start = i == 0 || !label[i - 1].isLetterOrNumber();
+    if (word_start && is_letter(i)) {
+      at = i;
+    }
+  }
+  for (qsizetype i = 0; i < label.size() && at < 0; ++i) {
+    if (is_letter(i)) {
+      at = i;
+    }
+  }
+  QString out = label;
+  if (at >= 0) {
+    out.insert(at, QLatin1Char('&'));
+  }
+  return out;
+}
+
+QString mnemonic_letters(const app::CommandInfo& row) {
+  return row.mnemonic != 0 ? QString(QChar::fromLatin1(row.mnemonic).toLower()) : QString();
+}
+
 // Where the mnemonic of an entry's text is ("&x", not an escaped "&&"); -1 when it has none.
 qsizetype mnemonic_at(const QString& text) {
   for (qsizetype i = 0; i + 1 < text.size(); ++i) {
@@ -96,9 +126,11 @@ qsizetype mnemonic_at(const QString& text) {
 }
 
 // Gives a mnemonic to each entry of `menu` that found every letter of its label taken: an
-// entry holding one of its letters moves to another free letter of its own label, and
-// gives that letter up.
+// entry of the program's own (not of the command table, whose letters are the table's)
+// holding one of its letters moves to another free letter of its own label, and gives
+// that letter up.
 void complete_mnemonics(QMenu* menu) {
+  auto own = [](const QAction* entry) { return entry->data().typeId() != QMetaType::Int; };
   QList<QAction*> entries;
   QString used;
   for (QAction* entry : menu->actions()) {
@@ -122,7 +154,7 @@ void complete_mnemonics(QMenu* menu) {
       const QChar letter = label[i].toLower();
       for (QAction* holder : entries) {
         const qsizetype at = mnemonic_at(holder->text());
-        if (holder == needy || at < 0 || holder->text()[at + 1].toLower() != letter) {
+        if (holder == needy || !own(holder) || at < 0 || holder->text()[at + 1].toLower() != letter) {
           continue;
         }
         QString plain = holder->text();
@@ -527,6 +559,14 @@ void MainWindow::build_menus() {
   used_top += QLatin1Char('h');  // HELP
   m_used_top = used_top;
 
+  // The table's entries keep the letters their rows give; the program's own entries take
+  // other letters of their menu.
+  for (const app::CommandInfo& command : app::command_table()) {
+    if (!command.menu.empty()) {
+      used_in[by_title.at(command.menu)] += mnemonic_letters(command);
+    }
+  }
+
   // FILE starts with the entries that open any data file.
   QMenu* file = m_menus.front();
   QString& used_file = used_in[file];
@@ -547,7 +587,7 @@ void MainWindow::build_menus() {
       menu->addSeparator();
     }
     // The table's labels are written for a toolkit where "&&" shows one "&", as here.
-    QAction* action = menu->addAction(with_mnemonic(qs(command.label), used_in[menu]));
+    QAction* action = menu->addAction(with_mnemonic(qs(command.label), command.mnemonic));
     action->setData(command.code);
     action->setEnabled(!command.needs_data);
     if (command.command == app::Command::Undo) {
@@ -562,8 +602,7 @@ void MainWindow::build_menus() {
     m_actions[posted] = action;
   }
 
-  // The session entries go after the writers, before Exit; they take their mnemonics after
-  // the command table's entries have taken theirs.
+  // The session entries go after the writers, before Exit.
   build_session_entries(file, used_in[file]);
   complete_mnemonics(file);
 
@@ -616,8 +655,7 @@ void MainWindow::update_undo_actions() {
     if (can && !what.empty()) {
       label += QLatin1Char(' ') + qs(what);
     }
-    // The mnemonic the entry was given stays on its first letter.
-    entry->setText(QLatin1Char('&') + label);
+    entry->setText(with_mnemonic(label, app::find_command(command).mnemonic));
   }
 }
 

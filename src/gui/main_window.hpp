@@ -38,7 +38,6 @@ class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
-class QProgressDialog;
 class QPushButton;
 class QStackedWidget;
 
@@ -53,6 +52,11 @@ QRect workspace_rect(const QRect& screen);
 // (one shown ampersand) is kept as it is. The label comes back unchanged when every
 // letter is taken.
 QString with_mnemonic(const QString& label, QString& used);
+// A label with the mnemonic its command's row gives: "&" before `letter` (either case) at
+// the first word that starts with it, else at its first place; unchanged for 0.
+QString with_mnemonic(const QString& label, char letter);
+// The letter a row gives its entry, as with_mnemonic's `used` holds it; empty for none.
+QString mnemonic_letters(const app::CommandInfo& row);
 
 // The Open command for a data file: Verdane for ".rh", MARK for ".inp", the table import
 // for ".csv" and ".tsv", nothing for any other name.
@@ -84,6 +88,7 @@ class MainWindow : public QMainWindow, private WorkspaceView {
   QAction* open_session_action() const { return m_open_session; }
   QAction* save_script_action() const { return m_save_script; }
 
+  // A command is running.
   bool busy() const { return m_runner->busy(); }
 
   app::Program& program() { return *m_program; }
@@ -115,7 +120,6 @@ class MainWindow : public QMainWindow, private WorkspaceView {
   QListWidget* logbook_list() const { return m_panel->logbook_list(); }
   // The results browser: the main area of the workspace, or a window of its own.
   ResultsWindow* results_window() const { return m_results; }
-  QProgressDialog* progress_window() const { return m_runner->progress_window(); }
 
   // Tears the results browser off into a window of its own, or puts it back in the
   // workspace. Closing its own window puts it back too.

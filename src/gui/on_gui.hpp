@@ -34,6 +34,21 @@ inline void taken_over([[maybe_unused]] void* token) {
 #endif
 }
 
+// Qt frees the function it carries to the GUI thread on whichever thread lets go of it
+// last, often the waiting one, before invokeMethod() returns there. The function holds one
+// of these, so that the thread freeing it takes the hand-over first: the GUI thread's
+// reads of the function then come before the free.
+class HandOverEnd {
+ public:
+  explicit HandOverEnd(void* token) : m_token(token) {}
+  HandOverEnd(const HandOverEnd&) = default;
+  HandOverEnd& operator=(const HandOverEnd&) = default;
+  ~HandOverEnd() { taken_over(m_token); }
+
+ private:
+  void* m_token;
+};
+
 // Runs f on the GUI thread and returns its value: at once when called there, else handed
 // to the GUI thread's event loop while the calling thread waits.
 template <typename F>
@@ -43,11 +58,11 @@ auto on_gui(QObject* context, F f) -> std::invoke_result_t<F> {
     return f();
   }
   int token = 0;
-  handed_over(&token);
   if constexpr (std::is_void_v<R>) {
+    handed_over(&token);
     QMetaObject::invokeMethod(
         context,
-        [&f, &token] {
+        [&f, &token, end = HandOverEnd(&token)] {
           taken_over(&token);
           f();
           handed_over(&token);
@@ -55,10 +70,11 @@ auto on_gui(QObject* context, F f) -> std::invoke_result_t<F> {
         Qt::BlockingQueuedConnection);
     taken_over(&token);
   } else {
-    std::optional<R> out;
+    std::optional<R> out;  // written by the GUI thread: made before the hand-over
+    handed_over(&token);
     QMetaObject::invokeMethod(
         context,
-        [&out, &f, &token] {
+        [&out, &f, &token, end = HandOverEnd(&token)] {
           taken_over(&token);
           out.emplace(f());
           handed_over(&token);

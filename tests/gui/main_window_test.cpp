@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,13 +30,16 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -949,6 +953,73 @@ TEST_F(GuiTest, AHelpThatCannotStartSaysWhereTheHelpPageIs) {
   const auto shown = boxes(*window);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]->text().toStdString(), " The help could not be shown. The help page is " + app::help_page());
+}
+
+// The letter Qt reads as a text's mnemonic ("Alt+V"), empty for none.
+std::string mnemonic_of(const QString& text) { return QKeySequence::mnemonic(text).toString().toStdString(); }
+
+std::string mnemonic_of(char letter) {
+  return letter == 0 ? std::string() : "Alt+" + std::string(1, static_cast<char>(std::toupper(letter)));
+}
+
+// Each letter taken once among `texts` (a menu's entries, a window's controls).
+void expect_letters_once(const std::vector<QString>& texts, const std::string& where) {
+  std::map<std::string, QString> taken;
+  for (const QString& text : texts) {
+    const std::string letter = mnemonic_of(text);
+    if (letter.empty()) {
+      continue;
+    }
+    const auto [at, fresh] = taken.emplace(letter, text);
+    EXPECT_TRUE(fresh) << where << ": \"" << text.toStdString() << "\" and \"" << at->second.toStdString()
+                       << "\" both take " << letter;
+  }
+}
+
+// Every entry of the command table shows the letter of its row, also once Undo names
+// what it takes back. The data panel's labels and buttons take letters of neither the menu
+// bar nor each other, and its buttons none of the results' tabs either.
+TEST_F(GuiTest, TableEntriesShowTheLettersOfTheirRowsAndTheDataPanelTakesOthers) {
+  auto check_menus = [this] {
+    for (const app::CommandInfo& row : app::command_table()) {
+      if (!row.menu.empty()) {
+        EXPECT_EQ(mnemonic_of(window->action(row.command)->text()), mnemonic_of(row.mnemonic)) << row.label;
+      }
+    }
+  };
+  check_menus();
+  open_dipper();
+  choose(app::Command::Clean);
+  ASSERT_NE(plain(window->action(app::Command::Undo)->text()), "Undo");
+  check_menus();
+
+  EXPECT_EQ(mnemonic_of(window->help_button()->text()), mnemonic_of(app::find_command(app::Command::Help).mnemonic));
+  EXPECT_EQ(mnemonic_of(window->logbook_button()->text()),
+            mnemonic_of(app::find_command(app::Command::Logbook).mnemonic));
+  std::vector<QString> workspace;
+  for (const QAction* top : window->menuBar()->actions()) {
+    workspace.push_back(top->text());
+  }
+  const auto* panel = window->findChild<QWidget*>(QStringLiteral("data_panel"));
+  ASSERT_NE(panel, nullptr);
+  for (const QLabel* label : panel->findChildren<QLabel*>()) {
+    workspace.push_back(label->text());
+  }
+  const QList<QAbstractButton*> buttons = panel->findChildren<QAbstractButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  for (const QAbstractButton* button : buttons) {
+    workspace.push_back(button->text());
+  }
+  expect_letters_once(workspace, "the menu bar and the data panel");
+  const auto* tabs = window->results_window()->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  for (const QAbstractButton* button : buttons) {
+    std::vector<QString> with_tabs{button->text()};
+    for (int i = 0; i < tabs->count(); ++i) {
+      with_tabs.push_back(tabs->tabText(i));
+    }
+    expect_letters_once(with_tabs, "a button of the data panel and the results' tabs");
+  }
 }
 
 }  // namespace
