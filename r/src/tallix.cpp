@@ -416,8 +416,8 @@ extern "C" SEXP tallix_read_verdane(SEXP path, SEXP occasions) {
 extern "C" SEXP tallix_summary(SEXP data) {
   BEGIN_RCPP
   data::HistorySet set = history_set(data);
-  set.nsite = data::max_site(set.X);
-  set.group = data::grouped_flag(set.effX);
+  data::settle(set, data::Change::Opened);
+  set.group = data::grouped_flag(set.effX);  // as the summary counts it
   return Rcpp::wrap(app::summary_lines(set));
   END_RCPP
 }

@@ -54,14 +54,14 @@ void handlers::bootstrap_chat(CommandContext& p) {
   const auto replicates = ask_whole_number(
       p.ui, {k_title, "Number of replicates:",
              "How many data sets to simulate from the fitted model; more give a steadier P-level and c-hat.", "1000",
-             refuse_outside(1, k_max_replicates)});
+             check_within(1, k_max_replicates)});
   if (!replicates) {
     p.display = Display::Nothing;
     return;
   }
   const auto seed = ask_whole_number(
       p.ui, {k_title, "Seed:", "The seed of the random numbers: the same seed gives the same replicates.", "1",
-             refuse_outside(0, k_max_seed)});
+             check_within(0, k_max_seed)});
   if (!seed) {
     p.display = Display::Nothing;
     return;

@@ -12,6 +12,7 @@
 #include "data/file_name.hpp"
 #include "data/mark.hpp"
 #include "data/verdane.hpp"
+#include "transform/data_set.hpp"
 
 namespace tallix::app {
 
@@ -68,7 +69,7 @@ Outcome load_verdane(CommandContext& p, LoadedFile& out) {
       p.ui, {"Input number of occasion", "Enter the number of occasion if the estimation is not correct:",
              "How many of the " + std::to_string(nc) +
                  " columns of each line are capture occasions; the columns after them are the counts of the groups.",
-             num2str(static_cast<double>(data::infer_occasions(*table))), refuse_outside(1, nc)});
+             num2str(static_cast<double>(data::infer_occasions(*table))), check_within(1, nc)});
   if (!K) {
     return Outcome::Nothing;
   }
@@ -177,8 +178,8 @@ void verify(CommandContext& p, const FileRequest& dialog, Verifier verifier) {
   for (const auto& warning : report.warnings) {
     p.ui.message(Caption::WarningUpper, warning);
   }
-  if (report.error) {
-    p.ui.message(Caption::Error, *report.error);
+  if (!report.ok()) {
+    p.ui.message(Caption::Error, report.error());
   } else {
     p.ui.message(Caption::Message, " FILE seems OK ");
   }
@@ -298,25 +299,12 @@ void append_verdane(CommandContext& p) {
     case Outcome::Loaded:
       break;
   }
-  data::HistorySet& d = p.data;
-  if (file.X.cols() != d.K()) {
-    p.ui.message(Caption::Error, " DATA has incompatible histories size");
+  auto appended = transform::append(p.data, file.X, file.effX, std::move(file.name));
+  if (!appended) {
+    p.ui.message(Caption::Error, appended.error());
     return;
   }
-  const Index N = d.N(), N2 = file.X.rows(), g = d.g(), g2 = file.effX.cols();
-  HistoryMatrix X(N + N2, d.K());
-  X << d.X, file.X;
-  CountMatrix effX = CountMatrix::Zero(N + N2, g + g2);
-  effX.topLeftCorner(N, g) = d.effX;
-  effX.bottomRightCorner(N2, g2) = file.effX;
-  d.X = std::move(X);
-  d.effX = std::move(effX);
-  d.name = std::move(file.name);
-  if (!d.group_names.empty()) {
-    d.group_names.resize(static_cast<std::size_t>(g + g2));  // the appended groups have no name
-  }
-  // The appended histories hold site numbers, not letters.
-  d.state_letters.clear();
+  p.data = std::move(*appended);
   // The m-array of the old data no longer describes the data set.
   p.data_changed();
 }

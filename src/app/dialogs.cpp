@@ -5,15 +5,15 @@
 
 namespace tallix::app {
 
-std::function<std::optional<std::string>(long long)> refuse_outside(long long low, long long high) {
-  return [low, high](long long n) -> std::optional<std::string> {
+std::function<Status(long long)> check_within(long long low, long long high) {
+  return [low, high](long long n) -> Status {
     if (n >= low && n <= high) {
-      return std::nullopt;
+      return {};
     }
     if (low == high) {
-      return "Type " + std::to_string(low) + ": it is the only number allowed here.";
+      return Error{"Type " + std::to_string(low) + ": it is the only number allowed here."};
     }
-    return "Type a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ".";
+    return Error{"Type a whole number from " + std::to_string(low) + " to " + std::to_string(high) + "."};
   };
 }
 
@@ -33,11 +33,11 @@ std::optional<long long> ask_whole_number(UiPort& ui, const NumberQuestion& ques
     auto value = parse_number(answer);
     if (value && std::floor(*value) == *value && std::abs(*value) < 9e15) {
       const auto whole = static_cast<long long>(*value);
-      auto reason = question.refuse ? question.refuse(whole) : std::nullopt;
-      if (!reason) {
+      const Status taken = question.check ? question.check(whole) : Status();
+      if (taken.ok()) {
         return whole;
       }
-      refusal = *reason;
+      refusal = taken.error();
     } else {
       refusal = not_a_whole_number(answer);
     }
@@ -47,11 +47,11 @@ std::optional<long long> ask_whole_number(UiPort& ui, const NumberQuestion& ques
 std::optional<long long> ask_whole_number(UiPort& ui, const std::string& title, const std::string& prompt,
                                           const std::string& default_answer,
                                           const std::function<bool(long long)>& accept) {
-  return ask_whole_number(ui, {title, prompt, "", default_answer, [accept](long long n) -> std::optional<std::string> {
+  return ask_whole_number(ui, {title, prompt, "", default_answer, [accept](long long n) -> Status {
                                  if (accept(n)) {
-                                   return std::nullopt;
+                                   return {};
                                  }
-                                 return "The number " + std::to_string(n) + " is not allowed here.";
+                                 return Error{"The number " + std::to_string(n) + " is not allowed here."};
                                }});
 }
 
@@ -90,8 +90,8 @@ std::optional<Index> UiPort::mark_layout(const MarkLayoutRequest& request) {
       dialog.refusal = not_a_whole_number(covariate_answer);
       continue;
     }
-    if (auto reason = refuse_outside(0, g0 - 1)(*c)) {
-      dialog.refusal = *reason;
+    if (const Status taken = check_within(0, g0 - 1)(*c); !taken.ok()) {
+      dialog.refusal = taken.error();
       continue;
     }
     if (group_answer.find_first_not_of(" \t") == std::string::npos) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ui_port.hpp"
+#include "common/status.hpp"
 #include "common/text.hpp"
 
 namespace tallix::app {
@@ -17,17 +18,18 @@ struct NumberQuestion {
   std::string prompt;
   std::string note;            // one line saying what is asked (InputRequest::note)
   std::string default_answer;
-  // Why a whole number is refused, or nothing when it is taken.
-  std::function<std::optional<std::string>(long long)> refuse;
+  // Whether a whole number is taken: ok, or the reason it is refused. None takes any.
+  std::function<Status(long long)> check;
 };
 
-// The refusal of numbers outside [low, high]: "Type a whole number from low to high."
-std::function<std::optional<std::string>(long long)> refuse_outside(long long low, long long high);
+// The check that takes the numbers in [low, high] and refuses the others with "Type a
+// whole number from low to high."
+std::function<Status(long long)> check_within(long long low, long long high);
 
 // The reason given for an answer that is not a whole number: "“abc” is not a whole number."
 std::string not_a_whole_number(const std::string& answer);
 
-// Shows the dialog until the answer is a whole number that `refuse` takes; each new
+// Shows the dialog until the answer is a whole number that `check` takes; each new
 // showing has the last answer as its default and the reason of the refusal
 // (InputRequest::refusal). Nothing when cancelled.
 std::optional<long long> ask_whole_number(UiPort& ui, const NumberQuestion& question);

@@ -203,11 +203,6 @@ void CommandContext::run_per_group(const std::string& listing_title, const std::
 
 void CommandContext::data_changed() {
   data.forget_facts();
-  // Commands that make new groups (the trap-dependence splits) leave names that no
-  // longer fit; those that keep, drop or pool groups carry the names along.
-  if (!data.group_names.empty() && static_cast<Index>(data.group_names.size()) != data.g()) {
-    data.group_names.clear();
-  }
   marray.reset();
   overall_results.clear();
 }
@@ -355,8 +350,7 @@ void CommandContext::change_output_device() {
 
 void CommandContext::open_data(data::HistorySet opened) {
   data = std::move(opened);
-  data.nsite = data.max_site();
-  data.group = 0;
+  data::settle(data, data::Change::Opened);
   logbook.clear();
   undo_log.opened();
   if (!loaded) {

@@ -389,6 +389,8 @@ data::HistorySet to_data_set(const json& j) {
   if (d.X.rows() != d.effX.rows()) {
     throw std::runtime_error("the histories and their counts have different numbers of rows");
   }
+  // Taken as saved; only group names that do not fit the groups go, as after any change.
+  data::settle(d, data::Change::SameSites);
   return d;
 }
 

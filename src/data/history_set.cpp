@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,6 +67,56 @@ std::shared_ptr<const DataFacts> HistorySet::facts() const {
     m_facts.set(held);
   }
   return held;
+}
+
+void settle(HistorySet& d, Change change) {
+  d.forget_facts();
+  switch (change) {
+    case Change::Opened:
+      d.nsite = d.max_site();
+      d.group = 0;
+      break;
+    case Change::SameSites:
+      break;
+    case Change::Appended:
+      // The appended histories hold site numbers, not letters.
+      d.state_letters.clear();
+      break;
+    case Change::Renumbered:
+      d.nsite = d.max_site();
+      // The new numbers are no longer those the letters were read as.
+      d.state_letters.clear();
+      break;
+    case Change::OneSite:
+      d.nsite = 1;
+      d.state_letters.clear();
+      break;
+    case Change::Grouped:
+      d.group = 1;
+      break;
+    case Change::Ungrouped:
+      d.group = 0;
+      break;
+  }
+  // The trap-dependence splits by age make new groups: the old names no longer fit them.
+  if (!d.group_names.empty() && static_cast<Index>(d.group_names.size()) != d.g()) {
+    d.group_names.clear();
+  }
+}
+
+HistorySet with_histories(const HistorySet& from, HistoryMatrix X, CountMatrix effX, Change change,
+                          std::optional<std::vector<std::string>> group_names) {
+  HistorySet d;
+  d.X = std::move(X);
+  d.effX = std::move(effX);
+  d.nsite = from.nsite;
+  d.name = from.name;
+  d.kind_file = from.kind_file;
+  d.group = from.group;
+  d.state_letters = from.state_letters;
+  d.group_names = group_names ? std::move(*group_names) : from.group_names;
+  settle(d, change);
+  return d;
 }
 
 int max_site(const HistoryMatrix& X) { return X.size() == 0 ? 0 : X.maxCoeff(); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,9 @@ DataFacts compute_facts(const HistoryMatrix& X, const CountMatrix& effX);
 
 // One data set: histories X (N x K), counts effX (N x g) and what the program derives
 // and keeps beside them. Invariants: X.rows() == effX.rows(); X holds whole numbers >= 0.
-// N, K and g are always the shapes of X and effX; nsite and group follow their own rules
-// (nsite is recomputed only after a load and "Recode strata", group by the data summary).
+// N, K and g are always the shapes of X and effX. The fields that follow the histories by
+// a rule of their own (nsite, group, state_letters, group_names) are set by settle(), after
+// whatever a command did to X and effX (see Change); name and kind_file are the file's.
 struct HistorySet {
   HistoryMatrix X;
   CountMatrix effX;
@@ -71,7 +73,8 @@ struct HistorySet {
   std::string state_letters;
   // Names of the groups (from "glabel" comments of a MARK file or the group column of a
   // table): entry j - 1 names group j, empty for a group without a name. Either empty or
-  // one entry per group; the commands that change the groups keep it so.
+  // one entry per group: a change that makes other groups drops them, unless it names the
+  // new groups itself (pooling, appending).
   std::vector<std::string> group_names;
 
   Index N() const { return X.rows(); }
@@ -89,6 +92,33 @@ struct HistorySet {
  private:
   FactsCache m_facts;
 };
+
+// What a command did to the histories of a data set, which decides the fields that follow
+// them. The number of sites is counted when the data are read and when the sites are given
+// new numbers, and kept otherwise (an appended file with more sites does not raise it); the
+// "Grouped" flag is set by Group and Un-group here, and counted from the counts each time
+// the data summary is shown.
+enum class Change {
+  Opened,      // read from a file: nsite = max(max(X)), group = 0; the file's letters stay
+  SameSites,   // rows or groups kept, dropped, split, reordered: nsite, letters and group stay
+  Appended,    // histories read as numbers joined them: nsite stays, the letters go
+  Renumbered,  // the sites have new numbers: nsite = max(max(X)), the letters go
+  OneSite,     // every capture is now in site 1: nsite = 1, the letters go
+  Grouped,     // identical histories merged: group = 1
+  Ungrouped,   // one row per animal: group = 0
+};
+
+// The one place where the fields that follow the histories are set: `d` holds the X and
+// effX a command made (its other fields as they were before), and gets nsite, group and
+// state_letters as `change` says, group names that no longer fit its groups dropped, and
+// its facts worked out afresh.
+void settle(HistorySet& d, Change change);
+
+// The data set a transformation of `from` leaves: histories X and counts effX with the
+// name, file kind, letters and flags of `from`, and `group_names` when the transformation
+// names its groups itself (else those of `from`), settled after `change`.
+HistorySet with_histories(const HistorySet& from, HistoryMatrix X, CountMatrix effX, Change change,
+                          std::optional<std::vector<std::string>> group_names = std::nullopt);
 
 // The name of group j (1-based), empty when it has none.
 std::string group_name(const HistorySet& d, Index j);

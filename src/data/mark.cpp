@@ -863,7 +863,7 @@ std::optional<std::string> layout_warning(const MarkFile& f, Index covariates) {
 VerifyReport verify_mark(const std::filesystem::path& path) {
   auto bytes = detail::read_file_bytes(path);
   if (!bytes) {
-    return VerifyReport{{}, bytes.error()};
+    return VerifyReport{{}, Error{bytes.error()}};
   }
   return verify_mark_text(*bytes);
 }
@@ -872,13 +872,13 @@ VerifyReport verify_mark_text(std::string_view bytes) {
   VerifyReport report;
   const auto text = detail::decode_text(std::string(bytes));
   if (!text) {
-    report.error = text.error();
+    report.status = Error{text.error()};
     return report;
   }
   MarkChecker checker;
   std::vector<std::string> labels;
   if (auto failure = scan_mark(*text, checker, labels)) {
-    report.error = std::move(failure->message);
+    report.status = Error{std::move(failure->message)};
   } else {
     checker.finish();
   }

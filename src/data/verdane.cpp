@@ -271,7 +271,7 @@ Expected<SplitTable> split_verdane(const VerdaneTable& t, Index K) {
 VerifyReport verify_verdane(const std::filesystem::path& path) {
   auto bytes = detail::read_file_bytes(path);
   if (!bytes) {
-    return VerifyReport{{}, bytes.error()};
+    return VerifyReport{{}, Error{bytes.error()}};
   }
   return verify_verdane_text(*bytes);
 }
@@ -281,33 +281,33 @@ namespace {
 // The line-by-line check, on decoded text. Each error is the check's own message followed
 // by the reason; where the reader refuses the same thing the reason is worded as the
 // reader words it.
-std::optional<std::string> check_verdane(std::string_view text) {
+Status check_verdane(std::string_view text) {
   const std::string bad_size = " Error at the beginning of the file, bad size. ";
   const std::string missing_dollar = " Error at the beginning of the file, missing $. ";
   detail::LineWalker lines(text);
   if (detail::is_all_blank(text)) {
-    return bad_size + "The file is empty";
+    return Error{bad_size + "The file is empty"};
   }
   std::string_view line1 = lines.next();
   const auto header = parse_header(line1);
   if (!header) {
-    return bad_size + "Line 1: " + header.error();
+    return Error{bad_size + "Line 1: " + header.error()};
   }
   const std::string_view line2 = lines.done() ? std::string_view{} : lines.next();
   const std::string_view line3 = lines.done() ? std::string_view{} : lines.next();
   if (auto too_much = announced_too_much(*header, lines.rest())) {
-    return bad_size + "Line 1: " + *too_much;
+    return Error{bad_size + "Line 1: " + *too_much};
   }
   detail::take_token(line1);
   detail::take_token(line1);
   if (!detail::take_token(line1).empty()) {
-    return bad_size + "Line 1: more than two values";
+    return Error{bad_size + "Line 1: more than two values"};
   }
   if (line2.empty() || line2.front() != '$') {
-    return missing_dollar + "Line 2 does not begin with '$'";
+    return Error{missing_dollar + "Line 2 does not begin with '$'"};
   }
   if (!line3.empty() && line3.find('$') == std::string_view::npos) {
-    return missing_dollar + "Line 3 holds no '$'";
+    return Error{missing_dollar + "Line 3 holds no '$'"};
   }
 
   // History lines are counted from 1; the reason names the line of the file too.
@@ -325,28 +325,28 @@ std::optional<std::string> check_verdane(std::string_view text) {
     }
     const LineValues v = count_integers(line, std::numeric_limits<Index>::max() - 1);
     if (v.status != NumberStatus::ok) {
-      return on_history_line(count, integer_problem(v.bad, v.status));
+      return Error{on_history_line(count, integer_problem(v.bad, v.status))};
     }
     if (v.count != want) {
-      return on_history_line(
-          count, counted(v.count, "value", "values") + " where the header announces " + std::to_string(want));
+      return Error{on_history_line(
+          count, counted(v.count, "value", "values") + " where the header announces " + std::to_string(want))};
     }
   }
   if (count != header->nh) {
-    return " End of file , number of lines is incorrect. " + counted(count, "history line", "history lines") +
-           " where the header announces " + std::to_string(header->nh);
+    return Error{" End of file , number of lines is incorrect. " + counted(count, "history line", "history lines") +
+                 " where the header announces " + std::to_string(header->nh)};
   }
 
   // The lines are right: what Open does next, with the number of occasions it proposes.
   const auto table = parse_decoded(text);
   if (!table) {
-    return table.error();  // not reached: the checks above cover the reader's refusals
+    return Error{table.error()};  // not reached: the checks above cover the reader's refusals
   }
   SplitTable split;
   if (auto problem = split_rows(*table, infer_occasions(*table), split)) {
-    return on_history_line(problem->row + 1, problem->reason);
+    return Error{on_history_line(problem->row + 1, problem->reason)};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -355,10 +355,10 @@ VerifyReport verify_verdane_text(std::string_view bytes) {
   VerifyReport report;
   const auto text = detail::decode_text(std::string(bytes));
   if (!text) {
-    report.error = text.error();
+    report.status = Error{text.error()};
     return report;
   }
-  report.error = check_verdane(*text);
+  report.status = check_verdane(*text);
   return report;
 }
 

@@ -2,9 +2,10 @@
 // What a file verifier found.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/status.hpp"
 
 namespace tallix::data {
 
@@ -13,9 +14,10 @@ namespace tallix::data {
 // an error box; the check stops there).
 struct VerifyReport {
   std::vector<std::string> warnings;
-  std::optional<std::string> error;
+  Status status;  // ok, or the first error
 
-  bool ok() const { return !error.has_value(); }
+  bool ok() const { return status.ok(); }
+  const std::string& error() const { return status.error(); }  // only when !ok()
 };
 
 }  // namespace tallix::data

@@ -34,19 +34,32 @@ inline void taken_over([[maybe_unused]] void* token) {
 #endif
 }
 
-// Qt frees the function it carries to the GUI thread on whichever thread lets go of it
-// last, often the waiting one, before invokeMethod() returns there. The function holds one
-// of these, so that the thread freeing it takes the hand-over first: the GUI thread's
-// reads of the function then come before the free.
-class HandOverEnd {
+// The address every hand-over between a command's worker and the GUI thread goes by: a
+// fixed one, so that the GUI thread can take a hand-over before it reads anything of the
+// call handed to it.
+inline int g_hand_over_token = 0;
+
+// The call Qt carries to the GUI thread. Qt copies it into an object of its own on the
+// waiting thread, runs it on the GUI thread, and frees it on whichever thread lets go of
+// it last (often the waiting one, inside invokeMethod()). So each copy hands over once
+// made, the run takes over before it reads the call and hands over after it, and the
+// copy being freed takes over first.
+template <typename Run>
+class GuiCall {
  public:
-  explicit HandOverEnd(void* token) : m_token(token) {}
-  HandOverEnd(const HandOverEnd&) = default;
-  HandOverEnd& operator=(const HandOverEnd&) = default;
-  ~HandOverEnd() { taken_over(m_token); }
+  explicit GuiCall(Run* run) : m_run(run) {}
+  GuiCall(const GuiCall& other) : m_run(other.m_run) { handed_over(&g_hand_over_token); }
+  GuiCall& operator=(const GuiCall&) = delete;
+  ~GuiCall() { taken_over(&g_hand_over_token); }
+
+  void operator()() const {
+    taken_over(&g_hand_over_token);
+    (*m_run)();
+    handed_over(&g_hand_over_token);
+  }
 
  private:
-  void* m_token;
+  Run* m_run;
 };
 
 // Runs f on the GUI thread and returns its value: at once when called there, else handed
@@ -57,30 +70,15 @@ auto on_gui(QObject* context, F f) -> std::invoke_result_t<F> {
   if (QThread::currentThread() == context->thread()) {
     return f();
   }
-  int token = 0;
   if constexpr (std::is_void_v<R>) {
-    handed_over(&token);
-    QMetaObject::invokeMethod(
-        context,
-        [&f, &token, end = HandOverEnd(&token)] {
-          taken_over(&token);
-          f();
-          handed_over(&token);
-        },
-        Qt::BlockingQueuedConnection);
-    taken_over(&token);
+    auto run = [&f] { f(); };
+    QMetaObject::invokeMethod(context, GuiCall(&run), Qt::BlockingQueuedConnection);
+    taken_over(&g_hand_over_token);
   } else {
-    std::optional<R> out;  // written by the GUI thread: made before the hand-over
-    handed_over(&token);
-    QMetaObject::invokeMethod(
-        context,
-        [&out, &f, &token, end = HandOverEnd(&token)] {
-          taken_over(&token);
-          out.emplace(f());
-          handed_over(&token);
-        },
-        Qt::BlockingQueuedConnection);
-    taken_over(&token);
+    std::optional<R> out;  // written on the GUI thread
+    auto run = [&f, &out] { out.emplace(f()); };
+    QMetaObject::invokeMethod(context, GuiCall(&run), Qt::BlockingQueuedConnection);
+    taken_over(&g_hand_over_token);
     return std::move(*out);
   }
 }

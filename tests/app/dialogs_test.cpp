@@ -32,7 +32,7 @@ TEST(AskWholeNumber, CancelOrARepeatedInvalidDefaultEndsWithNothing) {
 TEST(AskWholeNumber, ARefusedAnswerIsAskedAgainWithItsReasonAndTheNote) {
   ScriptedUi ui;
   ui.set_answers({"no", "7", "2"});
-  auto k = ask_whole_number(ui, {"T", "P", "What is asked.", "0", refuse_outside(0, 3)});
+  auto k = ask_whole_number(ui, {"T", "P", "What is asked.", "0", check_within(0, 3)});
   ASSERT_TRUE(k);
   EXPECT_EQ(*k, 2);
   ASSERT_EQ(ui.input_requests.size(), 3u);
@@ -42,7 +42,8 @@ TEST(AskWholeNumber, ARefusedAnswerIsAskedAgainWithItsReasonAndTheNote) {
   EXPECT_EQ(ui.input_requests[0].refusal, "");
   EXPECT_EQ(ui.input_requests[1].refusal, "\u201cno\u201d is not a whole number.");
   EXPECT_EQ(ui.input_requests[2].refusal, "Type a whole number from 0 to 3.");
-  EXPECT_EQ(*refuse_outside(2, 2)(1), "Type 2: it is the only number allowed here.");
+  EXPECT_EQ(check_within(2, 2)(1).error(), "Type 2: it is the only number allowed here.");
+  EXPECT_TRUE(check_within(2, 2)(2).ok());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(Encodings, EveryCopyOfAMarkFileReadsAndVerifiesLikeThePlainFile) {
     EXPECT_EQ(f->counts, plain->counts);
     EXPECT_EQ(f->line_of_row.all(), (std::vector<Index>{2, 3, 5}));
     const VerifyReport r = verify_mark(fixture("small" + copy + ".inp"));
-    EXPECT_TRUE(r.ok()) << *r.error;
+    EXPECT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r.warnings, std::vector<std::string>{});
   }
 }
@@ -52,7 +52,7 @@ TEST(Encodings, EveryCopyOfAVerdaneFileReadsAndVerifiesLikeThePlainFile) {
     EXPECT_EQ(t->table, plain->table);
     EXPECT_EQ(t->line_of_row, (std::vector<Index>{4, 5, 6}));
     const VerifyReport r = verify_verdane(fixture("small" + copy + ".rh"));
-    EXPECT_TRUE(r.ok()) << *r.error;
+    EXPECT_TRUE(r.ok()) << r.error();
   }
 }
 

@@ -81,14 +81,14 @@ void expect_verifiers_agree(const std::string& verdane_open, const VerifyReport&
   if (vv.ok()) {
     EXPECT_EQ(verdane_open, "");
   } else {
-    expect_clear(*vv.error);
+    expect_clear(vv.error());
   }
   if (!verdane_open.empty()) {
     ASSERT_FALSE(vv.ok()) << verdane_open;
     // The verifier checks lines one by one and may stop on an earlier line than the
     // reader, which reads a stream of values; on the reader's line it gives its reason.
     const auto [line, reason] = line_and_reason(verdane_open);
-    const std::string& verified = *vv.error;
+    const std::string& verified = vv.error();
     if (line == 1) {
       EXPECT_EQ(verified, " Error at the beginning of the file, bad size. Line 1: " + reason);
     } else if (line > 1) {
@@ -121,11 +121,11 @@ void expect_verifiers_agree(const std::string& verdane_open, const VerifyReport&
     strict_fails = !mark_group_counts(*m, 0).ok();
   }
   if (mark_open.empty()) {
-    EXPECT_TRUE(vm.ok()) << *vm.error;
+    EXPECT_TRUE(vm.ok()) << vm.error();
   } else {
     ASSERT_FALSE(vm.ok()) << mark_open;
-    expect_clear(*vm.error);
-    EXPECT_EQ(*vm.error, mark_open);
+    expect_clear(vm.error());
+    EXPECT_EQ(vm.error(), mark_open);
   }
   bool covariate_warning = false;
   for (const std::string& w : vm.warnings) {

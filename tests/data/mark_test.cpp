@@ -50,7 +50,7 @@ TEST(ReadMark, ReadsTheExampleDataSets) {
     EXPECT_EQ((counts->array() < 0).count(), c.negative_counts);
 
     const VerifyReport r = verify_mark(test::example(c.file));
-    EXPECT_TRUE(r.ok()) << *r.error;
+    EXPECT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r.warnings.empty());
   }
 }
@@ -85,7 +85,7 @@ TEST(ReadMark, ReadsStatementsAroundComments) {
 
     // Comments are not incomplete lines: Verify has nothing to say.
     const VerifyReport r = verify_mark_text(text);
-    EXPECT_TRUE(r.ok()) << *r.error;
+    EXPECT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r.warnings, std::vector<std::string>{});
   }
 }
@@ -136,12 +136,13 @@ TEST(ReadMark, StatementGrammarOpenAndVerifyAgree) {
     if (c.message.empty()) {
       ASSERT_TRUE(f.ok()) << f.error();
       EXPECT_EQ(f->X, test::histories(c.histories));
-      EXPECT_TRUE(r.ok()) << *r.error;
+      EXPECT_TRUE(r.ok()) << r.error();
       EXPECT_EQ(r.warnings, std::vector<std::string>{});
     } else {
       ASSERT_FALSE(f.ok());
       EXPECT_EQ(f.error(), c.message);
-      EXPECT_EQ(r.error, c.message);
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), c.message);
     }
   }
 }
@@ -199,8 +200,12 @@ TEST(ReadMark, PlainStatementsReadAsWordByWord) {
       EXPECT_EQ(a.error(), b.error());
     }
     const VerifyReport r = verify_mark_text(quick);
-    EXPECT_EQ(r.error, verify_mark_text(by_word).error);
-    EXPECT_EQ(r.warnings, verify_mark_text(by_word).warnings);
+    const VerifyReport w = verify_mark_text(by_word);
+    ASSERT_EQ(r.ok(), w.ok());
+    if (!r.ok()) {
+      EXPECT_EQ(r.error(), w.error());
+    }
+    EXPECT_EQ(r.warnings, w.warnings);
   }
 }
 
@@ -249,7 +254,7 @@ TEST(MarkGroupCounts, DropsTheCovariateColumnsAndWantsWholeGroupCounts) {
   // Verify cannot know the answer to the covariate question: values that are not counts
   // after the first make it warn how many columns must be dropped, and pass.
   const VerifyReport r = verify_mark_text("101 2 0 0.5 ;\n011 0 -1 1e2;\n110 1 0.5 3;\n");
-  EXPECT_TRUE(r.ok()) << *r.error;
+  EXPECT_TRUE(r.ok()) << r.error();
   // The leftmost such value, on line 3, decides.
   EXPECT_EQ(r.warnings, (std::vector<std::string>{" The value 0.5 on the line :3 (value 2) is not a count of animals: "
                                                   "Open must be told of at least 2 covariate column(s)"}));
@@ -304,7 +309,7 @@ TEST(ReadMark, RefusesMalformedFilesAndVerifyStopsOnTheSameLine) {
     EXPECT_EQ(f.error(), c.message);
     const VerifyReport r = verify_mark_text(c.text);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(*r.error, c.message);
+    EXPECT_EQ(r.error(), c.message);
   }
 }
 
@@ -339,7 +344,9 @@ TEST(ReadMark, LettersAreStatesNumberedAlphabetically) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_mark(c.text).error(), c.message);
-    EXPECT_EQ(verify_mark_text(c.text).error, c.message);
+    const VerifyReport r = verify_mark_text(c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.message);
   }
 }
 
@@ -365,8 +372,8 @@ TEST(ReadMark, FileEntryPointsNameTheFilesTheyCannotRead) {
   test::TempDir dir;
   const auto missing = dir / "none.inp";
   EXPECT_EQ(read_mark(missing).error(), " Cannot open the file " + missing.string());
-  EXPECT_EQ(*verify_mark(missing).error, " Cannot open the file " + missing.string());
-  EXPECT_EQ(*verify_mark(dir.path()).error, " Cannot read " + dir.path().string() + ": it is not a regular file");
+  EXPECT_EQ(verify_mark(missing).error(), " Cannot open the file " + missing.string());
+  EXPECT_EQ(verify_mark(dir.path()).error(), " Cannot read " + dir.path().string() + ": it is not a regular file");
 }
 
 }  // namespace

@@ -52,12 +52,12 @@ TEST(StoppedRead, EveryReaderAndVerifierStopsUnderARaisedFlagAndReadsWithoutIt) 
   const std::vector<std::pair<const char*, std::function<long()>>> entries{
       {"read_mark", [&] { return static_cast<long>(read_mark(inp)->X.rows()); }},
       {"parse_mark", [&] { return static_cast<long>(parse_mark(inp_text)->X.rows()); }},
-      {"verify_mark", [&] { return verify_mark(inp).error ? 0L : -1L; }},
-      {"verify_mark_text", [&] { return verify_mark_text(inp_text).error ? 0L : -1L; }},
+      {"verify_mark", [&] { return verify_mark(inp).ok() ? -1L : 0L; }},
+      {"verify_mark_text", [&] { return verify_mark_text(inp_text).ok() ? -1L : 0L; }},
       {"read_verdane", [&] { return static_cast<long>(read_verdane(rh)->table.rows()); }},
       {"parse_verdane", [&] { return static_cast<long>(parse_verdane(rh_text)->table.rows()); }},
-      {"verify_verdane", [&] { return verify_verdane(rh).error ? 0L : -1L; }},
-      {"verify_verdane_text", [&] { return verify_verdane_text(rh_text).error ? 0L : -1L; }},
+      {"verify_verdane", [&] { return verify_verdane(rh).ok() ? -1L : 0L; }},
+      {"verify_verdane_text", [&] { return verify_verdane_text(rh_text).ok() ? -1L : 0L; }},
   };
   for (const auto& [name, run] : entries) {
     SCOPED_TRACE(name);

@@ -243,10 +243,10 @@ TEST(VerifyVerdane, ReportsEachProblemWordForWord) {
     const VerifyReport r = verify_verdane_text(c.text);
     EXPECT_TRUE(r.warnings.empty());
     if (c.error.empty()) {
-      EXPECT_TRUE(r.ok()) << *r.error;
+      EXPECT_TRUE(r.ok()) << r.error();
     } else {
       ASSERT_FALSE(r.ok());
-      EXPECT_EQ(*r.error, c.error);
+      EXPECT_EQ(r.error(), c.error);
     }
   }
 }
@@ -261,7 +261,7 @@ TEST(ReadVerdane, FileEntryPointsReadFilesAndNameTheOnesTheyCannot) {
 
   const auto missing = dir / "none.rh";
   EXPECT_EQ(read_verdane(missing).error(), " Cannot open the file " + missing.string());
-  EXPECT_EQ(*verify_verdane(missing).error, " Cannot open the file " + missing.string());
+  EXPECT_EQ(verify_verdane(missing).error(), " Cannot open the file " + missing.string());
   EXPECT_EQ(read_verdane(dir.path()).error(), " Cannot read " + dir.path().string() + ": it is not a regular file");
 }
 

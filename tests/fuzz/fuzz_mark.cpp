@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const data::VerifyReport report = data::verify_mark_text(text);
-  if (report.error) {
-    fuzz::check_message(*report.error);
+  if (!report.ok()) {
+    fuzz::check_message(report.error());
   }
   const auto file = data::parse_mark(text);
   fuzz::check(report.ok() == file.ok(), "the verifier passes exactly the files the reader reads");

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const data::VerifyReport report = data::verify_verdane_text(text);
-  if (report.error) {
-    fuzz::check_message(*report.error);
+  if (!report.ok()) {
+    fuzz::check_message(report.error());
   }
   const auto table = data::parse_verdane(text);
   if (!table) {
