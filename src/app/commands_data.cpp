@@ -97,9 +97,33 @@ void store_opened(CommandContext& p, HistoryMatrix X, CountMatrix effX, std::str
   p.open_data(std::move(opened));
 }
 
-// The table file of an Import command, read; nothing when the dialog is cancelled or the
-// file is refused (after its error box).
-std::optional<std::pair<std::string, data::TextTable>> read_table_file(CommandContext& p, const FileRequest& dialog) {
+// A column an Import command asks for: its question, and the header names that column
+// usually has (the guess offered), or a fixed answer when no header name helps.
+struct ColumnQuestion {
+  std::string prompt;
+  std::vector<std::string_view> usual_names;
+  std::string fixed_answer;
+};
+
+// What an Import command learnt before it reads any history: the file, its table and the
+// user's columns ("-" for a column not given), one per question.
+struct ImportStart {
+  std::string path;
+  data::TextTable table;
+  std::vector<std::string> columns;
+};
+
+// The start both Import commands share: the question before discarding the data held, the
+// file (refused after its error box when it is no table), then the columns, offered as
+// guessed from the table's header. `note` is told the table's separator. Nothing when the
+// user gives up anywhere.
+std::optional<ImportStart> start_import(CommandContext& p, const FileRequest& dialog, std::string title,
+                                        const std::vector<ColumnQuestion>& questions,
+                                        std::string (*note)(const std::string& separator)) {
+  p.display = Display::Nothing;
+  if (!p.may_discard_data()) {
+    return std::nullopt;
+  }
   auto path = p.ui.open_file(in_maindir(dialog, p));
   if (!path) {
     return std::nullopt;
@@ -109,7 +133,21 @@ std::optional<std::pair<std::string, data::TextTable>> read_table_file(CommandCo
     p.ui.message(Caption::Error, table.error());
     return std::nullopt;
   }
-  return std::make_pair(*path, std::move(*table));
+  InputRequest request{std::move(title), {}, {}, note(table->separator), ""};
+  for (const ColumnQuestion& q : questions) {
+    request.prompts.push_back(q.prompt);
+    request.defaults.push_back(q.usual_names.empty() ? q.fixed_answer : data::guess_column(*table, q.usual_names));
+  }
+  auto answers = p.ui.input(request);
+  if (!answers || answers->size() != questions.size()) {
+    return std::nullopt;
+  }
+  for (std::string& answer : *answers) {
+    if (answer.empty()) {
+      answer = "-";
+    }
+  }
+  return ImportStart{std::move(*path), std::move(*table), std::move(*answers)};
 }
 
 // What both Import commands do once the table is turned into histories: the same data
@@ -129,9 +167,6 @@ void store_imported(CommandContext& p, const std::string& path, Expected<data::I
   store_opened(p, std::move(imported->X), std::move(imported->effX), data::base_name(path), kind,
                std::move(imported->letters), std::move(imported->group_names));
 }
-
-// A column named by the user: "-" (or nothing) for none.
-std::string column_answer(const std::string& answer) { return answer.empty() ? "-" : answer; }
 
 template <typename Verifier>
 void verify(CommandContext& p, const FileRequest& dialog, Verifier verifier) {
@@ -220,59 +255,36 @@ void open_mark(CommandContext& p) {
 }
 
 void import_table(CommandContext& p) {
-  p.display = Display::Nothing;
-  if (!p.may_discard_data()) {
+  static const std::vector<ColumnQuestion> questions{
+      {"Column of the capture histories:", {"ch", "history", "histories", "capture_history"}, ""},
+      {"Column of the counts (- for one animal a row):", {"freq", "frequency", "count", "counts", "n"}, ""},
+      {"Column of the groups (- for one group):", {"group", "groups", "sex", "grp"}, ""}};
+  auto start = start_import(p, k_table_dialog, "Columns of the table", questions, [](const std::string& separator) {
+    return "The table is separated by " + separator + ". Every other column is an individual covariate.";
+  });
+  if (!start) {
     return;
   }
-  auto file = read_table_file(p, k_table_dialog);
-  if (!file) {
-    return;
-  }
-  const data::TextTable& table = file->second;
-  auto answers =
-      p.ui.input({"Columns of the table",
-                  {"Column of the capture histories:", "Column of the counts (- for one animal a row):",
-                   "Column of the groups (- for one group):"},
-                  {data::guess_column(table, {"ch", "history", "histories", "capture_history"}),
-                   data::guess_column(table, {"freq", "frequency", "count", "counts", "n"}),
-                   data::guess_column(table, {"group", "groups", "sex", "grp"})},
-                  "The table is separated by " + table.separator + ". Every other column is an individual covariate.",
-                  ""});
-  if (!answers || answers->size() != 3) {
-    return;
-  }
-  data::HistoryColumns columns{column_answer((*answers)[0]), column_answer((*answers)[1]),
-                               column_answer((*answers)[2])};
-  store_imported(p, file->first, data::import_histories(table, columns), "Table");
+  const auto& c = start->columns;
+  store_imported(p, start->path, data::import_histories(start->table, {c[0], c[1], c[2]}), "Table");
 }
 
 void import_records(CommandContext& p) {
-  p.display = Display::Nothing;
-  if (!p.may_discard_data()) {
+  static const std::vector<ColumnQuestion> questions{
+      {"Column of the animals:", {"id", "animal", "individual", "ring", "tag", "band"}, ""},
+      {"Column of the occasions:", {"occasion", "date", "session", "year", "time"}, ""},
+      {"Column of the sites or states (- for one site):", {"site", "state", "stratum", "area"}, ""},
+      {"Column of the groups (- for one group):", {"group", "groups", "sex", "grp"}, ""},
+      {"Occasions that are dates: their dates, or FIRST-DATE every N days (- when they are numbers):", {}, "-"}};
+  auto start =
+      start_import(p, k_records_dialog, "Columns of the capture records", questions, [](const std::string& separator) {
+        return "One row per capture, separated by " + separator + ". Dates are written YYYY-MM-DD.";
+      });
+  if (!start) {
     return;
   }
-  auto file = read_table_file(p, k_records_dialog);
-  if (!file) {
-    return;
-  }
-  const data::TextTable& table = file->second;
-  auto answers =
-      p.ui.input({"Columns of the capture records",
-                  {"Column of the animals:", "Column of the occasions:",
-                   "Column of the sites or states (- for one site):", "Column of the groups (- for one group):",
-                   "Occasions that are dates: their dates, or FIRST-DATE every N days (- when they are numbers):"},
-                  {data::guess_column(table, {"id", "animal", "individual", "ring", "tag", "band"}),
-                   data::guess_column(table, {"occasion", "date", "session", "year", "time"}),
-                   data::guess_column(table, {"site", "state", "stratum", "area"}),
-                   data::guess_column(table, {"group", "groups", "sex", "grp"}), "-"},
-                  "One row per capture, separated by " + table.separator + ". Dates are written YYYY-MM-DD.",
-                  ""});
-  if (!answers || answers->size() != 5) {
-    return;
-  }
-  data::RecordColumns columns{column_answer((*answers)[0]), column_answer((*answers)[1]), column_answer((*answers)[2]),
-                              column_answer((*answers)[3]), column_answer((*answers)[4])};
-  store_imported(p, file->first, data::import_records(table, columns), "Records");
+  const auto& c = start->columns;
+  store_imported(p, start->path, data::import_records(start->table, {c[0], c[1], c[2], c[3], c[4]}), "Records");
 }
 
 // Append leaves the display selector as the previous command left it.

@@ -166,13 +166,9 @@ class StatementScanner {
   bool next(std::vector<Token>& tokens, bool& ended) {
     tokens.clear();
     ended = false;
-    while (m_at < m_text.size()) {
+    for (skip_space(); m_at < m_text.size(); skip_space()) {
       const char c = m_text[m_at];
-      if (c == '\n') {
-        pass_line_end();
-      } else if (is_blank(c)) {
-        ++m_at;
-      } else if (c == ';') {
+      if (c == ';') {
         ++m_at;
         if (!tokens.empty()) {
           ended = true;
@@ -194,7 +190,7 @@ class StatementScanner {
     return !tokens.empty();
   }
 
-  // Passes over the blanks and line ends before the next statement, as next() would.
+  // Passes over the blanks and line ends before the next word, ";" or comment.
   void skip_space() {
     while (m_at < m_text.size()) {
       const char c = m_text[m_at];

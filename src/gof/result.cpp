@@ -111,107 +111,111 @@ Lines render_2xk(const TestResult& r, const char* group_label, bool spaced) {
   return lines;
 }
 
-}  // namespace
+// TEST3.SR and TEST2.CT: 2 x 2 components whose signed statistics are combined into a
+// z and a pooled log-odds-ratio, with the sums. They differ in words only, and TEST3.SR
+// adds one-sided p-levels (its alternative, transience, has a sign).
+struct SignedTest {
+  results::TestKind kind;
+  const char* z_label;
+  const char* lor_label;
+  double PooledLor::*lor_value;  // TEST3.SR shows the pooled LOR, TEST2.CT the mean logit difference
+  const char* zlor_label;
+  bool one_sided;         // with one-sided p-levels for transience
+  const char* sign_line;  // the line saying what each sign means; nullptr when there is none
+};
 
-TestResult test3sr_result(int gg, Components components) {
-  TestResult r = results::make_test_result(results::TestKind::Test3Sr, gg);
+constexpr SignedTest k_test3sr{results::TestKind::Test3Sr,
+                               "N(0,1) statistic for transient(>0)",
+                               "Log-Odds-Ratio (LOR)",
+                               &PooledLor::lor,
+                               "N(0,1) LOR statistic for transience (>0)",
+                               true,
+                               nullptr};
+constexpr SignedTest k_test2ct{results::TestKind::Test2Ct,
+                               "N(0,1) signed statistic for trap-dependence",
+                               "logit(p*)-logit(p)",
+                               &PooledLor::mean,
+                               "N(0,1) LOR statistic for trap-dependence",
+                               false,
+                               "trap-happiness<0    trap-shyness>0 "};
+
+TestResult signed_result(const SignedTest& t, int gg, Components components) {
+  TestResult r = results::make_test_result(t.kind, gg);
   r.components = std::move(components);
   const ComponentSums sums = sum_components(r.components);
   if (!(sums.df > 0)) {
     return r;
   }
   const CombinedZ z = combined_z(sums.z, sums.df);
-  r.statistics.push_back(
-      make_statistic("z", "N(0,1) statistic for transient(>0)", z.z, k_nan, z.p_two_sided, "two-sided"));
-  r.statistics.push_back(make_statistic("z-one-sided", "N(0,1) statistic for transient(>0)", z.z, k_nan,
-                                        one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
+  r.statistics.push_back(make_statistic("z", t.z_label, z.z, k_nan, z.p_two_sided, "two-sided"));
+  if (t.one_sided) {
+    r.statistics.push_back(
+        make_statistic("z-one-sided", t.z_label, z.z, k_nan, one_sided(z.z, z.p_two_sided), "one-sided (transience)"));
+  }
   const PooledLor lor = pooled_lor(sums);
   if (lor.available) {
-    r.statistics.push_back(make_statistic("lor", "Log-Odds-Ratio (LOR)", lor.lor));
-    r.statistics.push_back(
-        make_statistic("zlor", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan, lor.p_two_sided, "two-sided"));
-    r.statistics.push_back(make_statistic("zlor-one-sided", "N(0,1) LOR statistic for transience (>0)", lor.z, k_nan,
-                                          one_sided(lor.z, lor.p_two_sided), "one-sided (transience)"));
+    r.statistics.push_back(make_statistic("lor", t.lor_label, lor.*t.lor_value));
+    r.statistics.push_back(make_statistic("zlor", t.zlor_label, lor.z, k_nan, lor.p_two_sided, "two-sided"));
+    if (t.one_sided) {
+      r.statistics.push_back(make_statistic("zlor-one-sided", t.zlor_label, lor.z, k_nan,
+                                            one_sided(lor.z, lor.p_two_sided), "one-sided (transience)"));
+    }
   }
   add_sums(r, sums);
   return r;
 }
+
+// Its listing: a statistic's line, the sign line, and its p-levels.
+void append_signed(Lines& lines, const SignedTest& t, const TestResult& r, const Statistic& s,
+                   const char* one_sided_name) {
+  lines.push_back(labelled(s.label + " =", s.value));
+  if (t.sign_line != nullptr) {
+    lines.emplace_back(t.sign_line);
+  }
+  lines.push_back(labelled("P-level, two-sided test =", s.p));
+  if (t.one_sided) {
+    lines.push_back(labelled("P-level, one-sided test for transience =", need(r, one_sided_name).p));
+  }
+}
+
+Lines render_signed(const SignedTest& t, const TestResult& r) {
+  Lines lines;
+  lines.push_back(labelled(std::string(results::test_name(t.kind)) + ", group =", r.group));
+  append_2x2(lines, r);
+  if (!(df_sum(r) > 0)) {
+    return lines;
+  }
+  append_signed(lines, t, r, need(r, "z"), "z-one-sided");
+  if (const Statistic* zlor = results::find_statistic(r, "zlor")) {
+    const Statistic& lor = need(r, "lor");
+    lines.push_back(labelled(lor.label + " =", lor.value));
+    append_signed(lines, t, r, *zlor, "zlor-one-sided");
+  } else {
+    lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
+  }
+  append_sums(lines, r, true);
+  return lines;
+}
+
+}  // namespace
+
+TestResult test3sr_result(int gg, Components components) { return signed_result(k_test3sr, gg, std::move(components)); }
 
 TestResult test3sm_result(int gg, Components components) {
   return result_2xk(results::TestKind::Test3Sm, gg, std::move(components));
 }
 
-TestResult test2ct_result(int gg, Components components) {
-  TestResult r = results::make_test_result(results::TestKind::Test2Ct, gg);
-  r.components = std::move(components);
-  const ComponentSums sums = sum_components(r.components);
-  if (!(sums.df > 0)) {
-    return r;
-  }
-  const CombinedZ z = combined_z(sums.z, sums.df);
-  r.statistics.push_back(
-      make_statistic("z", "N(0,1) signed statistic for trap-dependence", z.z, k_nan, z.p_two_sided, "two-sided"));
-  const PooledLor lor = pooled_lor(sums);
-  if (lor.available) {
-    r.statistics.push_back(make_statistic("lor", "logit(p*)-logit(p)", lor.mean));
-    r.statistics.push_back(
-        make_statistic("zlor", "N(0,1) LOR statistic for trap-dependence", lor.z, k_nan, lor.p_two_sided, "two-sided"));
-  }
-  add_sums(r, sums);
-  return r;
-}
+TestResult test2ct_result(int gg, Components components) { return signed_result(k_test2ct, gg, std::move(components)); }
 
 TestResult test2cl_result(int gg, Components components) {
   return result_2xk(results::TestKind::Test2Cl, gg, std::move(components));
 }
 
-Lines render_test3sr(const TestResult& r) {
-  Lines lines;
-  lines.push_back(labelled("TEST3.SR, group =", r.group));
-  append_2x2(lines, r);
-  if (!(df_sum(r) > 0)) {
-    return lines;
-  }
-  const Statistic& z = need(r, "z");
-  lines.push_back(labelled("N(0,1) statistic for transient(>0) =", z.value));
-  lines.push_back(labelled("P-level, two-sided test =", z.p));
-  lines.push_back(labelled("P-level, one-sided test for transience =", need(r, "z-one-sided").p));
-  if (const Statistic* zlor = results::find_statistic(r, "zlor")) {
-    lines.push_back(labelled("Log-Odds-Ratio (LOR) =", need(r, "lor").value));
-    lines.push_back(labelled("N(0,1) LOR statistic for transience (>0) =", zlor->value));
-    lines.push_back(labelled("P-level, two-sided test =", zlor->p));
-    lines.push_back(labelled("P-level, one-sided test for transience =", need(r, "zlor-one-sided").p));
-  } else {
-    lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
-  }
-  append_sums(lines, r, true);
-  return lines;
-}
+Lines render_test3sr(const TestResult& r) { return render_signed(k_test3sr, r); }
 
 Lines render_test3sm(const TestResult& r) { return render_2xk(r, "TEST3.SM, group =", true); }
 
-Lines render_test2ct(const TestResult& r) {
-  Lines lines;
-  lines.push_back(labelled("TEST2.CT, group =", r.group));
-  append_2x2(lines, r);
-  if (!(df_sum(r) > 0)) {
-    return lines;
-  }
-  const Statistic& z = need(r, "z");
-  lines.push_back(labelled("N(0,1) signed statistic for trap-dependence =", z.value));
-  lines.emplace_back("trap-happiness<0    trap-shyness>0 ");
-  lines.push_back(labelled("P-level, two-sided test =", z.p));
-  if (const Statistic* zlor = results::find_statistic(r, "zlor")) {
-    lines.push_back(labelled("logit(p*)-logit(p) =", need(r, "lor").value));
-    lines.push_back(labelled("N(0,1) LOR statistic for trap-dependence =", zlor->value));
-    lines.emplace_back("trap-happiness<0    trap-shyness>0 ");
-    lines.push_back(labelled("P-level, two-sided test =", zlor->p));
-  } else {
-    lines.emplace_back("The Log-Odds-Ratio Statistic cannot be calculated");
-  }
-  append_sums(lines, r, true);
-  return lines;
-}
+Lines render_test2ct(const TestResult& r) { return render_signed(k_test2ct, r); }
 
 Lines render_test2cl(const TestResult& r) { return render_2xk(r, "TEST2.CL, group=", false); }
 
