@@ -580,88 +580,84 @@ struct TableAxes {
   QString reading;
 };
 
-TableAxes table_axes(const std::string& test) {
-  if (test == "TEST3.SR") {
-    return {{QStringLiteral("caught before"), QStringLiteral("newly caught")},
-            {QStringLiteral("seen again later"), QStringLiteral("never seen again")},
-            QStringLiteral("Rows: the animals caught at the occasion that were caught before, and those newly "
-                           "caught. Columns: seen again later, never seen again.")};
+TableAxes table_axes(results::TestKind kind) {
+  using results::TestKind;
+  switch (kind) {
+    case TestKind::Test3Sr:
+      return {{QStringLiteral("caught before"), QStringLiteral("newly caught")},
+              {QStringLiteral("seen again later"), QStringLiteral("never seen again")},
+              QStringLiteral("Rows: the animals caught at the occasion that were caught before, and those newly "
+                             "caught. Columns: seen again later, never seen again.")};
+    case TestKind::Test3Sm:
+      return {{QStringLiteral("caught before"), QStringLiteral("newly caught")},
+              {},
+              QStringLiteral("Rows: the animals caught at the occasion and seen again that were caught before, "
+                             "and those newly caught. Columns: the occasions of their next capture, in order "
+                             "(merged ones after pooling).")};
+    case TestKind::Test2Ct:
+      return {{QStringLiteral("missed at the occasion"), QStringLiteral("caught at it")},
+              {QStringLiteral("next caught at the next occasion"), QStringLiteral("next caught later")},
+              QStringLiteral("Rows: the animals seen before and again after the occasion, missed at it or caught "
+                             "at it. Columns: next caught at the next occasion, or later.")};
+    case TestKind::Test2Cl:
+      return {{QStringLiteral("missed at the occasion"), QStringLiteral("caught at it")},
+              {},
+              QStringLiteral("Rows: the animals missed at the occasion and at the next one, or caught at the "
+                             "occasion and missed at the next one. Columns: the occasions of their next capture "
+                             "after that, in order.")};
+    case TestKind::Test3G:
+      return {{},
+              {},
+              QStringLiteral("Rows: the animals caught at the occasion, the newly marked first, then by the site "
+                             "of their previous capture. Columns: the occasion and site of their next capture, "
+                             "and never seen again.")};
+    case TestKind::Wbwa:
+      return {{},
+              {},
+              QStringLiteral("Rows: the animals caught at the occasion and seen again, by the site of their "
+                             "previous capture. Columns: the site of their next capture.")};
+    case TestKind::Test3GTransience:
+      return {{QStringLiteral("newly marked"), QStringLiteral("marked before")},
+              {QStringLiteral("seen again later"), QStringLiteral("never seen again")},
+              QStringLiteral("Rows: the animals released at the occasion in the site, newly marked or marked "
+                             "before (every previous site together). Columns: seen again later (any occasion, "
+                             "any site), never seen again. z > 0: the newly marked are seen again less often "
+                             "(transience).")};
+    case TestKind::Test3GNext:
+      return {{},
+              {},
+              QStringLiteral("Rows: the animals released at the occasion in the site and seen again, the newly "
+                             "marked first, then by the site of their previous capture. Columns: the occasion "
+                             "and site of their next capture (merged ones after pooling).")};
+    case TestKind::TestMImmediate:
+      return {{},
+              {},
+              QStringLiteral("Rows: the animals released before the occasion and missed at it (every site "
+                             "together), then those released at it, by site. Columns: next caught at the next "
+                             "occasion, by site, or later. Expected counts from the fitted mixture model. z < 0: "
+                             "animals missed at the occasion come back at the next one less often "
+                             "(trap-happiness); z > 0 trap-shyness.")};
+    case TestKind::TestMLater:
+      return {{},
+              {},
+              QStringLiteral("Rows: the animals missed at the next occasion that were released before the "
+                             "occasion and missed at it, by site, then those released at it, by site. Columns: "
+                             "the occasion and site of their next capture after the next occasion. Expected "
+                             "counts from the fitted mixture model.")};
+    case TestKind::TestM:
+      return {{},
+              {},
+              QStringLiteral("Rows: the animals released before the occasion, by site, then those released at it, "
+                             "by site. Columns: the occasion and site of their next capture. Expected counts "
+                             "from the fitted mixture model.")};
+    default:
+      return {};
   }
-  if (test == "TEST3.SM") {
-    return {{QStringLiteral("caught before"), QStringLiteral("newly caught")},
-            {},
-            QStringLiteral("Rows: the animals caught at the occasion and seen again that were caught before, "
-                           "and those newly caught. Columns: the occasions of their next capture, in order "
-                           "(merged ones after pooling).")};
-  }
-  if (test == "TEST2.CT") {
-    return {{QStringLiteral("missed at the occasion"), QStringLiteral("caught at it")},
-            {QStringLiteral("next caught at the next occasion"), QStringLiteral("next caught later")},
-            QStringLiteral("Rows: the animals seen before and again after the occasion, missed at it or caught "
-                           "at it. Columns: next caught at the next occasion, or later.")};
-  }
-  if (test == "TEST2.CL") {
-    return {{QStringLiteral("missed at the occasion"), QStringLiteral("caught at it")},
-            {},
-            QStringLiteral("Rows: the animals missed at the occasion and at the next one, or caught at the "
-                           "occasion and missed at the next one. Columns: the occasions of their next capture "
-                           "after that, in order.")};
-  }
-  if (test == "TEST3G") {
-    return {{}, {},
-            QStringLiteral("Rows: the animals caught at the occasion, the newly marked first, then by the site "
-                           "of their previous capture. Columns: the occasion and site of their next capture, "
-                           "and never seen again.")};
-  }
-  if (test == "WBWA") {
-    return {{}, {},
-            QStringLiteral("Rows: the animals caught at the occasion and seen again, by the site of their "
-                           "previous capture. Columns: the site of their next capture.")};
-  }
-  if (test == "TEST3G-TRANSIENCE") {
-    return {{QStringLiteral("newly marked"), QStringLiteral("marked before")},
-            {QStringLiteral("seen again later"), QStringLiteral("never seen again")},
-            QStringLiteral("Rows: the animals released at the occasion in the site, newly marked or marked "
-                           "before (every previous site together). Columns: seen again later (any occasion, "
-                           "any site), never seen again. z > 0: the newly marked are seen again less often "
-                           "(transience).")};
-  }
-  if (test == "TEST3G-NEXT") {
-    return {{},
-            {},
-            QStringLiteral("Rows: the animals released at the occasion in the site and seen again, the newly "
-                           "marked first, then by the site of their previous capture. Columns: the occasion "
-                           "and site of their next capture (merged ones after pooling).")};
-  }
-  if (test == "TESTM-IMMEDIATE") {
-    return {{},
-            {},
-            QStringLiteral("Rows: the animals released before the occasion and missed at it (every site "
-                           "together), then those released at it, by site. Columns: next caught at the next "
-                           "occasion, by site, or later. Expected counts from the fitted mixture model. z < 0: "
-                           "animals missed at the occasion come back at the next one less often "
-                           "(trap-happiness); z > 0 trap-shyness.")};
-  }
-  if (test == "TESTM-LATER") {
-    return {{},
-            {},
-            QStringLiteral("Rows: the animals missed at the next occasion that were released before the "
-                           "occasion and missed at it, by site, then those released at it, by site. Columns: "
-                           "the occasion and site of their next capture after the next occasion. Expected "
-                           "counts from the fitted mixture model.")};
-  }
-  if (test == "TESTM") {
-    return {{}, {},
-            QStringLiteral("Rows: the animals released before the occasion, by site, then those released at it, "
-                           "by site. Columns: the occasion and site of their next capture. Expected counts "
-                           "from the fitted mixture model.")};
-  }
-  return {};
 }
 
 }  // namespace
 
-QString observed_table_reading(const TestResult& test) { return table_axes(test.test).reading; }
+QString observed_table_reading(const TestResult& test) { return table_axes(test.kind).reading; }
 
 QAbstractItemModel* make_observed_model(const TestResult& test, const Component& component, QObject* parent) {
   auto* model = new QStandardItemModel(parent);
@@ -671,7 +667,7 @@ QAbstractItemModel* make_observed_model(const TestResult& test, const Component&
     return model;
   }
   const bool with_expected = expected.rows() == observed.rows() && expected.cols() == observed.cols();
-  const TableAxes axes = table_axes(test.test);
+  const TableAxes axes = table_axes(test.kind);
   model->setRowCount(static_cast<int>(observed.rows()));
   model->setColumnCount(static_cast<int>(observed.cols()));
   // The component's own names (they follow pooling) first, then the test's fixed ones.
