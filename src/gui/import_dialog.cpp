@@ -56,7 +56,7 @@ ImportDialog::ImportDialog(QWidget* parent, const app::MarkLayoutRequest& reques
   m_covariates->setObjectName(QStringLiteral("covariates"));
   m_covariates->setRange(0, static_cast<int>(g0 - 1));
   form->addRow(QStringLiteral("&Group-frequency columns:"), m_groups);
-  form->addRow(QStringLiteral("&Covariate columns:"), m_covariates);
+  form->addRow(QStringLiteral("Co&variate columns:"), m_covariates);
   layout->addLayout(form);
 
   m_preview = new QTableWidget(this);
@@ -82,6 +82,8 @@ ImportDialog::ImportDialog(QWidget* parent, const app::MarkLayoutRequest& reques
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Load"));
+  // Cancel named here too: its letter then does not depend on the platform's theme.
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);

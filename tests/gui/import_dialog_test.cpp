@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QKeySequence>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -40,6 +42,31 @@ TEST(ImportDialog, SplitsTheFirstLinesByTheStatedLayoutAndWarnsAboutMeasurements
   EXPECT_TRUE(dialog.warning()->isHidden());
   dialog.covariates_box()->setValue(1);
   EXPECT_EQ(dialog.groups_box()->value(), 2);
+}
+
+// Alt and a letter reaches one control only: the two boxes' labels and the Load and Cancel
+// buttons each take a letter of their own.
+TEST(ImportDialog, EachLabelAndButtonTakesALetterOfItsOwn) {
+  test::ensure_application();
+  const auto file = data::parse_mark("0110 1 2;\n1011 1 3;\n");
+  ASSERT_TRUE(file.ok()) << file.error();
+  ImportDialog dialog(nullptr, {*file, "two.inp", data::plain_covariates(*file)});
+  QStringList texts;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    texts.push_back(label->text());
+  }
+  for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+    texts.push_back(button->text());
+  }
+  QStringList letters;
+  for (const QString& text : texts) {
+    const QString letter = QKeySequence::mnemonic(text).toString();
+    if (!letter.isEmpty()) {
+      EXPECT_FALSE(letters.contains(letter)) << text.toStdString() << " takes " << letter.toStdString() << " again";
+      letters.push_back(letter);
+    }
+  }
+  EXPECT_GE(letters.size(), 4);  // the two boxes, Load and Cancel
 }
 
 }  // namespace
