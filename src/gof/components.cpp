@@ -34,6 +34,20 @@ Component with_table(int occasion, const Mat& table, std::vector<std::string> ro
   return c;
 }
 
+// The figures of a tested table that both kinds of test of independence give (x222 for
+// 2 x 2 tables, x2 for the others): df, chi2 and G2 with their p-values, the count of low
+// expected values and the method it implies.
+template <typename Test>
+void set_tested(Component& c, const Test& u) {
+  c.df = u.df;
+  c.statistic = u.chi2;
+  c.p = u.p_chi2;
+  c.g2 = u.g2;
+  c.p_g2 = u.p_g2;
+  c.low = u.low;
+  c.method = method_of(u.low);
+}
+
 }  // namespace
 
 std::vector<std::string> occasion_columns(const Pooled2k& pooled, int first_occasion) {
@@ -79,16 +93,10 @@ Component component_2x2(int occasion, const Mat& table, std::vector<std::string>
     return c;
   }
   const X222 u = x222(table, k_low_expected);
-  c.df = u.df;
-  c.statistic = u.chi2;
-  c.p = u.p_chi2;
-  c.method = method_of(u.low);
+  set_tested(c, u);
   c.signed_statistic = u.z;
   c.lor = u.lor;
   c.se_lor = u.se_lor;
-  c.g2 = u.g2;
-  c.p_g2 = u.p_g2;
-  c.low = u.low;
   c.p_cochran = u.p_cochran;
   return c;
 }
@@ -103,13 +111,7 @@ Component component_2xk(int occasion, const Pooled2k& pooled, int first_column_o
     return c;
   }
   const X2 u = x2(pooled.table, k_low_expected);
-  c.df = u.df;
-  c.statistic = u.chi2;
-  c.p = u.p_chi2;
-  c.g2 = u.g2;
-  c.p_g2 = u.p_g2;
-  c.low = u.low;
-  c.method = method_of(u.low);
+  set_tested(c, u);
   if (!merged.empty()) {
     c.method = c.method == Method::Exact ? Method::PooledExact : Method::Pooled;
     c.note = merged;
